@@ -1,0 +1,67 @@
+# One static library per source folder, named skewer_<name>, with its dependencies spelled out, so
+# that a folder builds and tests on its own and the layering stays visible in the build.
+
+set(SKEWER_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+if(SKEWER_WERROR)
+  list(APPEND SKEWER_WARNINGS -Werror)
+endif()
+if(SKEWER_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+function(skewer_apply_warnings target)
+  target_compile_options(${target} PRIVATE ${SKEWER_WARNINGS})
+endfunction()
+
+# skewer_module(<name> [DIR <dir>] [DEPS <targets...>])
+#   Every .cpp under DIR (default: the current folder, not recursive) goes into skewer_<name>.
+function(skewer_module name)
+  cmake_parse_arguments(M "" "DIR" "DEPS" ${ARGN})
+  if(NOT M_DIR)
+    set(M_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${M_DIR}/*.cpp)
+  if(NOT sources)
+    # A folder whose classes are all header-only, or still being written.
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/skewer_${name}_empty.cpp "")
+    set(sources ${CMAKE_CURRENT_BINARY_DIR}/skewer_${name}_empty.cpp)
+  endif()
+  add_library(skewer_${name} STATIC ${sources})
+  target_include_directories(skewer_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(skewer_${name} PUBLIC ${M_DEPS})
+  skewer_apply_warnings(skewer_${name})
+endfunction()
+
+# skewer_test(<name> DEPS <targets...>): every .cpp of the current folder becomes one GoogleTest
+# program test_<name>, registered with CTest test by test.
+function(skewer_test name)
+  cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(test_${name} ${sources})
+  target_link_libraries(test_${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  skewer_apply_warnings(test_${name})
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "SKEWER_SOURCE_DIR=${PROJECT_SOURCE_DIR};SDL_AUDIODRIVER=dummy")
+endfunction()
+
+# skewer_bench(<name> DEPS <targets...>): every .cpp of the current folder becomes bench_<name>.
+function(skewer_bench name)
+  cmake_parse_arguments(B "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(bench_${name} ${sources})
+  target_link_libraries(bench_${name} PRIVATE ${B_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  skewer_apply_warnings(bench_${name})
+endfunction()
+
+# Adds every sub-folder of the current folder that has a CMakeLists.txt, in name order.
+function(skewer_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,27 @@
+#pragma once
+#include <string>
+
+#include "platform/Math.hpp"
+
+namespace skewer {
+
+// Services of the device the game runs on, through the current app's backend.
+class Device {
+public:
+    static void SetClipboard(const std::string& text);
+    static std::string GetClipboard();
+    // False when no handler could open it.
+    static bool OpenURL(const std::string& url);
+    static void Quit();
+    static void Vibrate();  // the default pattern
+    static void Vibrate(int milliseconds);
+    static std::string PlatformName();
+    // The window (or headless screen) in pixels.
+    static int ScreenWidth();
+    static int ScreenHeight();
+    // A folder for the player's data (created on first use), and one for configuration.
+    static std::string DataFolder();
+    static std::string ConfigFolder();
+};
+
+} // namespace skewer

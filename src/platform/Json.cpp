@@ -1,0 +1,276 @@
+#include "platform/Json.hpp"
+
+#include <charconv>
+#include <exception>
+
+namespace skewer {
+namespace {
+
+// Marks a binary value as a raw number; binary values never come from JSON text otherwise.
+constexpr std::uint64_t RAW_NUMBER_SUBTYPE = 0x4E;
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Builds the document from the parser's events, keeping the text of every number that is not a
+// plain integer. Keys are appended as they come (a repeated key stays twice; readers take the
+// last), which keeps building linear in the size of the text.
+class DomBuilder {
+public:
+    using string_t = Json::string_t;
+
+    bool null() { return Put(nullptr) != nullptr; }
+    bool boolean(bool value) { return Put(value) != nullptr; }
+    bool number_integer(Json::number_integer_t value) { return Put(value) != nullptr; }
+    bool number_unsigned(Json::number_unsigned_t value) { return Put(value) != nullptr; }
+    bool number_float(Json::number_float_t, const string_t& text) {
+        return Put(JsonRawNumber(text)) != nullptr;
+    }
+    bool string(string_t& value) { return Put(std::move(value)) != nullptr; }
+    bool binary(Json::binary_t&) { return false; }  // not part of JSON text
+    bool start_object(std::size_t) { return Open(Json::value_t::object); }
+    bool key(string_t& name) {
+        Json::object_t& object = *stack_.back()->get_ptr<Json::object_t*>();
+        object.emplace_back(std::move(name), nullptr);
+        pending_ = &object.back().second;
+        return true;
+    }
+    bool end_object() {
+        stack_.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) { return Open(Json::value_t::array); }
+    bool end_array() {
+        stack_.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+        return false;
+    }
+
+    Json& Root() { return root_; }
+
+private:
+    template <class V> Json* Put(V&& value) {
+        if (stack_.empty()) {
+            root_ = Json(std::forward<V>(value));
+            return &root_;
+        }
+        Json* top = stack_.back();
+        if (top->is_array()) {
+            Json::array_t& array = *top->get_ptr<Json::array_t*>();
+            array.emplace_back(std::forward<V>(value));
+            return &array.back();
+        }
+        *pending_ = Json(std::forward<V>(value));
+        return pending_;
+    }
+    bool Open(Json::value_t type) {
+        if (stack_.size() >= static_cast<std::size_t>(JSON_MAX_DEPTH)) return false;
+        Json* container = Put(type);
+        stack_.push_back(container);
+        return true;
+    }
+
+    Json root_;
+    std::vector<Json*> stack_;
+    Json* pending_ = nullptr;
+};
+
+void AppendString(std::string& out, const std::string& value) {
+    out += Json(value).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void Write(const Json& j, std::string& out) {
+    switch (j.type()) {
+    case Json::value_t::object: {
+        out += '{';
+        bool first = true;
+        for (const auto& [key, value] : *j.get_ptr<const Json::object_t*>()) {
+            if (!first) out += ',';
+            first = false;
+            AppendString(out, key);
+            out += ':';
+            Write(value, out);
+        }
+        out += '}';
+        break;
+    }
+    case Json::value_t::array: {
+        out += '[';
+        bool first = true;
+        for (const Json& value : j) {
+            if (!first) out += ',';
+            first = false;
+            Write(value, out);
+        }
+        out += ']';
+        break;
+    }
+    case Json::value_t::binary:
+        if (std::optional<std::string_view> raw = JsonRawNumberText(j)) {
+            out += *raw;
+        } else {
+            out += "null";
+        }
+        break;
+    case Json::value_t::string:
+        out += j.dump(-1, ' ', false, Json::error_handler_t::replace);
+        break;
+    case Json::value_t::discarded:
+        out += "null";
+        break;
+    default:  // null, boolean, numbers
+        out += j.dump();
+        break;
+    }
+}
+
+} // namespace
+
+std::optional<Json> ParseJsonValue(std::string_view text) {
+    DomBuilder builder;
+    try {
+        if (!Json::sax_parse(text.data(), text.data() + text.size(), &builder)) return std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return std::move(builder.Root());
+}
+
+std::string DumpJson(const Json& value) {
+    std::string out;
+    Write(value, out);
+    return out;
+}
+
+Json JsonRawNumber(std::string_view text) {
+    return Json::binary(std::vector<std::uint8_t>(text.begin(), text.end()), RAW_NUMBER_SUBTYPE);
+}
+
+std::optional<std::string_view> JsonRawNumberText(const Json& value) {
+    if (!value.is_binary()) return std::nullopt;
+    const Json::binary_t& bytes = value.get_binary();
+    if (!bytes.has_subtype() || bytes.subtype() != RAW_NUMBER_SUBTYPE) return std::nullopt;
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+bool ReadJsonValue(const Json& j, std::int64_t& out) {
+    if (j.is_number_unsigned()) {
+        Json::number_unsigned_t v = j.get<Json::number_unsigned_t>();
+        if (v > static_cast<Json::number_unsigned_t>(INT64_MAX)) return false;
+        out = static_cast<std::int64_t>(v);
+        return true;
+    }
+    if (j.is_number_integer()) {
+        out = j.get<Json::number_integer_t>();
+        return true;
+    }
+    return false;  // fractions, exponents and integers beyond 64 bits are raw numbers
+}
+
+bool ReadJsonValue(const Json& j, std::int32_t& out) {
+    std::int64_t v = 0;
+    if (!ReadJsonValue(j, v) || v < INT32_MIN || v > INT32_MAX) return false;
+    out = static_cast<std::int32_t>(v);
+    return true;
+}
+
+bool ReadJsonValue(const Json& j, bool& out) {
+    if (!j.is_boolean()) return false;
+    out = j.get<bool>();
+    return true;
+}
+
+bool ReadJsonValue(const Json& j, double& out) {
+    if (j.is_number_unsigned()) {
+        out = static_cast<double>(j.get<Json::number_unsigned_t>());
+        return true;
+    }
+    if (j.is_number_integer()) {
+        out = static_cast<double>(j.get<Json::number_integer_t>());
+        return true;
+    }
+    if (j.is_number_float()) {
+        out = j.get<double>();
+        return true;
+    }
+    std::optional<std::string_view> raw = JsonRawNumberText(j);
+    if (!raw) return false;
+    double v = 0;
+    auto [end, ec] = std::from_chars(raw->data(), raw->data() + raw->size(), v);
+    if (ec != std::errc() || end != raw->data() + raw->size()) return false;
+    out = v;
+    return true;
+}
+
+bool ReadJsonValue(const Json& j, Decimal& out) {
+    if (j.is_number_unsigned()) {
+        out = *Decimal::FromParts(j.get<Json::number_unsigned_t>(), 0, false);
+        return true;
+    }
+    if (j.is_number_integer()) {
+        out = Decimal(j.get<Json::number_integer_t>());
+        return true;
+    }
+    std::optional<Decimal> d;
+    if (std::optional<std::string_view> raw = JsonRawNumberText(j)) {
+        d = Decimal::Parse(*raw);
+    } else if (j.is_number_float()) {
+        d = Decimal::FromDouble(j.get<double>());
+    }
+    if (!d) return false;
+    out = *d;
+    return true;
+}
+
+bool ReadJsonValue(const Json& j, DateTime& out) {
+    if (!j.is_string()) return false;
+    std::optional<DateTime> d = DateTime::ParseIso(*j.get_ptr<const Json::string_t*>());
+    if (!d) return false;
+    out = *d;
+    return true;
+}
+
+bool ReadJsonValue(const Json& j, std::string& out) {
+    if (!j.is_string()) return false;
+    out = *j.get_ptr<const Json::string_t*>();
+    return true;
+}
+
+Json ToJsonValue(std::int32_t value) { return Json(value); }
+Json ToJsonValue(std::int64_t value) { return Json(value); }
+Json ToJsonValue(bool value) { return Json(value); }
+Json ToJsonValue(double value) { return Json(value); }
+Json ToJsonValue(const Decimal& value) { return JsonRawNumber(value.ToString()); }
+Json ToJsonValue(const DateTime& value) { return Json(value.ToIsoString()); }
+Json ToJsonValue(std::string_view value) { return Json(std::string(value)); }
+Json ToJsonValue(const std::string& value) { return Json(value); }
+
+JsonObjectWriter::JsonObjectWriter(Json& target) : target_(&target) { target = Json::object(); }
+
+void JsonObjectWriter::Put(std::string_view key, Json value) {
+    target_->get_ptr<Json::object_t*>()->emplace_back(std::string(key), std::move(value));
+}
+
+JsonObjectReader::JsonObjectReader(const Json& source)
+    : object_(source.get_ptr<const Json::object_t*>()), ok_(object_ != nullptr) {}
+
+const Json* JsonObjectReader::Find(std::string_view key) const {
+    if (object_ == nullptr) return nullptr;
+    const Json* found = nullptr;
+    for (const auto& [name, value] : *object_) {
+        if (EqualsIgnoreCase(name, key)) found = &value;
+    }
+    return found;
+}
+
+} // namespace skewer

@@ -1,0 +1,42 @@
+#include "platform/Time.hpp"
+
+#include "platform/Statics.hpp"
+#include "platform/Tasks.hpp"
+#include "platform/TimeState.hpp"
+
+namespace skewer {
+namespace detail {
+TimeState& Clocks() {
+    static TimeState* state = [] {
+        static TimeState s;
+        Statics::Register([] { s = TimeState{}; });
+        return &s;
+    }();
+    return *state;
+}
+double ScaledClock() { return Clocks().time; }
+double RealClock() { return Clocks().unscaledTime; }
+std::int64_t FrameCount() { return Clocks().frameCount; }
+} // namespace detail
+
+using detail::Clocks;
+
+float Time::time() { return static_cast<float>(Clocks().time); }
+double Time::timeAsDouble() { return Clocks().time; }
+float Time::deltaTime() { return static_cast<float>(Clocks().deltaTime); }
+float Time::unscaledTime() { return static_cast<float>(Clocks().unscaledTime); }
+double Time::unscaledTimeAsDouble() { return Clocks().unscaledTime; }
+float Time::unscaledDeltaTime() { return static_cast<float>(Clocks().unscaledDeltaTime); }
+float Time::fixedDeltaTime() { return 0.02f; }
+float Time::timeScale() { return static_cast<float>(Clocks().timeScale); }
+void Time::SetTimeScale(float scale) { Clocks().timeScale = scale < 0 ? 0 : scale; }
+std::int64_t Time::frameCount() { return Clocks().frameCount; }
+double Time::realtimeSinceStartup() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Clocks().started).count();
+}
+int Time::targetFrameRate() { return Clocks().targetFrameRate; }
+void Time::SetTargetFrameRate(int fps) { Clocks().targetFrameRate = fps; }
+int Time::vSyncCount() { return Clocks().vSyncCount; }
+void Time::SetVSyncCount(int count) { Clocks().vSyncCount = count; }
+
+} // namespace skewer

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include "platform/App.hpp"
+#include "platform/Event.hpp"
+#include "platform/Time.hpp"
+#include "platform/headless/HeadlessBackend.hpp"
+
+namespace skewer {
+namespace {
+
+class Host : public Component {};
+
+class TasksTest : public ::testing::Test {
+protected:
+    App app{std::make_unique<HeadlessBackend>()};
+    Host* host = app.CreateObject("host")->AddComponent<Host>();
+};
+
+Task CountWaits(int& count, double seconds) {
+    for (;;) {
+        co_await Seconds(seconds);
+        ++count;
+    }
+}
+
+TEST_F(TasksTest, ATenthOfASecondResumesAfterExactlySixFrames) {
+    int resumed = 0;
+    host->StartTask(CountWaits(resumed, 0.1));
+    app.AdvanceFrames(5);
+    EXPECT_EQ(resumed, 0);
+    app.AdvanceFrames(1);
+    EXPECT_EQ(resumed, 1);
+    // 101 waits take exactly 606 frames: no drift from summing frame steps.
+    app.AdvanceFrames(600);
+    EXPECT_EQ(resumed, 101);
+}
+
+TEST_F(TasksTest, StartRunsToTheFirstSuspensionAndAHoldingConditionDoesNotSuspend) {
+    int step = 0;
+    auto task = [](int& s) -> Task {
+        s = 1;
+        co_await Until([] { return true; });
+        s = 2;
+        co_await NextFrame();
+        s = 3;
+    };
+    TaskHandle h = host->StartTask(task(step));
+    EXPECT_EQ(step, 2);
+    EXPECT_TRUE(app.tasks().IsRunning(h));
+    app.AdvanceFrames(1);
+    EXPECT_EQ(step, 3);
+    EXPECT_FALSE(app.tasks().IsRunning(h));
+}
+
+TEST_F(TasksTest, StopByHandleAlsoFromInsideItself) {
+    int a = 0, b = 0;
+    TaskHandle ha = host->StartTask(CountWaits(a, 0.0));
+    host->StartTask(CountWaits(b, 0.0));
+    app.AdvanceFrames(2);
+    host->StopTask(ha);
+    app.AdvanceFrames(3);
+    EXPECT_EQ(a, 2);
+    EXPECT_EQ(b, 5);
+
+    struct Self : Component {
+        TaskHandle handle;
+        int afterStop = 0;
+        int resumedAfterStop = 0;
+        Task Run() {
+            co_await NextFrame();
+            StopTask(handle);
+            ++afterStop;  // runs on to the next suspension
+            co_await NextFrame();
+            ++resumedAfterStop;
+        }
+    };
+    Self* self = app.CreateObject("self")->AddComponent<Self>();
+    self->handle = self->StartTask(self->Run());
+    app.AdvanceFrames(3);
+    EXPECT_EQ(self->afterStop, 1);
+    EXPECT_EQ(self->resumedAfterStop, 0);
+    EXPECT_FALSE(app.tasks().IsRunning(self->handle));
+}
+
+TEST_F(TasksTest, TasksEndWhenTheirObjectIsDeactivatedOrDestroyed) {
+    int count = 0;
+    TaskHandle h = host->StartTask(CountWaits(count, 0.0));
+    app.AdvanceFrames(1);
+    host->object().SetActive(false);
+    EXPECT_FALSE(app.tasks().IsRunning(h));
+    host->object().SetActive(true);
+    app.AdvanceFrames(2);
+    EXPECT_EQ(count, 1);
+
+    Host* other = app.CreateObject("other")->AddComponent<Host>();
+    int otherCount = 0;
+    other->StartTask(CountWaits(otherCount, 0.0));
+    app.Destroy(&other->object());
+    app.AdvanceFrames(3);
+    EXPECT_EQ(otherCount, 1) << "it ran in the frame of the destroy request, then ended";
+    EXPECT_EQ(app.tasks().Count(), 0u);
+}
+
+TEST_F(TasksTest, TimeScaleZeroFreezesScaledWaitsButNotRealTimeOnes) {
+    int scaled = 0, real = 0;
+    host->StartTask(CountWaits(scaled, 0.1));
+    auto realTask = [](int& n) -> Task {
+        for (;;) {
+            co_await RealSeconds(0.1);
+            ++n;
+        }
+    };
+    host->StartTask(realTask(real));
+    Time::SetTimeScale(0);
+    app.AdvanceFrames(12);
+    EXPECT_EQ(scaled, 0);
+    EXPECT_EQ(real, 2);
+    Time::SetTimeScale(1);
+    app.AdvanceFrames(6);
+    EXPECT_EQ(scaled, 1);
+}
+
+TEST_F(TasksTest, EndOfFrameResumesAfterTheFrameWasDrawn) {
+    auto* headless = app.headless();
+    long long presentedAtResume = -1;
+    auto task = [](HeadlessBackend* h, long long& at) -> Task {
+        co_await EndOfFrame();
+        at = h->framesPresented;
+    };
+    host->StartTask(task(headless, presentedAtResume));
+    app.AdvanceFrames(1);
+    EXPECT_EQ(presentedAtResume, 1);
+}
+
+TEST_F(TasksTest, DelayedAndRepeatingCallsCancelOneAtATime) {
+    int once = 0, repeat = 0, cancelled = 0;
+    host->Invoke([&] { ++once; }, 0.1f);
+    host->InvokeRepeating([&] { ++repeat; }, 0.0f, 0.1f);
+    CallHandle c = host->Invoke([&] { ++cancelled; }, 0.1f);
+    host->CancelInvoke(c);
+    app.AdvanceFrames(31);  // just past 0.5 s
+    EXPECT_EQ(once, 1);
+    EXPECT_EQ(repeat, 6);  // at 0, 0.1, ..., 0.5
+    EXPECT_EQ(cancelled, 0);
+    app.Destroy(&host->object());
+    app.AdvanceFrames(12);
+    EXPECT_EQ(repeat, 6);
+}
+
+TEST(EventTest, HandlersMayResetAddOrRemoveDuringInvocation) {
+    Event<int> ev;
+    int first = 0, second = 0, added = 0;
+    Event<int>::Subscription secondSub;
+    ev += [&](int v) {
+        first += v;
+        ev.Reset();
+        ev += [&](int) { ++added; };
+    };
+    secondSub = ev += [&](int v) { second += v; };
+    ev.Invoke(2);  // runs over the snapshot: both run, the new one does not
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(second, 2);
+    EXPECT_EQ(added, 0);
+    ev.Invoke(1);
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(second, 2);
+    EXPECT_EQ(added, 1);
+    ev -= secondSub;  // already gone: no effect
+    EXPECT_EQ(ev.ListenerCount(), 1u);
+    Event<> empty;
+    empty.Invoke();  // the do-nothing handler
+}
+
+}  // namespace
+}  // namespace skewer
