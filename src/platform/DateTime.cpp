@@ -265,7 +265,10 @@ std::string DateTime::ToIsoString() const {
         out += '.';
         out.append(digits, static_cast<std::size_t>(len));
     }
-    if (kind_ == DateTimeKind::Utc) {
+    if (ticks_ == 0) {
+        // The zero value ("no time yet") carries no designator, so it reads back and is written
+        // again as the same text.
+    } else if (kind_ == DateTimeKind::Utc) {
         out += 'Z';
     } else if (kind_ == DateTimeKind::Local) {
         std::int64_t minutes = LocalUtcOffset().Ticks() / TimeSpan::TICKS_PER_MINUTE;

@@ -155,6 +155,7 @@ public:
 
     // ISO 8601: "yyyy-MM-ddTHH:mm:ss", a fraction of up to 7 digits without trailing zeros when
     // there is one, then "Z" for Utc, the local offset ("+02:00") for Local, nothing otherwise.
+    // The zero value is "0001-01-01T00:00:00" whatever its kind, so that it round-trips as text.
     std::string ToIsoString() const;
     // Reads "yyyy-MM-dd", or "yyyy-MM-ddTHH:mm:ss" with an optional fraction (digits after the
     // seventh are dropped) and an optional "Z" or "+hh:mm"/"-hh:mm". The result is UTC: an offset

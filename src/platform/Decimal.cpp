@@ -365,9 +365,9 @@ std::optional<Decimal> Decimal::Divide(const Decimal& a, const Decimal& b) {
         step();
         if (q >= LIMIT) return std::nullopt;
     }
-    // More digits while the quotient is inexact and still fits; an exact quotient keeps the
-    // smallest scale that holds it.
-    while (r != 0 && scale < MAX_SCALE && q < LIMIT) step();
+    // More digits while the quotient is inexact and still fits, one past the last place so that
+    // Fit can round; an exact quotient keeps the smallest scale that holds it.
+    while (r != 0 && scale <= MAX_SCALE && q < LIMIT) step();
     return Fit(U256::From(q), scale, r != 0, negative);
 }
 

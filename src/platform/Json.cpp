@@ -85,8 +85,70 @@ private:
     Json* pending_ = nullptr;
 };
 
-void AppendString(std::string& out, const std::string& value) {
-    out += Json(value).dump(-1, ' ', false, Json::error_handler_t::replace);
+// Length of the well-formed UTF-8 sequence at `i` (a lead byte of 0x80 or more), or 0.
+std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char lead = byte(i);
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // range of the first continuation byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;   // no overlong forms
+        if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
+    } else {
+        return 0;
+    }
+    if (i + length > s.size()) return 0;
+    if (byte(i + 1) < low || byte(i + 1) > high) return 0;
+    for (std::size_t k = 2; k < length; ++k)
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    return length;
+}
+
+// A JSON string literal; ill-formed UTF-8 becomes U+FFFD byte by byte.
+void AppendString(std::string& out, std::string_view s) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    out += '"';
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x80) {
+            std::size_t length = Utf8SequenceLength(s, i);
+            if (length == 0) {
+                out += "\xEF\xBF\xBD";
+                ++i;
+            } else {
+                out.append(s.substr(i, length));
+                i += length;
+            }
+            continue;
+        }
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                out += "\\u00";
+                out += HEX[c >> 4];
+                out += HEX[c & 0x0F];
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+        ++i;
+    }
+    out += '"';
 }
 
 void Write(const Json& j, std::string& out) {
@@ -123,7 +185,7 @@ void Write(const Json& j, std::string& out) {
         }
         break;
     case Json::value_t::string:
-        out += j.dump(-1, ' ', false, Json::error_handler_t::replace);
+        AppendString(out, *j.get_ptr<const Json::string_t*>());
         break;
     case Json::value_t::discarded:
         out += "null";

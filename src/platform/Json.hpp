@@ -27,14 +27,16 @@ namespace skewer {
 // Decimal reads exactly what the sender wrote, and a Decimal is written as its exact digits.
 // Always write with DumpJson: nlohmann's own dump() does not know raw numbers.
 //
-// A record's whole mapping is one pair of free functions in its own namespace:
+// A record's whole mapping is one field list that serves both directions, and the pair of free
+// functions in the record's namespace that use it:
 //
-//   void to_json(Json& j, const User& v) {
-//       JsonObjectWriter(j)("Email", v.Email)("GamePoints", v.GamePoints);
+//   template <class Io, class R> static bool UserFields(Io& io, R& v) {
+//       io("Email", v.Email);
+//       io("GamePoints", v.GamePoints);
+//       return io.Ok();
 //   }
-//   bool from_json(const Json& j, User& v) {
-//       return JsonObjectReader(j)("Email", v.Email)("GamePoints", v.GamePoints).Ok();
-//   }
+//   void to_json(Json& j, const User& v) { JsonObjectWriter out(j); UserFields(out, v); }
+//   bool from_json(const Json& j, User& v) { JsonObjectReader in(j); return UserFields(in, v); }
 //
 // and ParseJson<User>(text) / ToJson(user) use them.
 using Json = nlohmann::ordered_json;
@@ -95,6 +97,7 @@ public:
         Put(key, ToJsonValue(value));
         return *this;
     }
+    bool Ok() const { return true; }  // writing cannot fail; lets one field list serve both ways
 
 private:
     void Put(std::string_view key, Json value);

@@ -25,27 +25,47 @@ int PointsSyncDTO::GetTotalPoints() const {
     return sum > INT32_MAX ? INT32_MAX : static_cast<int>(sum);
 }
 
+// Each record's field list serves both directions, so that the key order and spelling live in
+// one place.
+
+template <class Io, class R> static bool GameUserDataFields(Io& io, R& v) {
+    io("EnergyCount", v.EnergyCount);
+    io("PointsHeight", v.PointsHeight);
+    io("RechargeTimestamp", v.RechargeTimestamp);
+    return io.Ok();
+}
+
 void to_json(Json& j, const GameUserData& v) {
-    JsonObjectWriter(j)("EnergyCount", v.EnergyCount)("PointsHeight", v.PointsHeight)(
-        "RechargeTimestamp", v.RechargeTimestamp);
+    JsonObjectWriter out(j);
+    GameUserDataFields(out, v);
 }
 
 bool from_json(const Json& j, GameUserData& v) {
-    return JsonObjectReader(j)("EnergyCount", v.EnergyCount)("PointsHeight", v.PointsHeight)(
-               "RechargeTimestamp", v.RechargeTimestamp)
-        .Ok();
+    JsonObjectReader in(j);
+    return GameUserDataFields(in, v);
 }
 
-// One field list for both directions keeps the key order and the key spelling in one place.
-template <class Io, class U> static Io& UserFields(Io& io, U& v) {
-    return io("Email", v.Email)("Username", v.Username)("GoogleProviderId", v.GoogleProviderId)(
-        "AppleProviderId", v.AppleProviderId)("FacebookProviderId", v.FacebookProviderId)(
-        "GamePoints", v.GamePoints)("NumberOfRefferals", v.NumberOfRefferals)(
-        "AdsWatched", v.AdsWatched)("Banned", v.Banned)("InvitedBy", v.InvitedBy)(
-        "EmailConfirmed", v.EmailConfirmed)("FirstName", v.FirstName)("LastName", v.LastName)(
-        "LastAdWatchedTimestamp", v.LastAdWatchedTimestamp)("ReferralCode", v.ReferralCode)(
-        "PingTimestamp", v.PingTimestamp)("provider", v.provider)(
-        "currentLoginProvider", v.currentLoginProvider)("gameData", v.gameData);
+template <class Io, class R> static bool UserFields(Io& io, R& v) {
+    io("Email", v.Email);
+    io("Username", v.Username);
+    io("GoogleProviderId", v.GoogleProviderId);
+    io("AppleProviderId", v.AppleProviderId);
+    io("FacebookProviderId", v.FacebookProviderId);
+    io("GamePoints", v.GamePoints);
+    io("NumberOfRefferals", v.NumberOfRefferals);
+    io("AdsWatched", v.AdsWatched);
+    io("Banned", v.Banned);
+    io("InvitedBy", v.InvitedBy);
+    io("EmailConfirmed", v.EmailConfirmed);
+    io("FirstName", v.FirstName);
+    io("LastName", v.LastName);
+    io("LastAdWatchedTimestamp", v.LastAdWatchedTimestamp);
+    io("ReferralCode", v.ReferralCode);
+    io("PingTimestamp", v.PingTimestamp);
+    io("provider", v.provider);
+    io("currentLoginProvider", v.currentLoginProvider);
+    io("gameData", v.gameData);
+    return io.Ok();
 }
 
 void to_json(Json& j, const User& v) {
@@ -55,74 +75,120 @@ void to_json(Json& j, const User& v) {
 
 bool from_json(const Json& j, User& v) {
     JsonObjectReader in(j);
-    return UserFields(in, v).Ok();
+    return UserFields(in, v);
+}
+
+template <class Io, class R> static bool AuthenticationResponseFields(Io& io, R& v) {
+    io("Succeeded", v.Succeeded);
+    io("ErrorMessage", v.ErrorMessage);
+    io("User", v.User);
+    io("NotificationToken", v.NotificationToken);
+    io("gameSettings", v.gameSettings);
+    io("GameUserData", v.GameUserData);
+    return io.Ok();
 }
 
 void to_json(Json& j, const AuthenticationResponse& v) {
-    JsonObjectWriter(j)("Succeeded", v.Succeeded)("ErrorMessage", v.ErrorMessage)("User", v.User)(
-        "NotificationToken", v.NotificationToken)("gameSettings", v.gameSettings)(
-        "GameUserData", v.GameUserData);
+    JsonObjectWriter out(j);
+    AuthenticationResponseFields(out, v);
 }
 
 bool from_json(const Json& j, AuthenticationResponse& v) {
-    return JsonObjectReader(j)("Succeeded", v.Succeeded)("ErrorMessage", v.ErrorMessage)(
-               "User", v.User)("NotificationToken", v.NotificationToken)(
-               "gameSettings", v.gameSettings)("GameUserData", v.GameUserData)
-        .Ok();
+    JsonObjectReader in(j);
+    return AuthenticationResponseFields(in, v);
+}
+
+template <class Io, class R> static bool UserResponseFields(Io& io, R& v) {
+    io("Succeeded", v.Succeeded);
+    io("ErrorMessage", v.ErrorMessage);
+    io("User", v.User);
+    io("GameUserData", v.GameUserData);
+    return io.Ok();
 }
 
 void to_json(Json& j, const UserResponse& v) {
-    JsonObjectWriter(j)("Succeeded", v.Succeeded)("ErrorMessage", v.ErrorMessage)("User", v.User)(
-        "GameUserData", v.GameUserData);
+    JsonObjectWriter out(j);
+    UserResponseFields(out, v);
 }
 
 bool from_json(const Json& j, UserResponse& v) {
-    return JsonObjectReader(j)("Succeeded", v.Succeeded)("ErrorMessage", v.ErrorMessage)(
-               "User", v.User)("GameUserData", v.GameUserData)
-        .Ok();
+    JsonObjectReader in(j);
+    return UserResponseFields(in, v);
+}
+
+template <class Io, class R> static bool EmailLoginDataFields(Io& io, R& v) {
+    io("email", v.email);
+    io("password", v.password);
+    io("notificationToken", v.notificationToken);
+    io("gameId", v.gameId);
+    io("gameSettingsVersion", v.gameSettingsVersion);
+    return io.Ok();
 }
 
 void to_json(Json& j, const EmailLoginData& v) {
-    JsonObjectWriter(j)("email", v.email)("password", v.password)(
-        "notificationToken", v.notificationToken)("gameId", v.gameId)(
-        "gameSettingsVersion", v.gameSettingsVersion);
+    JsonObjectWriter out(j);
+    EmailLoginDataFields(out, v);
 }
 
 bool from_json(const Json& j, EmailLoginData& v) {
-    return JsonObjectReader(j)("email", v.email)("password", v.password)(
-               "notificationToken", v.notificationToken)("gameId", v.gameId)(
-               "gameSettingsVersion", v.gameSettingsVersion)
-        .Ok();
+    JsonObjectReader in(j);
+    return EmailLoginDataFields(in, v);
 }
 
-void to_json(Json& j, const EmailData& v) { JsonObjectWriter(j)("email", v.email); }
+template <class Io, class R> static bool EmailDataFields(Io& io, R& v) {
+    io("email", v.email);
+    return io.Ok();
+}
 
-bool from_json(const Json& j, EmailData& v) { return JsonObjectReader(j)("email", v.email).Ok(); }
+void to_json(Json& j, const EmailData& v) {
+    JsonObjectWriter out(j);
+    EmailDataFields(out, v);
+}
+
+bool from_json(const Json& j, EmailData& v) {
+    JsonObjectReader in(j);
+    return EmailDataFields(in, v);
+}
+
+template <class Io, class R> static bool VerifyEmailAccountDataFields(Io& io, R& v) {
+    io("email", v.email);
+    io("code", v.code);
+    return io.Ok();
+}
 
 void to_json(Json& j, const VerifyEmailAccountData& v) {
-    JsonObjectWriter(j)("email", v.email)("code", v.code);
+    JsonObjectWriter out(j);
+    VerifyEmailAccountDataFields(out, v);
 }
 
 bool from_json(const Json& j, VerifyEmailAccountData& v) {
-    return JsonObjectReader(j)("email", v.email)("code", v.code).Ok();
+    JsonObjectReader in(j);
+    return VerifyEmailAccountDataFields(in, v);
 }
 
-template <class Io, class P> static Io& PointsFields(Io& io, P& v) {
-    return io("GameId", v.GameId)("Points", v.Points)("SurveyPoints", v.SurveyPoints)(
-        "PointsHeight", v.PointsHeight)("eCPM", v.eCPM)("SyncGUID", v.SyncGUID)(
-        "AdsProvider", v.AdsProvider)("IsSyncingGuestPoints", v.IsSyncingGuestPoints)(
-        "UserEmail", v.UserEmail)("EnergyToSync", v.EnergyToSync)(
-        "energyRechargeTimestamp", v.energyRechargeTimestamp);
+template <class Io, class R> static bool PointsSyncDTOFields(Io& io, R& v) {
+    io("GameId", v.GameId);
+    io("Points", v.Points);
+    io("SurveyPoints", v.SurveyPoints);
+    io("PointsHeight", v.PointsHeight);
+    io("eCPM", v.eCPM);
+    io("SyncGUID", v.SyncGUID);
+    io("AdsProvider", v.AdsProvider);
+    io("IsSyncingGuestPoints", v.IsSyncingGuestPoints);
+    io("UserEmail", v.UserEmail);
+    io("EnergyToSync", v.EnergyToSync);
+    io("energyRechargeTimestamp", v.energyRechargeTimestamp);
+    return io.Ok();
 }
 
 void to_json(Json& j, const PointsSyncDTO& v) {
     JsonObjectWriter out(j);
-    PointsFields(out, v);
+    PointsSyncDTOFields(out, v);
 }
 
 bool from_json(const Json& j, PointsSyncDTO& v) {
     JsonObjectReader in(j);
-    return PointsFields(in, v).Ok();
+    return PointsSyncDTOFields(in, v);
 }
 
 } // namespace skewer

@@ -2,16 +2,25 @@
 
 namespace skewer {
 
-// One field list for both directions keeps the key order and the key spelling in one place.
-template <class Io, class D> static Io& Fields(Io& io, D& v) {
-    return io("GameId", v.GameId)("Mediation", v.Mediation)("isDisabled", v.isDisabled)(
-        "Version", v.Version)("PointsExchangeRateUSD", v.PointsExchangeRateUSD)(
-        "DefaultECPM", v.DefaultECPM)("MaxAcceptedECPM", v.MaxAcceptedECPM)(
-        "MinReward", v.MinReward)("RewardedAdEarningsToPoints", v.RewardedAdEarningsToPoints)(
-        "InterstitialAdEarningsToPoints", v.InterstitialAdEarningsToPoints)(
-        "MaxPointsPerUpdate", v.MaxPointsPerUpdate)("MaxOfflinePoints", v.MaxOfflinePoints)(
-        "MaxPendingPoints", v.MaxPendingPoints)("RequiredAndroidVersion", v.RequiredAndroidVersion)(
-        "RequirediOSVersion", v.RequirediOSVersion)("iOSVersionInReview", v.iOSVersionInReview);
+// One field list serves both directions, so that the key order and spelling live in one place.
+template <class Io, class D> static bool Fields(Io& io, D& v) {
+    io("GameId", v.GameId);
+    io("Mediation", v.Mediation);
+    io("isDisabled", v.isDisabled);
+    io("Version", v.Version);
+    io("PointsExchangeRateUSD", v.PointsExchangeRateUSD);
+    io("DefaultECPM", v.DefaultECPM);
+    io("MaxAcceptedECPM", v.MaxAcceptedECPM);
+    io("MinReward", v.MinReward);
+    io("RewardedAdEarningsToPoints", v.RewardedAdEarningsToPoints);
+    io("InterstitialAdEarningsToPoints", v.InterstitialAdEarningsToPoints);
+    io("MaxPointsPerUpdate", v.MaxPointsPerUpdate);
+    io("MaxOfflinePoints", v.MaxOfflinePoints);
+    io("MaxPendingPoints", v.MaxPendingPoints);
+    io("RequiredAndroidVersion", v.RequiredAndroidVersion);
+    io("RequirediOSVersion", v.RequirediOSVersion);
+    io("iOSVersionInReview", v.iOSVersionInReview);
+    return io.Ok();
 }
 
 void to_json(Json& j, const GameSettingsDTO& v) {
@@ -21,7 +30,7 @@ void to_json(Json& j, const GameSettingsDTO& v) {
 
 bool from_json(const Json& j, GameSettingsDTO& v) {
     JsonObjectReader in(j);
-    return Fields(in, v).Ok();
+    return Fields(in, v);
 }
 
 } // namespace skewer

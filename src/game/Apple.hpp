@@ -1,0 +1,29 @@
+#pragma once
+#include "platform/Audio.hpp"
+#include "platform/Object.hpp"
+#include "platform/Physics.hpp"
+#include "platform/Render.hpp"
+
+namespace skewer {
+
+// An apple on a wheel's rim: a kinematic trigger, tagged "Apple", cut by any knife that passes
+// through it (one apple to the player, stored at once).
+class Apple : public Component {
+public:
+    Ref<ParticleSystem> splatApple;
+    Ref<SpriteRenderer> Sprite;
+    ClipRef appleHitSfx;
+    Ref<Rigidbody> rb;
+
+    static constexpr float REMOVE_AFTER_CUT = 3.0f;
+    bool isCut() const { return cut_; }
+
+protected:
+    void Start() override;
+    void OnTriggerEnter(Collider& other) override;
+
+private:
+    bool cut_ = false;
+};
+
+} // namespace skewer

@@ -1,0 +1,40 @@
+#pragma once
+#include "platform/Audio.hpp"
+#include "platform/Object.hpp"
+#include "platform/Physics.hpp"
+
+namespace skewer {
+
+// The thrown object. In hand it is a kinematic body with its colliders off; thrown, a dynamic
+// body on an upward impulse; stuck, a kinematic child of the wheel; failed, a spinning body that
+// falls and fades. Tagged "Knife".
+class Knife : public Component {
+public:
+    float speed = 1.0f;     // size of the launch impulse
+    bool isFire = false;    // thrown, or pre-placed in a wheel
+    bool isHitted = false;  // stuck in a wheel, or already failed
+    Ref<Rigidbody> rb;
+    ClipRef knifeHitsfx;
+    ClipRef ThrowKnifeSfx;
+
+    // Launches the knife straight up; nothing when it was already thrown or the run is over.
+    void ThrowKnife();
+    void gameOver();
+    // Fades the knife out over 2 s, then destroys it.
+    void DestroyMe();
+    // Both box colliders on or off.
+    void SetCollidersEnabled(bool enabled);
+
+    static constexpr float FADE_SECONDS = 2.0f;
+    static constexpr float GAME_OVER_DELAY = 0.5f;
+
+protected:
+    void Start() override;
+    void OnContactBegin(const Contact& contact) override;
+
+private:
+    void Fail();
+    bool fading_ = false;
+};
+
+} // namespace skewer

@@ -1,0 +1,53 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace skewer {
+
+// The program's settings: server URLs, sign-in client ids, external URLs, the cipher pass phrase
+// and the like, by key. None of them is written in the source.
+//
+// Where a value comes from, the first that has it wins:
+//   1. Set() (tests);
+//   2. the environment: SKEWER_ followed by the key in upper case (SKEWER_SERVER_URL);
+//   3. the settings file: key=value lines, '#' starts a comment line, blanks around key and value
+//      are dropped. Its path is the setting "settings_file", by default settings.ini in the
+//      configuration folder. Unknown keys are logged and ignored;
+//   4. the build configuration (cmake/Settings.cmake, cache variables SKEWER_<KEY>).
+// An empty value counts as unset. The file is read on first use and again after Reload() and
+// between apps, when the values set by Set() are dropped as well.
+class Config {
+public:
+    // The value, or the empty text when no source has it.
+    static std::string Get(std::string_view key);
+    static std::optional<std::string> Find(std::string_view key);
+    // A whole number > 0; `fallback` when unset, and (logged) when the value is not one.
+    static int GetPositiveInt(std::string_view key, int fallback);
+
+    // Overrides every other source until Clear() or the end of the app; an empty value hides the
+    // others.
+    static void Set(std::string_view key, std::string value);
+    static void Clear(std::string_view key);
+    static void Reload();
+
+    // Keys that the build configuration declares.
+    static std::vector<std::string> Keys();
+    static bool IsKnown(std::string_view key);
+
+    // The user's configuration folder: the setting "config_dir", else $XDG_CONFIG_HOME/skewer-dash,
+    // else ~/.config/skewer-dash.
+    static std::string ConfigDir();
+
+    // The application's cipher pass phrase: the setting "pass_phrase" when one is configured;
+    // otherwise the file "pass_phrase" in the configuration folder, which is made on first use with
+    // PASS_PHRASE_LENGTH letters and digits from the secure generator, readable by the user alone,
+    // and kept from then on so that stored secrets stay readable. When the file cannot be written,
+    // a phrase for this run alone is made and the failure is logged.
+    static std::string LoadPassPhrase();
+    static constexpr int PASS_PHRASE_LENGTH = 60;
+    static bool IsWellFormedPassPhrase(std::string_view phrase);
+};
+
+} // namespace skewer

@@ -1,0 +1,65 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace skewer {
+
+// The engine's key-value preference store: strings, ints and floats by key, each key holding one
+// typed value (reading a key as another type gives the default). Backed by an SQLite file in the
+// user's data folder; every write is its own committed transaction, so nothing is lost when the
+// process is killed. Main thread only.
+//
+// Until Open or OpenInMemory is called the store is an empty in-memory one: reads give their
+// defaults and writes are kept in memory. Close, and the teardown of an app, return it to that
+// state.
+class Prefs {
+public:
+    // The outcome of Open: ok, or a message that says what could not be done and where.
+    struct OpenResult {
+        bool ok = false;
+        std::string message;
+        explicit operator bool() const { return ok; }
+    };
+
+    // Opens (or creates) the store at `path`, creating its folder if needed. A file that cannot
+    // be opened or is damaged is kept aside as "<path>.damaged-<UTC time>", an error line is
+    // logged, and a fresh store is used. A folder that cannot be written gives a failed result,
+    // and the store stays in memory.
+    static OpenResult Open(const std::string& path);
+    // A fresh, empty store in memory (tests).
+    static void OpenInMemory();
+    // Closes the current store; the store is then an empty in-memory one.
+    static void Close();
+    // The file in use, or "" when the store is in memory.
+    static std::string Path();
+
+    static void SetString(std::string_view key, std::string_view value);
+    static std::string GetString(std::string_view key, std::string_view defaultValue = "");
+    static void SetInt(std::string_view key, int value);
+    static int GetInt(std::string_view key, int defaultValue = 0);
+    static void SetFloat(std::string_view key, float value);
+    static float GetFloat(std::string_view key, float defaultValue = 0.0f);
+    static bool HasKey(std::string_view key);
+    static void DeleteKey(std::string_view key);
+    static void DeleteAll();
+
+    // One stored value, as support tools list them.
+    struct Entry {
+        enum class Type { String, Int, Float };
+        std::string key;
+        Type type = Type::String;
+        std::string text;       // String
+        std::int64_t integer = 0;  // Int
+        double real = 0;        // Float
+    };
+    // Every entry of the current store, by key.
+    static std::vector<Entry> Entries();
+
+    // Every entry of the store file at `path`, read without changing or moving anything. False,
+    // with `error` set, when the file is missing, not a preference store, or damaged.
+    static bool ReadFile(const std::string& path, std::vector<Entry>& entries, std::string& error);
+};
+
+} // namespace skewer

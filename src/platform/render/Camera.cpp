@@ -1,0 +1,62 @@
+#include <algorithm>
+#include <vector>
+
+#include "platform/App.hpp"
+#include "platform/Render.hpp"
+
+namespace skewer {
+namespace {
+// Live cameras in creation order. Cameras unregister in their destructor, so the list empties
+// with the app that owns them.
+std::vector<Camera*>& Cameras() {
+    static std::vector<Camera*> cameras;
+    return cameras;
+}
+constexpr float MIN_SIZE = 1e-4f;
+} // namespace
+
+Camera::Camera() { Cameras().push_back(this); }
+
+Camera::~Camera() { std::erase(Cameras(), this); }
+
+Camera* Camera::main() {
+    App* app = App::current();
+    if (!app) return nullptr;
+    for (Camera* c : Cameras())
+        if (&c->app() == app && c->isActiveAndEnabled() && !c->object().destroyRequested()) return c;
+    return nullptr;
+}
+
+int Camera::pixelWidth() const { return app().backend().ScreenWidth(); }
+int Camera::pixelHeight() const { return app().backend().ScreenHeight(); }
+
+float Camera::aspect() const {
+    const int h = pixelHeight();
+    return h > 0 ? static_cast<float>(pixelWidth()) / static_cast<float>(h) : 0.0f;
+}
+
+float Camera::worldWidth() const { return worldHeight() * aspect(); }
+
+ScreenMapping Camera::Mapping() const {
+    ScreenMapping m;
+    m.cameraPosition = transform().position();
+    m.screenWidth = static_cast<float>(pixelWidth());
+    m.screenHeight = static_cast<float>(pixelHeight());
+    m.pixelsPerUnit = m.screenHeight / (2 * std::max(orthographicSize, MIN_SIZE));
+    return m;
+}
+
+Vec2 Camera::WorldToScreenPoint(Vec2 world) const {
+    const ScreenMapping m = Mapping();
+    return {(world.x - m.cameraPosition.x) * m.pixelsPerUnit + m.screenWidth * 0.5f,
+            (world.y - m.cameraPosition.y) * m.pixelsPerUnit + m.screenHeight * 0.5f};
+}
+
+Vec2 Camera::ScreenToWorldPoint(Vec2 screen) const {
+    const ScreenMapping m = Mapping();
+    if (m.pixelsPerUnit <= 0) return m.cameraPosition;
+    return {(screen.x - m.screenWidth * 0.5f) / m.pixelsPerUnit + m.cameraPosition.x,
+            (screen.y - m.screenHeight * 0.5f) / m.pixelsPerUnit + m.cameraPosition.y};
+}
+
+} // namespace skewer

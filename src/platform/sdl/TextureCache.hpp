@@ -1,0 +1,42 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+#include "platform/DrawList.hpp"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace skewer {
+
+// One texture per picture, made on first use and kept while the picture lives. A picture is known
+// by its id and checked by identity, so a copy that kept its original's id still gets its own.
+class TextureCache {
+public:
+    TextureCache() = default;
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    void Attach(SDL_Renderer* renderer, int maxWidth, int maxHeight);
+    // Null when the picture is empty, too large for the renderer, or SDL fails (logged once).
+    SDL_Texture* Get(const std::shared_ptr<const Image>& image);
+    // Drops the textures of pictures that no longer exist.
+    void Sweep();
+    void Clear();
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        SDL_Texture* texture = nullptr;
+        std::weak_ptr<const Image> image;
+    };
+    SDL_Renderer* renderer_ = nullptr;
+    int maxWidth_ = 0;
+    int maxHeight_ = 0;
+    bool failureLogged_ = false;
+    std::unordered_map<std::uint64_t, Entry> entries_;
+};
+
+} // namespace skewer

@@ -1,0 +1,182 @@
+#include "platform/Prefs.hpp"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "platform/Log.hpp"
+#include "platform/Statics.hpp"
+#include "platform/WallClock.hpp"
+#include "platform/sqlite/SqlitePrefs.hpp"
+
+namespace skewer {
+
+namespace {
+
+struct PrefsState {
+    std::unique_ptr<SqlitePrefs> store;
+    std::string path;
+};
+
+PrefsState& State() {
+    static PrefsState state;
+    static const bool registered = [] {
+        Statics::Register([] { Prefs::Close(); });
+        return true;
+    }();
+    (void)registered;
+    return state;
+}
+
+// The store in use; an in-memory one until a file is opened. Null only if SQLite cannot even
+// make an in-memory database, in which case reads give defaults and writes are dropped.
+SqlitePrefs* Store() {
+    PrefsState& state = State();
+    if (!state.store) state.store = SqlitePrefs::OpenMemory();
+    return state.store.get();
+}
+
+// "<path>.damaged-20240131T120000Z", with "-2", "-3"... when that name is taken already.
+std::string AsideName(const std::string& path) {
+    const DateTime now = WallClock::UtcNow();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02dT%02d%02d%02dZ", now.Year(), now.Month(), now.Day(), now.Hour(),
+                  now.Minute(), now.Second());
+    const std::string base = path + ".damaged-" + stamp;
+    std::string name = base;
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(name, ec) || std::filesystem::exists(name + "-wal", ec); ++n)
+        name = base + "-" + std::to_string(n);
+    return name;
+}
+
+// Moves the file and its log files aside; false with `error` set when the main file cannot be
+// moved.
+bool MoveAside(const std::string& path, const std::string& aside, std::string& error) {
+    std::error_code ec;
+    std::filesystem::rename(path, aside, ec);
+    if (ec) {
+        error = ec.message();
+        return false;
+    }
+    // A log left beside a fresh file would be replayed into it.
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        if (std::filesystem::exists(path + suffix, ec)) std::filesystem::rename(path + suffix, aside + suffix, ec);
+    }
+    return true;
+}
+
+} // namespace
+
+Prefs::OpenResult Prefs::Open(const std::string& path) {
+    Close();
+    if (path.empty()) return {false, "no file was given for the preference store"};
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::error_code ec;
+    if (!folder.empty()) {
+        std::filesystem::create_directories(folder, ec);
+        if (ec || !std::filesystem::is_directory(folder, ec))
+            return {false, "cannot use the folder " + folder.string() + " for the preference store: " +
+                               (ec ? ec.message() : std::string("not a folder"))};
+    }
+
+    SqlitePrefs::Opened opened = SqlitePrefs::OpenFile(path);
+    if (opened.status == SqlitePrefs::Status::Damaged) {
+        const std::string aside = AsideName(path);
+        std::string moveError;
+        if (!MoveAside(path, aside, moveError))
+            return {false, "the preference store " + path + " is damaged (" + opened.reason +
+                               ") and cannot be moved aside: " + moveError};
+        Log::Error("the preference store " + path + " is damaged (" + opened.reason + "); it was kept as " + aside +
+                   " and a fresh store was started");
+        opened = SqlitePrefs::OpenFile(path);
+    }
+    if (opened.status != SqlitePrefs::Status::Ok)
+        return {false, "cannot open the preference store " + path + ": " + opened.reason};
+    PrefsState& state = State();
+    state.store = std::move(opened.store);
+    state.path = path;
+    return {true, ""};
+}
+
+void Prefs::OpenInMemory() {
+    Close();
+    Store();
+}
+
+void Prefs::Close() {
+    PrefsState& state = State();
+    state.store.reset();
+    state.path.clear();
+}
+
+std::string Prefs::Path() { return State().path; }
+
+void Prefs::SetString(std::string_view key, std::string_view value) {
+    if (SqlitePrefs* store = Store()) store->SetText(key, value);
+}
+
+std::string Prefs::GetString(std::string_view key, std::string_view defaultValue) {
+    if (SqlitePrefs* store = Store()) {
+        std::optional<Entry> entry = store->Get(key);
+        if (entry && entry->type == Entry::Type::String) return std::move(entry->text);
+    }
+    return std::string(defaultValue);
+}
+
+void Prefs::SetInt(std::string_view key, int value) {
+    if (SqlitePrefs* store = Store()) store->SetInteger(key, value);
+}
+
+int Prefs::GetInt(std::string_view key, int defaultValue) {
+    if (SqlitePrefs* store = Store()) {
+        std::optional<Entry> entry = store->Get(key);
+        // Only this class writes the file, always from an int; a wider foreign value is not ours.
+        if (entry && entry->type == Entry::Type::Int && entry->integer >= INT32_MIN && entry->integer <= INT32_MAX)
+            return static_cast<int>(entry->integer);
+    }
+    return defaultValue;
+}
+
+void Prefs::SetFloat(std::string_view key, float value) {
+    if (SqlitePrefs* store = Store()) store->SetReal(key, static_cast<double>(value));
+}
+
+float Prefs::GetFloat(std::string_view key, float defaultValue) {
+    if (SqlitePrefs* store = Store()) {
+        std::optional<Entry> entry = store->Get(key);
+        if (entry && entry->type == Entry::Type::Float) return static_cast<float>(entry->real);
+    }
+    return defaultValue;
+}
+
+bool Prefs::HasKey(std::string_view key) {
+    SqlitePrefs* store = Store();
+    return store && store->Has(key);
+}
+
+void Prefs::DeleteKey(std::string_view key) {
+    if (SqlitePrefs* store = Store()) store->Delete(key);
+}
+
+void Prefs::DeleteAll() {
+    if (SqlitePrefs* store = Store()) store->DeleteAll();
+}
+
+std::vector<Prefs::Entry> Prefs::Entries() {
+    SqlitePrefs* store = Store();
+    return store ? store->All() : std::vector<Entry>{};
+}
+
+bool Prefs::ReadFile(const std::string& path, std::vector<Entry>& entries, std::string& error) {
+    SqlitePrefs::Opened opened = SqlitePrefs::OpenFileReadOnly(path);
+    if (opened.status != SqlitePrefs::Status::Ok) {
+        error = "cannot read the preference store " + path + ": " + opened.reason;
+        return false;
+    }
+    entries = opened.store->All();
+    return true;
+}
+
+} // namespace skewer

@@ -1,0 +1,66 @@
+#include "storage/StringCipher.hpp"
+
+#include <span>
+
+#include "platform/Crypto.hpp"
+
+namespace skewer {
+
+namespace {
+constexpr std::size_t SALT_SIZE = 16;
+constexpr std::size_t IV_SIZE = 16;
+constexpr std::size_t HEADER_SIZE = SALT_SIZE + IV_SIZE;
+constexpr std::size_t KEY_SIZE = StringCipher::Keysize / 8;
+
+Bytes DeriveKey(std::string_view passPhrase, std::span<const std::uint8_t> salt) {
+    std::optional<Bytes> key = Crypto::Pbkdf2HmacSha1(AsBytes(passPhrase), salt, StringCipher::DerivationIterations,
+                                                      KEY_SIZE);
+    if (!key) throw StringCipherError(StringCipherError::Reason::PlatformFailure, "the key derivation failed");
+    return std::move(*key);
+}
+} // namespace
+
+std::string StringCipher::passPhrase;
+
+std::array<std::uint8_t, 32> StringCipher::Generate256BitsOfRandomEntropy() {
+    std::array<std::uint8_t, 32> bytes{};
+    if (!Crypto::RandomBytes(bytes))
+        throw StringCipherError(StringCipherError::Reason::PlatformFailure, "the secure random generator failed");
+    return bytes;
+}
+
+std::string StringCipher::Encrypt(std::string_view plainText, std::string_view passPhrase) {
+    const std::array<std::uint8_t, 32> saltEntropy = Generate256BitsOfRandomEntropy();
+    const std::array<std::uint8_t, 32> ivEntropy = Generate256BitsOfRandomEntropy();
+    const std::span<const std::uint8_t> salt(saltEntropy.data(), SALT_SIZE);
+    const std::span<const std::uint8_t> iv(ivEntropy.data(), IV_SIZE);
+    const Bytes key = DeriveKey(passPhrase, salt);
+    std::optional<Bytes> body = Crypto::Aes128CbcEncrypt(key, iv, AsBytes(plainText));
+    if (!body) throw StringCipherError(StringCipherError::Reason::PlatformFailure, "the encryption failed");
+
+    Bytes whole;
+    whole.reserve(HEADER_SIZE + body->size());
+    whole.insert(whole.end(), salt.begin(), salt.end());
+    whole.insert(whole.end(), iv.begin(), iv.end());
+    whole.insert(whole.end(), body->begin(), body->end());
+    return Crypto::Base64Encode(whole);
+}
+
+std::string StringCipher::Decrypt(std::string_view cipherText, std::string_view passPhrase) {
+    using Reason = StringCipherError::Reason;
+    std::optional<Bytes> whole = Crypto::Base64Decode(cipherText);
+    if (!whole) throw StringCipherError(Reason::NotBase64, "the cipher text is not Base64");
+    if (whole->size() < HEADER_SIZE) throw StringCipherError(Reason::TooShort, "the cipher text is too short");
+    const std::span<const std::uint8_t> all(*whole);
+    const std::span<const std::uint8_t> body = all.subspan(HEADER_SIZE);
+    if (body.empty() || body.size() % Crypto::AES_BLOCK_SIZE != 0)
+        throw StringCipherError(Reason::RaggedBody, "the cipher text is not whole blocks");
+    const Bytes key = DeriveKey(passPhrase, all.subspan(0, SALT_SIZE));
+    std::optional<Bytes> plain = Crypto::Aes128CbcDecrypt(key, all.subspan(SALT_SIZE, IV_SIZE), body);
+    if (!plain) throw StringCipherError(Reason::BadPadding, "the cipher text does not decrypt with this pass phrase");
+    const std::string_view text = AsText(*plain);
+    // Bytes that are not UTF-8 would make JSON writing throw later; they become U+FFFD here.
+    return Crypto::IsValidUtf8(text) ? std::string(text) : Crypto::ToValidUtf8(text);
+}
+
+} // namespace skewer

@@ -1,0 +1,52 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace skewer {
+
+// What StringCipher raises when a text is not a cipher text for the pass phrase (or, in Encrypt,
+// when the secure random generator or OpenSSL fails, which does not happen in practice).
+class StringCipherError : public std::runtime_error {
+public:
+    enum class Reason {
+        NotBase64,      // not strict standard Base64
+        TooShort,       // fewer than the 32 bytes of salt and IV
+        RaggedBody,     // no body, or not whole 16-byte blocks
+        BadPadding,     // the last block does not end in PKCS#7 padding: wrong pass phrase or damage
+        PlatformFailure,
+    };
+    StringCipherError(Reason reason, const std::string& message) : std::runtime_error(message), reason_(reason) {}
+    Reason reason() const { return reason_; }
+
+private:
+    Reason reason_;
+};
+
+// Turns a text into a self-contained, pass-phrase-protected Base64 string and back: Base64 of
+// salt (16 bytes), IV (16 bytes) and the AES-128-CBC, PKCS#7 encryption of the UTF-8 text, with
+// the key derived by PBKDF2-HMAC-SHA1 (1000 rounds) from the pass phrase and the salt. The same
+// scheme is spoken by the game server, so it is part of the wire format. The key is derived anew
+// on every call; nothing is cached.
+class StringCipher {
+public:
+    static constexpr int Keysize = 128;
+    static constexpr int DerivationIterations = 1000;
+
+    // The application's pass phrase, set from the configuration at start-up. Callers pass it to
+    // Encrypt and Decrypt; the cipher itself never reads it.
+    static std::string passPhrase;
+
+    // A new cipher text on every call (fresh salt and IV). Raises StringCipherError only when the
+    // platform's generator or cipher fails.
+    static std::string Encrypt(std::string_view plainText, std::string_view passPhrase);
+    // The plain text. Bytes that are not valid UTF-8 come back as U+FFFD. Raises
+    // StringCipherError when `cipherText` is not Base64, too short, ragged, or badly padded.
+    static std::string Decrypt(std::string_view cipherText, std::string_view passPhrase);
+    // 32 bytes from the secure random generator; raises StringCipherError when it fails.
+    static std::array<std::uint8_t, 32> Generate256BitsOfRandomEntropy();
+};
+
+} // namespace skewer
