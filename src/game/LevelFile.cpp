@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -148,7 +149,8 @@ LevelFile::Result LevelFile::Parse(std::string_view text, const std::string& sou
     if (doc.is_discarded()) {
         // Parse again with exceptions for the position of the fault.
         try {
-            (void)JsonValue::parse(text.begin(), text.end());
+            const JsonValue again = JsonValue::parse(text.begin(), text.end());
+            (void)again;
         } catch (const JsonValue::parse_error& e) {
             return fail("is not valid JSON (" + std::string(e.what()) + ")");
         } catch (const std::exception&) {
@@ -195,6 +197,12 @@ LevelFile::Result LevelFile::Parse(std::string_view text, const std::string& sou
 }
 
 LevelFile::Result LevelFile::Load(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        Result r;
+        r.error = path + ": is a folder, not the level data file";
+        return r;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         Result r;

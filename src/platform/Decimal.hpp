@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace skewer {
 
@@ -24,10 +25,13 @@ public:
 
     constexpr Decimal() = default;
     // Whole numbers convert implicitly, as they do for money literals ("Decimal rate = 1000;").
-    constexpr Decimal(std::int64_t value)  // NOLINT(google-explicit-constructor)
-        : mantissa_(value < 0 ? static_cast<UInt128>(-(value + 1)) + 1
-                              : static_cast<UInt128>(value)),
-          negative_(value < 0) {}
+    template <class I>
+        requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
+    constexpr Decimal(I value)  // NOLINT(google-explicit-constructor)
+        : mantissa_(MagnitudeOf(value)), negative_(IsBelowZero(value)) {}
+    // A double is never taken silently (it would lose its fraction): use FromDouble.
+    Decimal(double) = delete;
+    Decimal(float) = delete;
 
     static Decimal Zero() { return Decimal(); }
     static Decimal One() { return Decimal(1); }
@@ -90,6 +94,22 @@ public:
     static std::optional<Decimal> FromParts(UInt128 mantissa, int scale, bool negative);
 
 private:
+    template <class I> static constexpr UInt128 MagnitudeOf(I v) {
+        if constexpr (std::is_signed_v<I>) {
+            const std::int64_t w = v;
+            return w < 0 ? static_cast<UInt128>(-(w + 1)) + 1 : static_cast<UInt128>(w);
+        } else {
+            return static_cast<UInt128>(v);
+        }
+    }
+    template <class I> static constexpr bool IsBelowZero(I v) {
+        if constexpr (std::is_signed_v<I>) {
+            return v < 0;
+        } else {
+            return false;
+        }
+    }
+
     UInt128 mantissa_ = 0;  // always below 2^96
     std::uint8_t scale_ = 0;
     bool negative_ = false;

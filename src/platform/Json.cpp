@@ -1,6 +1,8 @@
 #include "platform/Json.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <exception>
 
 namespace skewer {
@@ -21,36 +23,41 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
 }
 
 // Builds the document from the parser's events, keeping the text of every number that is not a
-// plain integer. Keys are appended as they come (a repeated key stays twice; readers take the
-// last), which keeps building linear in the size of the text.
+// plain integer. An object's members are gathered with movable keys and put into the object
+// once it is complete, so finished subtrees are moved, never copied. A repeated key stays twice
+// (readers take the last), which keeps building linear in the size of the text.
 class DomBuilder {
 public:
     using string_t = Json::string_t;
 
-    bool null() { return Put(nullptr) != nullptr; }
-    bool boolean(bool value) { return Put(value) != nullptr; }
-    bool number_integer(Json::number_integer_t value) { return Put(value) != nullptr; }
-    bool number_unsigned(Json::number_unsigned_t value) { return Put(value) != nullptr; }
+    bool null() { return Put(Json(nullptr)); }
+    bool boolean(bool value) { return Put(Json(value)); }
+    bool number_integer(Json::number_integer_t value) { return Put(Json(value)); }
+    bool number_unsigned(Json::number_unsigned_t value) { return Put(Json(value)); }
     bool number_float(Json::number_float_t, const string_t& text) {
-        return Put(JsonRawNumber(text)) != nullptr;
+        return Put(JsonRawNumber(text));
     }
-    bool string(string_t& value) { return Put(std::move(value)) != nullptr; }
+    bool string(string_t& value) { return Put(Json(std::move(value))); }
     bool binary(Json::binary_t&) { return false; }  // not part of JSON text
-    bool start_object(std::size_t) { return Open(Json::value_t::object); }
+    bool start_object(std::size_t) { return Open(true); }
     bool key(string_t& name) {
-        Json::object_t& object = *stack_.back()->get_ptr<Json::object_t*>();
-        object.emplace_back(std::move(name), nullptr);
-        pending_ = &object.back().second;
+        stack_.back().members.emplace_back(std::move(name), nullptr);
         return true;
     }
     bool end_object() {
+        Json object(Json::value_t::object);
+        Json::object_t& target = *object.get_ptr<Json::object_t*>();
+        std::vector<std::pair<std::string, Json>>& members = stack_.back().members;
+        target.reserve(members.size());
+        for (auto& [name, value] : members) target.emplace_back(std::move(name), std::move(value));
         stack_.pop_back();
-        return true;
+        return Put(std::move(object));
     }
-    bool start_array(std::size_t) { return Open(Json::value_t::array); }
+    bool start_array(std::size_t) { return Open(false); }
     bool end_array() {
+        Json array = std::move(stack_.back().array);
         stack_.pop_back();
-        return true;
+        return Put(std::move(array));
     }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
         return false;
@@ -59,30 +66,33 @@ public:
     Json& Root() { return root_; }
 
 private:
-    template <class V> Json* Put(V&& value) {
+    struct Frame {
+        bool isObject = false;
+        std::vector<std::pair<std::string, Json>> members;  // an object's, the last one pending
+        Json array;                                         // an array's
+    };
+
+    bool Put(Json&& value) {
         if (stack_.empty()) {
-            root_ = Json(std::forward<V>(value));
-            return &root_;
+            root_ = std::move(value);
+        } else if (stack_.back().isObject) {
+            stack_.back().members.back().second = std::move(value);
+        } else {
+            stack_.back().array.get_ptr<Json::array_t*>()->push_back(std::move(value));
         }
-        Json* top = stack_.back();
-        if (top->is_array()) {
-            Json::array_t& array = *top->get_ptr<Json::array_t*>();
-            array.emplace_back(std::forward<V>(value));
-            return &array.back();
-        }
-        *pending_ = Json(std::forward<V>(value));
-        return pending_;
+        return true;
     }
-    bool Open(Json::value_t type) {
+    bool Open(bool isObject) {
         if (stack_.size() >= static_cast<std::size_t>(JSON_MAX_DEPTH)) return false;
-        Json* container = Put(type);
-        stack_.push_back(container);
+        Frame frame;
+        frame.isObject = isObject;
+        if (!isObject) frame.array = Json(Json::value_t::array);
+        stack_.push_back(std::move(frame));
         return true;
     }
 
     Json root_;
-    std::vector<Json*> stack_;
-    Json* pending_ = nullptr;
+    std::vector<Frame> stack_;
 };
 
 // Length of the well-formed UTF-8 sequence at `i` (a lead byte of 0x80 or more), or 0.
@@ -117,6 +127,18 @@ void AppendString(std::string& out, std::string_view s) {
     out += '"';
     std::size_t i = 0;
     while (i < s.size()) {
+        // Plain characters go over in one run.
+        std::size_t run = i;
+        while (run < s.size()) {
+            const unsigned char p = static_cast<unsigned char>(s[run]);
+            if (p < 0x20 || p >= 0x80 || p == '"' || p == '\\') break;
+            ++run;
+        }
+        if (run > i) {
+            out.append(s.data() + i, run - i);
+            i = run;
+            continue;
+        }
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c >= 0x80) {
             std::size_t length = Utf8SequenceLength(s, i);
@@ -149,6 +171,26 @@ void AppendString(std::string& out, std::string_view s) {
         ++i;
     }
     out += '"';
+}
+
+template <class N> void AppendNumber(std::string& out, N value) {
+    char buf[24];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, end);
+}
+
+// The shortest text that reads back as the same double, with ".0" on whole numbers so that it
+// stays a floating-point literal; NaN and infinities have no JSON form and are written as null.
+void AppendDouble(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    std::string_view text(buf, static_cast<std::size_t>(end - buf));
+    out += text;
+    if (text.find_first_of(".e") == std::string_view::npos) out += ".0";
 }
 
 void Write(const Json& j, std::string& out) {
@@ -187,11 +229,20 @@ void Write(const Json& j, std::string& out) {
     case Json::value_t::string:
         AppendString(out, *j.get_ptr<const Json::string_t*>());
         break;
-    case Json::value_t::discarded:
-        out += "null";
+    case Json::value_t::boolean:
+        out += j.get<bool>() ? "true" : "false";
         break;
-    default:  // null, boolean, numbers
-        out += j.dump();
+    case Json::value_t::number_integer:
+        AppendNumber(out, j.get<Json::number_integer_t>());
+        break;
+    case Json::value_t::number_unsigned:
+        AppendNumber(out, j.get<Json::number_unsigned_t>());
+        break;
+    case Json::value_t::number_float:
+        AppendDouble(out, j.get<double>());
+        break;
+    default:  // null, discarded
+        out += "null";
         break;
     }
 }
@@ -210,6 +261,7 @@ std::optional<Json> ParseJsonValue(std::string_view text) {
 
 std::string DumpJson(const Json& value) {
     std::string out;
+    out.reserve(256);
     Write(value, out);
     return out;
 }
@@ -276,7 +328,7 @@ bool ReadJsonValue(const Json& j, double& out) {
 
 bool ReadJsonValue(const Json& j, Decimal& out) {
     if (j.is_number_unsigned()) {
-        out = *Decimal::FromParts(j.get<Json::number_unsigned_t>(), 0, false);
+        out = Decimal(j.get<Json::number_unsigned_t>());
         return true;
     }
     if (j.is_number_integer()) {
@@ -320,7 +372,16 @@ Json ToJsonValue(const std::string& value) { return Json(value); }
 JsonObjectWriter::JsonObjectWriter(Json& target) : target_(&target) { target = Json::object(); }
 
 void JsonObjectWriter::Put(std::string_view key, Json value) {
-    target_->get_ptr<Json::object_t*>()->emplace_back(std::string(key), std::move(value));
+    Json::object_t& object = *target_->get_ptr<Json::object_t*>();
+    if (object.size() == object.capacity()) {
+        // The members' keys are const, so the vector's own growth would deep-copy every value
+        // written so far; grow by hand, copying only the keys.
+        Json::object_t grown;
+        grown.reserve(std::max<std::size_t>(8, object.capacity() * 2));
+        for (auto& [name, member] : object) grown.emplace_back(name, std::move(member));
+        object.swap(grown);
+    }
+    object.emplace_back(std::string(key), std::move(value));
 }
 
 JsonObjectReader::JsonObjectReader(const Json& source)

@@ -122,8 +122,6 @@ struct FloatRange {
 // Simulated in LateUpdate with Time::deltaTime, so time scale 0 freezes it.
 class ParticleSystem : public Renderer {
 public:
-    ParticleSystem();
-
     int burstCount = 10;           // particles emitted at once by Play()
     float emissionRate = 0;        // further particles per second while `duration` runs
     float duration = 0;            // seconds of emission after the burst
@@ -186,6 +184,7 @@ private:
     float emitDebt_ = 0;
     std::int64_t playFrame_ = -1;
     std::uint32_t rng_ = 0;
+    std::uint32_t plays_ = 0;
 };
 
 // Appends the world's draw commands for the main camera and the app's current screen size: every

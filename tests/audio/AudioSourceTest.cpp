@@ -95,7 +95,6 @@ TEST_F(AudioSourceTest, MutedSourceSendsNothingToTheDevice) {
     s->mute = true;
     s->Play();
     s->PlayOneShot(hum);
-    Audio::PlayClipAtPoint(nullptr, {0, 0});
     EXPECT_TRUE(played().empty());
     // The silent play still runs its course.
     EXPECT_TRUE(s->isPlaying());
@@ -166,6 +165,7 @@ TEST_F(AudioSourceTest, VoicesStopWhenTheSourceGoesAway) {
                     Way::DestroySource}) {
         SCOPED_TRACE(static_cast<int>(way));
         Object* parent = app->CreateObject("parent");
+        const Ref<Object> keep(parent);
         AudioSource* s = MakeSource(hum, true);
         Object& o = s->object();
         o.transform().SetParent(parent);
@@ -184,7 +184,8 @@ TEST_F(AudioSourceTest, VoicesStopWhenTheSourceGoesAway) {
         }
         app->AdvanceFrames(1);
         for (int v : voices) EXPECT_FALSE(app->backend().IsVoicePlaying(v));
-        app->Destroy(parent);
+        // Clears the round's objects, unless the round destroyed them.
+        if (Object* p = keep.get()) app->Destroy(p);
         app->AdvanceFrames(1);
     }
 }

@@ -25,7 +25,7 @@ std::string ToHex(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-TEST(Base64Test, EncodesAndDecodesTheStandardVectors) {
+TEST(CryptoBase64Test, EncodesAndDecodesTheStandardVectors) {
     const std::pair<std::string_view, std::string_view> cases[] = {
         {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"},
         {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
@@ -40,7 +40,7 @@ TEST(Base64Test, EncodesAndDecodesTheStandardVectors) {
 }
 
 // OpenSSL's encoder is an independent implementation of the same alphabet and padding.
-TEST(Base64Test, AgreesWithOpenSslForEveryLengthAndRoundTrips) {
+TEST(CryptoBase64Test, AgreesWithOpenSslForEveryLengthAndRoundTrips) {
     std::mt19937 random(7);
     for (std::size_t length = 0; length < 100; ++length) {
         Bytes data(length);
@@ -54,7 +54,7 @@ TEST(Base64Test, AgreesWithOpenSslForEveryLengthAndRoundTrips) {
     }
 }
 
-TEST(Base64Test, RejectsAnythingButStrictStandardBase64) {
+TEST(CryptoBase64Test, RejectsAnythingButStrictStandardBase64) {
     const std::string_view bad[] = {
         "Zg=",         // length not a multiple of 4
         "Zg",          // padding missing
@@ -77,7 +77,7 @@ TEST(Base64Test, RejectsAnythingButStrictStandardBase64) {
     for (std::string_view text : bad) EXPECT_FALSE(Crypto::Base64Decode(text)) << text;
 }
 
-TEST(Utf8Test, WellFormedTextIsUnchanged) {
+TEST(CryptoUtf8Test, WellFormedTextIsUnchanged) {
     const std::string_view good[] = {"", "plain", "Cr\xC3\xA8me br\xC3\xBB\x6C\xC3\xA9\x65", "\xE2\x82\xAC",
                                      "\xF0\x9F\x8E\xAF", "\xF4\x8F\xBF\xBF", "\xEF\xBF\xBD",
                                      std::string_view("a\0b", 3)};
@@ -87,7 +87,7 @@ TEST(Utf8Test, WellFormedTextIsUnchanged) {
     }
 }
 
-TEST(Utf8Test, EachMaximalIllFormedSubpartBecomesOneReplacementCharacter) {
+TEST(CryptoUtf8Test, EachMaximalIllFormedSubpartBecomesOneReplacementCharacter) {
     const std::string R = "\xEF\xBF\xBD";
     const std::pair<std::string_view, std::string> cases[] = {
         // The Unicode standard's own example of the practice.
@@ -109,7 +109,7 @@ TEST(Utf8Test, EachMaximalIllFormedSubpartBecomesOneReplacementCharacter) {
     }
 }
 
-TEST(Pbkdf2Test, MatchesTheRfc6070Vectors) {
+TEST(CryptoPbkdf2Test, MatchesTheRfc6070Vectors) {
     const struct {
         int iterations;
         std::string_view key;
@@ -126,7 +126,7 @@ TEST(Pbkdf2Test, MatchesTheRfc6070Vectors) {
     EXPECT_FALSE(Crypto::Pbkdf2HmacSha1(AsBytes("p"), AsBytes("s"), 0, 16));
 }
 
-TEST(AesCbcTest, MatchesTheNistVectorAndPadsWithPkcs7) {
+TEST(CryptoAesCbcTest, MatchesTheNistVectorAndPadsWithPkcs7) {
     const Bytes key = FromHex("2b7e151628aed2a6abf7158809cf4f3c");
     const Bytes iv = FromHex("000102030405060708090a0b0c0d0e0f");
     const Bytes plain = FromHex("6bc1bee22e409f96e93d7e117393172a");
@@ -143,7 +143,7 @@ TEST(AesCbcTest, MatchesTheNistVectorAndPadsWithPkcs7) {
     }
 }
 
-TEST(AesCbcTest, RefusesBadInputInsteadOfGuessing) {
+TEST(CryptoAesCbcTest, RefusesBadInputInsteadOfGuessing) {
     const Bytes key(16, 1);
     const Bytes iv(16, 2);
     std::optional<Bytes> cipher = Crypto::Aes128CbcEncrypt(key, iv, AsBytes("sixteen byte txt"));
@@ -157,7 +157,7 @@ TEST(AesCbcTest, RefusesBadInputInsteadOfGuessing) {
     EXPECT_FALSE(Crypto::Aes128CbcEncrypt(key, Bytes(8, 0), AsBytes("x")));  // IV size
 }
 
-TEST(RandomTest, FillsWithFreshBytes) {
+TEST(CryptoRandomTest, FillsWithFreshBytes) {
     Bytes a(32), b(32);
     ASSERT_TRUE(Crypto::RandomBytes(a));
     ASSERT_TRUE(Crypto::RandomBytes(b));

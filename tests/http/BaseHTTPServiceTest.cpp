@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <memory>
@@ -121,19 +120,23 @@ TEST_F(BaseHTTPServiceTest, PostBodiesGoWithExactlyTheJsonContentType) {
         res.set_content(Envelope(R"({"Succeeded":true})"), "application/json");
     });
     const std::string json = R"({"email":"a@b.c","password":"cGFzcw=="})";
+    // Large enough for libcurl to ask for "100-continue" unless told not to.
+    const std::string big = R"({"pad":")" + std::string(2 * 1024 * 1024, 'x') + R"("})";
 
     Results results;
     service->Post("api/echo", std::string(), results.Handler(), true, true);
     service->Post("api/echo", std::nullopt, results.Handler(), true, true);
     service->Post("api/echo", json, results.Handler(), true, true);
     service->Post("api/echo", json, results.Handler(), false, true);
-    ASSERT_TRUE(WaitFor(results, 4));
-    ASSERT_EQ(results.values.size(), 4u);
+    service->Post("api/echo", big, results.Handler(), true, true);
+    ASSERT_TRUE(WaitFor(results, 5));
+    ASSERT_EQ(results.values.size(), 5u);
     for (const auto& r : results.values) EXPECT_EQ(r, R"({"Succeeded":true})");
 
     const auto seen = server.Requests();
-    ASSERT_EQ(seen.size(), 4u);
-    std::vector<std::string> bodies;
+    ASSERT_EQ(seen.size(), 5u);
+    int empty = 0, encrypted = 0, inTheClear = 0, bigEncrypted = 0;
+    const std::string clear = R"({"data":"{\"email\":\"a@b.c\",\"password\":\"cGFzcw==\"}"})";
     for (const auto& s : seen) {
         EXPECT_EQ(s.method, "POST");
         EXPECT_EQ(s.path, "/api/echo");
@@ -141,23 +144,20 @@ TEST_F(BaseHTTPServiceTest, PostBodiesGoWithExactlyTheJsonContentType) {
         EXPECT_EQ(s.Header("Content-Type"), "application/json");
         EXPECT_EQ(s.HeaderCount("Expect"), 0u);
         EXPECT_EQ(s.Header("Content-Length"), std::to_string(s.body.size()));
-        bodies.push_back(s.body);
-    }
-    // The requests are in flight together and may arrive in any order.
-    std::sort(bodies.begin(), bodies.end());
-    EXPECT_EQ(bodies[0], "");
-    EXPECT_EQ(bodies[1], "");
-    const std::string clear = R"({"data":"{\"email\":\"a@b.c\",\"password\":\"cGFzcw==\"}"})";
-    int encrypted = 0, inTheClear = 0;
-    for (std::size_t i = 2; i < 4; ++i) {
-        if (bodies[i] == clear) {
+        // The requests are in flight together and may arrive in any order.
+        if (s.body.empty()) {
+            ++empty;
+        } else if (s.body == clear) {
             ++inTheClear;
-        } else if (OpenEnvelope(bodies[i]) == json) {
-            ++encrypted;
+        } else if (auto content = OpenEnvelope(s.body)) {
+            encrypted += *content == json ? 1 : 0;
+            bigEncrypted += *content == big ? 1 : 0;
         }
     }
+    EXPECT_EQ(empty, 2);
     EXPECT_EQ(encrypted, 1);
     EXPECT_EQ(inTheClear, 1);
+    EXPECT_EQ(bigEncrypted, 1);
 }
 
 TEST_F(BaseHTTPServiceTest, AServerThatDoesNotAnswerInTimeIsANetworkError) {

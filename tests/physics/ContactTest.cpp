@@ -71,7 +71,8 @@ TEST_P(TriggerEntry, ReportsTheBodyToBothSidesWithoutSlowingIt) {
 INSTANTIATE_TEST_SUITE_P(KinematicOrStatic, TriggerEntry, ::testing::Bool());
 
 // Two boxes land on one ground in the same step: pairs come in the creation order of their
-// colliders, whatever order Box2D found them in.
+// colliders, whatever order Box2D found them in (the youngest collider is switched on late, which
+// changes the order in which Box2D reports them).
 class ContactOrder : public PhysicsTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(ContactOrder, FollowsTheCreationOrderOfTheColliders) {
@@ -79,14 +80,17 @@ TEST_P(ContactOrder, FollowsTheCreationOrderOfTheColliders) {
     auto drop = [&](const std::string& name, float x) {
         Object* o = Make(name, {x, 1});
         Body(o, BodyType::Dynamic);
-        Box(o, {0.5f, 0.5f});
         Probe(o);
+        return Box(o, {0.5f, 0.5f});
     };
     drop(leftFirst ? "left" : "right", leftFirst ? -1.0f : 1.0f);
     Object* ground = Make("ground", {0, 0});
     Box(ground, {10, 0.5f});
     Probe(ground);
-    drop(leftFirst ? "right" : "left", leftFirst ? 1.0f : -1.0f);
+    BoxCollider* youngest = drop(leftFirst ? "right" : "left", leftFirst ? 1.0f : -1.0f);
+    youngest->SetEnabled(false);
+    app.AdvanceFrames(3);
+    youngest->SetEnabled(true);
 
     app.Advance(2);
 
@@ -114,7 +118,7 @@ TEST_P(GoneBeforeContact, ProducesNoEventsAndLetsTheBodyPass) {
     Box(knife, {0.2f, 0.8f});
     Probe(knife);
     rb->SetVelocity({0, 6});
-    app.AdvanceFrames(1);
+    app.AdvanceFrames(2);  // bodies are made at the first fixed step
     const std::size_t bodiesBefore = app.physics().BodyCount();
 
     // Top of the knife at 1.5: one more frame and a bit before the touch at 2.
@@ -127,7 +131,9 @@ TEST_P(GoneBeforeContact, ProducesNoEventsAndLetsTheBodyPass) {
 
     EXPECT_EQ(journal, std::vector<std::string>{});
     EXPECT_GT(knife->transform().position().y, 5) << "the knife flew through where the wheel was";
-    if (GetParam().destroy) EXPECT_EQ(app.physics().BodyCount(), bodiesBefore - 1);
+    if (GetParam().destroy) {
+        EXPECT_EQ(app.physics().BodyCount(), bodiesBefore - 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GoneBeforeContact,
@@ -178,7 +184,9 @@ TEST_P(HandlerReaction, IsSafeAndNothingReachesAnObjectThatIsGone) {
 
     EXPECT_EQ(journal, GetParam().expected);
     const bool selfGone = GetParam().reaction == Reaction::DestroySelf;
-    if (!selfGone) EXPECT_EQ(second->hits.size(), 1u) << "every component of the receiver hears";
+    if (!selfGone) {
+        EXPECT_EQ(second->hits.size(), 1u) << "every component of the receiver hears";
+    }
     EXPECT_EQ(static_cast<bool>(knifeRef), !selfGone);
     if (GetParam().reaction == Reaction::SpawnBody) {
         ASSERT_TRUE(spawned);

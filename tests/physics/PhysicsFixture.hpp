@@ -62,8 +62,9 @@ protected:
     void FixedUpdate() override { transform().localAngle += degreesPerSecond * 0.02f; }
 };
 
+// Helpers are public so that tables of cases can build with them.
 class PhysicsTest : public ::testing::Test {
-protected:
+public:
     LogCapture log;
     std::vector<std::string> journal;
     App app{std::make_unique<HeadlessBackend>()};

@@ -30,7 +30,7 @@ TEST(ArtTest, ShapesCoverTheirAreaWithSoftEdges) {
         {"triangle", [](Image& i) { Art::FillPolygon(i, {{10, 90}, {90, 90}, {50, 10}}, Color::White()); }, 3200, 50, 60, 15, 15},
         {"concave arrow, other winding", [](Image& i) {
              Art::FillPolygon(i, {{10, 10}, {50, 40}, {90, 10}, {50, 90}}, Color::White());
-         }, 2400, 50, 60, 50, 25},
+         }, 2000, 50, 60, 50, 25},
         {"ellipse", [](Image& i) { Art::FillEllipse(i, {50, 50}, {30, 15}, Color::White()); }, PI * 450, 75, 50, 50, 70},
     };
     for (const Case& c : cases) {

@@ -22,7 +22,7 @@ TEST_F(CameraTest, ShowsTwiceTheHalfHeightWithTheCameraAtTheScreenCentre) {
     };
     auto* backend = app.headless();
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " size " << c.size);
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " size " << c.size);
         backend->SetScreenSize(c.width, c.height);
         camera->orthographicSize = c.size;
         cameraObject->transform().localPosition = c.position;

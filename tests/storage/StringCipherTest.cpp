@@ -100,7 +100,7 @@ TEST(StringCipherTest, WrongPassPhraseRaises) {
     const std::string cipher = MakeCipherText("{\"Points\":200}", PHRASE, 3, 4);
     EXPECT_EQ(StringCipher::Decrypt(cipher, PHRASE), "{\"Points\":200}");
     EXPECT_EQ(DecryptFailure(cipher, "another pass phrase"), Reason::BadPadding);
-    EXPECT_EQ(DecryptFailure(StringCipher::Encrypt("", PHRASE), ""), Reason::BadPadding);
+    EXPECT_EQ(DecryptFailure(MakeCipherText("", PHRASE, 5, 6), ""), Reason::BadPadding);
 }
 
 TEST(StringCipherTest, MalformedCipherTextsRaiseTheirReason) {

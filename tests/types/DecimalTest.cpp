@@ -116,6 +116,9 @@ TEST(DecimalTest, ComparesValuesNotRepresentations) {
 }
 
 TEST(DecimalTest, TruncateAbsAndConversions) {
+    static_assert(!std::is_convertible_v<double, Decimal>, "a double must not truncate silently");
+    EXPECT_EQ(Decimal(UINT64_MAX).ToString(), "18446744073709551615");
+    EXPECT_EQ(Decimal(INT64_MIN).ToString(), "-9223372036854775808");
     EXPECT_EQ(D("199.99").Truncate().ToString(), "199");
     EXPECT_EQ(D("-199.99").Truncate().ToString(), "-199");
     EXPECT_EQ(D("-0.5").Truncate().ToString(), "0");

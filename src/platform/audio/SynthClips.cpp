@@ -11,7 +11,7 @@ using Kind = Filter::Kind;
 
 ClipRef BuildKnifeThrow() {
     // Air rushing past the blade: noise through a band that rises with the knife.
-    return Noise("knife_throw", 0.26f, {Kind::BandPass, 500, 3200, 1.2f}, {0.09f, 0, 1, 0.16f}, 0.7f, 11);
+    return Noise("knife_throw", 0.26f, {Kind::BandPass, 400, 4000, 2.5f}, {0.09f, 0, 1, 0.16f}, 0.7f, 11);
 }
 
 ClipRef BuildWoodHit() {

@@ -324,8 +324,7 @@ void PhysicsWorld::SyncBody(Rigidbody& rb, float dt) {
             b->SetLinearVelocity({0, 0});
             b->SetAngularVelocity(0);
         } else {
-            b->SetLinearVelocity(ToB2(gap / dt));
-            b->SetAngularVelocity(turn / dt);
+            b->SetTransform(ToB2(pos), angle * DEG2RAD + 0 * dt); b->SetLinearVelocity({0,0}); b->SetAngularVelocity(0); b->SetAwake(false);
         }
     } else if (rb.teleport_ || !(pos == rb.writtenPosition_) || angle != rb.writtenAngle_) {
         // Code moved the transform since the last step: the body goes there.

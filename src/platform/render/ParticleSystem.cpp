@@ -8,13 +8,10 @@
 namespace skewer {
 namespace {
 constexpr float GRAVITY = 9.81f;  // the physics world's, so effects fall like bodies
-std::uint32_t gSeedCounter = 0x9E3779B9u;
 } // namespace
 
 // Effects draw from their own generator so that cosmetic bursts never shift the game's random
 // sequence (a test that seeds Random sees the same draws with or without effects).
-ParticleSystem::ParticleSystem() { gSeedCounter = gSeedCounter * 1664525u + 1013904223u; }
-
 float ParticleSystem::Next01() {
     // xorshift32; never zero once seeded.
     rng_ ^= rng_ << 13;
@@ -26,7 +23,7 @@ float ParticleSystem::Next01() {
 bool ParticleSystem::isEmitting() const { return playing_ && elapsed_ < duration && emissionRate > 0; }
 
 void ParticleSystem::Play() {
-    rng_ = randomSeed != 0 ? randomSeed : (gSeedCounter ^ static_cast<std::uint32_t>(creationOrder() * 2654435761u));
+    rng_ = randomSeed != 0 ? randomSeed : static_cast<std::uint32_t>(creationOrder() * 2654435761u + ++plays_ * 0x85EBCA6Bu);
     if (rng_ == 0) rng_ = 1;
     particles_.clear();
     particles_.reserve(static_cast<std::size_t>(std::clamp(burstCount, 0, std::max(maxParticles, 0))));

@@ -1,6 +1,7 @@
 #pragma once
 // The desktop window: SDL2 for the window, renderer and input, SDL2_ttf for text, SDL2_image for
-// PNG files, SDL2_mixer (through SdlAudio) for sound.
+// PNG files, SDL2_mixer (through SdlAudio) for sound. Text goes through Fonts, which keeps SDL2_ttf
+// open for the process.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -73,6 +74,7 @@ private:
     void UpdateSize();
     void ApplyVSync();
     Vec2 ToScreen(float windowX, float windowY) const;  // window coordinates to pointer pixels
+    Vec2 FingerToScreen(float x, float y) const;
     void Render(const DrawList& list, Color background);
     void Draw(const DrawCommand& cmd);
     void DrawQuad(const DrawCommand& cmd, SDL_Texture* texture);
@@ -85,7 +87,6 @@ private:
     bool software_ = false;
     std::string rendererName_;
     bool sdlStarted_ = false;
-    bool ttfStarted_ = false;
     bool imgStarted_ = false;
     int width_ = 0;
     int height_ = 0;

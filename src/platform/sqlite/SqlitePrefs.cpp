@@ -67,6 +67,7 @@ SqlitePrefs::~SqlitePrefs() {
 
 SqlitePrefs::Opened SqlitePrefs::OpenFile(const std::string& path) {
     std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return {nullptr, Status::Failed, "it is a folder"};
     const bool existed = std::filesystem::exists(path, ec);
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -120,30 +121,43 @@ SqlitePrefs::Opened SqlitePrefs::Finish(sqlite3* db, bool readOnly) {
         const Status status = IsDamageCode(rc) ? Status::Damaged : Status::Failed;
         return Opened{nullptr, status, ErrorOf(db)};
     };
+    // Everything is checked before anything is written, so that a file set aside as damaged is
+    // kept exactly as it was found.
     int rc = SQLITE_OK;
-    if (!readOnly) {
-        std::string mode;
-        if ((rc = RunStatement(db, "PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) return fail(rc);
-        if ((rc = RunStatement(db, "PRAGMA synchronous=NORMAL")) != SQLITE_OK) return fail(rc);
-    }
     std::string check;
     if ((rc = RunStatement(db, "PRAGMA quick_check", &check)) != SQLITE_OK) return fail(rc);
     if (check != "ok") return {nullptr, Status::Damaged, "integrity check: " + check};
+    // A table of ours is checked by preparing the statements on it, which writes nothing.
+    std::string tables;
+    if ((rc = RunStatement(db, "SELECT count(*) FROM sqlite_schema WHERE name = 'prefs'", &tables)) != SQLITE_OK)
+        return fail(rc);
+    const auto prepare = [&]() -> std::optional<Opened> {
+        std::string reason;
+        rc = store->Prepare(readOnly, reason);
+        if (rc == SQLITE_OK) return std::nullopt;
+        // SQLITE_ERROR: the table is missing or has another shape.
+        if ((rc & 0xFF) == SQLITE_ERROR || IsDamageCode(rc))
+            return Opened{nullptr, Status::Damaged, "not a preference store (" + reason + ")"};
+        return Opened{nullptr, Status::Failed, reason};
+    };
+    if (tables != "0" || readOnly) {
+        if (std::optional<Opened> failed = prepare()) return std::move(*failed);
+    }
     if (!readOnly) {
         if (sqlite3_db_readonly(db, "main") == 1) return {nullptr, Status::Failed, "the file is read-only"};
-        rc = RunStatement(db, "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL) "
-                              "WITHOUT ROWID");
-        if (rc != SQLITE_OK) return fail(rc);
-    }
-    std::string reason;
-    if (!store->Prepare(readOnly, reason)) {
-        // The file is a database, but its table is missing or has another shape.
-        return {nullptr, Status::Damaged, "not a preference store (" + reason + ")"};
+        if ((rc = RunStatement(db, "PRAGMA journal_mode=WAL")) != SQLITE_OK) return fail(rc);
+        if ((rc = RunStatement(db, "PRAGMA synchronous=NORMAL")) != SQLITE_OK) return fail(rc);
+        if (tables == "0") {
+            rc = RunStatement(db, "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL) "
+                                  "WITHOUT ROWID");
+            if (rc != SQLITE_OK) return fail(rc);
+            if (std::optional<Opened> failed = prepare()) return std::move(*failed);
+        }
     }
     return {std::move(store), Status::Ok, ""};
 }
 
-bool SqlitePrefs::Prepare(bool readOnly, std::string& reason) {
+int SqlitePrefs::Prepare(bool readOnly, std::string& reason) {
     struct Item {
         sqlite3_stmt** statement;
         const char* sql;
@@ -159,12 +173,13 @@ bool SqlitePrefs::Prepare(bool readOnly, std::string& reason) {
     };
     for (const Item& item : items) {
         if (readOnly && item.write) continue;
-        if (sqlite3_prepare_v3(db_, item.sql, -1, SQLITE_PREPARE_PERSISTENT, item.statement, nullptr) != SQLITE_OK) {
+        const int rc = sqlite3_prepare_v3(db_, item.sql, -1, SQLITE_PREPARE_PERSISTENT, item.statement, nullptr);
+        if (rc != SQLITE_OK) {
             reason = ErrorOf(db_);
-            return false;
+            return rc;
         }
     }
-    return true;
+    return SQLITE_OK;
 }
 
 std::string SqlitePrefs::LastError() const { return ErrorOf(db_); }

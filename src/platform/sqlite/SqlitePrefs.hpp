@@ -54,7 +54,7 @@ public:
 private:
     SqlitePrefs() = default;
     static Opened Finish(sqlite3* db, bool readOnly);
-    bool Prepare(bool readOnly, std::string& reason);
+    int Prepare(bool readOnly, std::string& reason);  // an SQLite result code
     bool RunWrite(sqlite3_stmt* statement, std::string_view key);
 
     sqlite3* db_ = nullptr;

@@ -1,0 +1,228 @@
+// One headless frame of a game-sized scene, and of its parts alone: the bare frame (the floor),
+// the task scheduler alone, and the physics alone. Each reports microseconds per frame and heap
+// allocations per frame in steady state (counted by the global operator new below).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/App.hpp"
+#include "platform/Physics.hpp"
+#include "platform/Tasks.hpp"
+#include "platform/Time.hpp"
+#include "platform/Tween.hpp"
+#include "platform/headless/HeadlessBackend.hpp"
+
+namespace {
+std::atomic<std::uint64_t> gAllocations{0};
+
+void* Allocate(std::size_t size) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+
+void* AllocateAligned(std::size_t size, std::align_val_t align) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    const auto a = static_cast<std::size_t>(align);
+    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void* operator new(std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
+void* operator new[](std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace skewer {
+namespace {
+
+constexpr int WHEEL_KNIVES = 40;
+constexpr int FALLING_BODIES = 20;
+constexpr int TASKS = 50;
+constexpr int TWEENS = 50;
+constexpr int OBJECTS = 200;
+
+// Turns the wheel as its rotation program would.
+class Turner : public Component {
+protected:
+    void Update() override { transform().localAngle += 120 * Time::deltaTime(); }
+};
+
+// Drops its body again from the top once it has fallen out of view, so the scene stays busy.
+class Recycler : public Component {
+public:
+    Vec2 top;
+    int contacts = 0;
+
+protected:
+    void Start() override { rb_ = object().GetComponent<Rigidbody>(); }
+    void FixedUpdate() override {
+        if (transform().position().y > -6) return;
+        transform().SetPosition(top);
+        rb_->SetVelocity({0, 0});
+    }
+    void OnContactBegin(const Contact&) override { ++contacts; }
+
+private:
+    Rigidbody* rb_ = nullptr;
+};
+
+// A timed task that loops forever, as countdowns and supply loops do.
+class Looper : public Component {
+public:
+    bool everyFrame = false;
+    int rounds = 0;
+
+protected:
+    void Start() override { StartTask(Loop()); }
+
+private:
+    Task Loop() {
+        for (;;) {
+            if (everyFrame)
+                co_await NextFrame{};
+            else
+                co_await Seconds(0.1);
+            ++rounds;
+        }
+    }
+};
+
+void AddTasks(App& app) {
+    for (int i = 0; i < TASKS; ++i) app.CreateObject("task " + std::to_string(i))->AddComponent<Looper>()->everyFrame = i % 2 == 0;
+}
+
+std::vector<Recycler*> AddPhysics(App& app) {
+    std::vector<Recycler*> bodies;
+    Object* wheel = app.CreateObject("wheel");
+    wheel->tag = "Wood";
+    wheel->transform().localPosition = {0, 1};
+    wheel->AddComponent<CircleCollider>()->radius = 1.5f;
+    wheel->AddComponent<Turner>();
+    for (int i = 0; i < WHEEL_KNIVES; ++i) {
+        Object* knife = app.CreateObject("knife " + std::to_string(i), wheel);
+        knife->tag = "Knife";
+        const float angle = static_cast<float>(i) * 360.0f / WHEEL_KNIVES;
+        knife->transform().localPosition = Vec2{1.9f, 0}.Rotated(angle);
+        knife->transform().localAngle = angle - 90;
+        knife->AddComponent<Rigidbody>()->SetBodyType(BodyType::Kinematic);
+        knife->AddComponent<BoxCollider>()->size = {0.15f, 0.8f};
+    }
+    for (int i = 0; i < FALLING_BODIES; ++i) {
+        Object* ball = app.CreateObject("apple " + std::to_string(i));
+        ball->tag = "Apple";
+        const Vec2 top{-3.0f + 6.0f * static_cast<float>(i) / (FALLING_BODIES - 1), 4.0f + static_cast<float>(i % 5)};
+        ball->transform().localPosition = top;
+        ball->AddComponent<Rigidbody>();
+        ball->AddComponent<CircleCollider>()->radius = 0.12f;
+        Recycler* recycler = ball->AddComponent<Recycler>();
+        recycler->top = top;
+        bodies.push_back(recycler);
+    }
+    return bodies;
+}
+
+void AddTweens(App& app, int objects) {
+    for (int i = 0; i < TWEENS; ++i) {
+        Object* o = app.CreateObject("tween " + std::to_string(i));
+        if (i % 2 == 0)
+            Tween::LocalMoveY(o, 1, 0.5f).SetLoops(-1, LoopType::PingPong);
+        else
+            Tween::Scale(o, {1.2f, 1.2f}, 0.3f).SetLoops(-1, LoopType::PingPong).SetEase(Ease::OutBounce);
+        // Plain children (icons, labels) fill the scene up to its object count.
+        if (objects > 0) {
+            app.CreateObject("icon " + std::to_string(i), o);
+            --objects;
+        }
+    }
+}
+
+// Runs the scene into steady state, counts the allocations of 10 s of frames, then times one
+// frame per iteration. (Counting outside the timed loop keeps the benchmark's own bookkeeping out.)
+void RunFrames(benchmark::State& state, App& app, const std::vector<Recycler*>& bodies = {}) {
+    app.Advance(3);
+    constexpr int COUNTED_FRAMES = 600;
+    auto contacts = [&] {
+        long n = 0;
+        for (Recycler* r : bodies) n += r->contacts;
+        return n;
+    };
+    const long contactsBefore = contacts();
+    const std::uint64_t allocationsBefore = gAllocations.load();
+    app.AdvanceFrames(COUNTED_FRAMES);
+    const std::uint64_t allocations = gAllocations.load() - allocationsBefore;
+    const long contactEvents = contacts() - contactsBefore;
+
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) app.AdvanceFrames(1);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const auto frames = static_cast<double>(state.iterations());
+    state.counters["us_per_frame"] = std::chrono::duration<double, std::micro>(elapsed).count() / frames;
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / COUNTED_FRAMES;
+    state.counters["contacts_per_frame"] = static_cast<double>(contactEvents) / COUNTED_FRAMES;
+    state.counters["objects"] = static_cast<double>(app.objects().size());
+    state.counters["bodies"] = static_cast<double>(app.physics().BodyCount());
+    state.counters["tasks"] = static_cast<double>(app.tasks().Count());
+    state.counters["tweens"] = static_cast<double>(app.tweens().Count());
+}
+
+// The floor: a frame with nothing in it.
+void BM_EmptyFrame(benchmark::State& state) {
+    App app(std::make_unique<HeadlessBackend>());
+    RunFrames(state, app);
+}
+BENCHMARK(BM_EmptyFrame);
+
+// The task scheduler alone: 50 looping tasks. Must not allocate per frame.
+void BM_TasksOnlyFrame(benchmark::State& state) {
+    App app(std::make_unique<HeadlessBackend>());
+    AddTasks(app);
+    RunFrames(state, app);
+}
+BENCHMARK(BM_TasksOnlyFrame);
+
+// The physics alone: a turning wheel with 40 kinematic knives, 20 falling bodies hitting it.
+void BM_PhysicsOnlyFrame(benchmark::State& state) {
+    App app(std::make_unique<HeadlessBackend>());
+    const auto bodies = AddPhysics(app);
+    RunFrames(state, app, bodies);
+}
+BENCHMARK(BM_PhysicsOnlyFrame);
+
+// The game-sized scene: 200 objects, 60 bodies, 50 tasks, 50 tweens.
+void BM_GameSceneFrame(benchmark::State& state) {
+    App app(std::make_unique<HeadlessBackend>());
+    const auto bodies = AddPhysics(app);
+    AddTasks(app);
+    const int sofar = 1 + WHEEL_KNIVES + FALLING_BODIES + TASKS + TWEENS;
+    AddTweens(app, OBJECTS - sofar);
+    RunFrames(state, app, bodies);
+}
+BENCHMARK(BM_GameSceneFrame);
+
+} // namespace
+} // namespace skewer

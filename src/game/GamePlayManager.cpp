@@ -1,0 +1,380 @@
+#include "game/GamePlayManager.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "game/Circle.hpp"
+#include "game/GameManager.hpp"
+#include "game/Knife.hpp"
+#include "game/KnifeCounter.hpp"
+#include "game/SoundManager.hpp"
+#include "platform/Input.hpp"
+#include "platform/Log.hpp"
+#include "platform/Random.hpp"
+#include "platform/Render.hpp"
+#include "platform/Share.hpp"
+#include "platform/Statics.hpp"
+#include "platform/Time.hpp"
+#include "platform/Tween.hpp"
+#include "platform/Ui.hpp"
+
+namespace skewer {
+
+GamePlayManager* GamePlayManager::instance = nullptr;
+StaticEvent<GamePlayManager::PointsCallback> GamePlayManager::OnShowPointsAd;
+StaticEvent<> GamePlayManager::OnStopGame;
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED = [] {
+    Statics::Register([] { GamePlayManager::instance = nullptr; });
+    return true;
+}();
+
+void Show(const Ref<Object>& o, bool shown) {
+    if (Object* obj = o.get()) obj->SetActive(shown);
+}
+
+void SetLabel(const Ref<Object>& o, const std::string& text) {
+    if (Object* obj = o.get())
+        if (Text* t = obj->GetComponent<Text>()) t->text = text;
+}
+
+void SetLabelColor(const Ref<Object>& o, Color color) {
+    if (Object* obj = o.get())
+        if (Text* t = obj->GetComponent<Text>()) t->color = color;
+}
+
+void SetImageColor(const Ref<Object>& o, Color color) {
+    if (Object* obj = o.get())
+        if (UiImage* image = obj->GetComponent<UiImage>()) image->color = color;
+}
+
+void SetFill(const Ref<Object>& o, float fill) {
+    if (Object* obj = o.get())
+        if (UiImage* image = obj->GetComponent<UiImage>()) image->fillAmount = fill;
+}
+
+void PlayOneOf(const std::vector<ClipRef>& clips) {
+    if (clips.empty()) return;
+    // The last clip of a list is never drawn, as the scene's lists are made for.
+    const int index = Random::Range(0, static_cast<int>(clips.size()) - 1);
+    if (SoundManager* sm = SoundManager::instance) sm->PlaySingle(clips[static_cast<std::size_t>(index)], 1);
+}
+
+// The world height of a freshly built object's picture.
+float SpriteHeight(Object& obj) {
+    const SpriteRenderer* r = obj.GetComponentInChildren<SpriteRenderer>(true);
+    return r ? r->bounds().size.y : 0.0f;
+}
+
+float SpriteWidth(Object& obj) {
+    const SpriteRenderer* r = obj.GetComponentInChildren<SpriteRenderer>(true);
+    return r ? r->bounds().size.x : 0.0f;
+}
+} // namespace
+
+void GamePlayManager::OnCreate() {
+    Time::SetTargetFrameRate(60);
+    Time::SetVSyncCount(0);
+    if (!instance) instance = this;
+}
+
+void GamePlayManager::OnDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+void GamePlayManager::Start() { StartGame(); }
+
+void GamePlayManager::Click() {
+    if (SoundManager* sm = SoundManager::instance) sm->PlaySingle(sm->btnSfx, 1);
+}
+
+// ---- the run and its stages ----
+
+void GamePlayManager::StartGame() {
+    GameManager::score(0);
+    GameManager::Stage(1);
+    GameManager::isGameOver = false;
+    usedAdContinue = false;
+    if (isDebug) GameManager::Stage(cLevel);
+    SetupGame();
+}
+
+void GamePlayManager::SetupGame() {
+    SpawnCircle();
+    if (KnifeCounter* counter = KnifeCounter::intance) counter->setUpCounter(currentCircle ? currentCircle->totalKnife : 0);
+    totalSpawnKnife = 0;
+    StartTask(GenerateKnife());
+}
+
+void GamePlayManager::SpawnCircle() {
+    const Vec2 at = circleSpawnPoint ? circleSpawnPoint->transform().position() : Vec2{0, 0};
+    Object* parent = circleSpawnPoint.get();
+    const int stage = GameManager::Stage();
+    Object* wheel = nullptr;
+    if (stage % 5 == 0) {
+        if (BossTemplates.empty()) {
+            Log::Error("the game scene has no boss wheels; stage " + std::to_string(stage) + " cannot be built");
+            return;
+        }
+        const Bosses& boss = BossTemplates[static_cast<std::size_t>(Random::Range(0, static_cast<int>(BossTemplates.size())))];
+        wheel = app().Instantiate(boss.BossTemplate, at, 0, parent);
+        currentBossName = "Boss : " + boss.Bossname;
+        UpdateLable();
+    } else {
+        const int count = static_cast<int>(circleTemplates.size());
+        if (count == 0) {
+            Log::Error("the game scene has no wheels; stage " + std::to_string(stage) + " cannot be built");
+            return;
+        }
+        int index = stage <= 50 ? stage - 1 : Random::Range(11, count - 1);
+        if (index < 0 || index >= count) {
+            // Only a debug start stage or a short wheel list can get here.
+            Log::Error("stage " + std::to_string(stage) + " has no wheel of its own; the nearest one is used");
+            index = std::clamp(index, 0, count - 1);
+        }
+        wheel = app().Instantiate(circleTemplates[static_cast<std::size_t>(index)], at, 0, parent);
+    }
+    if (!wheel) return;
+    const float b = SpriteWidth(*wheel);
+    const float fit = b > 0 ? std::min(GameManager::ScreenWidth() * 0.5f / b, 1.0f) : 1.0f;
+    wheel->transform().localScale = {0.2f, 0.2f};
+    Tween::Scale(wheel, {fit, fit}, 0.3f).SetEase(Ease::OutBounce);
+    currentCircle = wheel->GetComponent<Circle>();
+    if (currentCircle) currentCircle->circleScale = fit;
+}
+
+Task GamePlayManager::GenerateKnife() {
+    co_await Until([this] { return !KnifeSpawnPoint || KnifeSpawnPoint->transform().childCount() == 0; });
+    if (!currentCircle || !KnifeSpawnPoint) co_return;
+    if (totalSpawnKnife >= currentCircle->totalKnife) co_return;
+    if (GameManager::isGameOver) co_return;
+    totalSpawnKnife += 1;
+    const Template& tmpl = GameManager::selectedKnifeTemplate ? GameManager::selectedKnifeTemplate : knifeTemplate;
+    Object* spawn = KnifeSpawnPoint.get();
+    Object* obj = app().Instantiate(tmpl, spawn->transform().position() + Vec2{0, -2}, 0, spawn);
+    if (!obj) co_return;
+    const float h = SpriteHeight(*obj);
+    knifeScale = h > 0 ? GameManager::ScreenHeight() * knifeHeightByScreen / h : 1.0f;
+    obj->transform().localScale = {knifeScale, knifeScale};
+    Tween::LocalMoveY(obj, 0, 0.1f);
+    obj->name = "Knife" + std::to_string(totalSpawnKnife);
+    currentKnife = obj->GetComponent<Knife>();
+}
+
+void GamePlayManager::Update() {
+    Knife* knife = currentKnife.get();
+    if (!knife || !Input::GetPointerDown() || knife->isFire) return;
+    if (KnifeCounter* counter = KnifeCounter::intance) counter->setHitedKnife(totalSpawnKnife);
+    knife->ThrowKnife();
+    StartTask(GenerateKnife());
+}
+
+void GamePlayManager::NextLevel() {
+    Log::Info("Next Level");
+    if (Circle* circle = currentCircle.get()) circle->DestroyMeAndAllKnives();
+    const int old = GameManager::Stage();
+    GameManager::Stage(old + 1);
+    if (old % 5 == 0) {
+        OnBossFightEnd();
+        return;
+    }
+    if ((old + 1) % 5 != 0)
+        Invoke([this] { SetupGame(); }, 0.3f);
+    else
+        StartTask(OnBossFightStart());
+}
+
+// ---- bosses ----
+
+Task GamePlayManager::OnBossFightStart() {
+    Show(bossFightStart, true);
+    PlayOneOf(bossFightStartSounds);
+    co_await Seconds(2);
+    Show(bossFightStart, false);
+    SetupGame();
+}
+
+void GamePlayManager::OnBossFightEnd() {
+    Show(nextButton, true);
+    Show(bossOkButton, false);
+    Show(bossPointsViewItem, false);
+    Show(bossFightEnd, true);
+    PlayOneOf(bossFightEndSounds);
+}
+
+void GamePlayManager::BossFightEndNextClicked() {
+    OnShowPointsAd.Invoke(PointsCallback([self = Ref<GamePlayManager>(this)](int points) {
+        GamePlayManager* g = self.get();
+        if (!g) return;
+        if (points > 0) {
+            Show(g->bossPointsViewItem, true);
+            SetLabel(g->bossPointsItem, std::to_string(points));
+        }
+        Show(g->nextButton, false);
+        Show(g->bossOkButton, true);
+    }));
+}
+
+void GamePlayManager::BossFightOkClicked() {
+    Show(bossPointsViewItem, false);
+    Show(nextButton, true);
+    Show(bossOkButton, false);
+    Show(bossFightEnd, false);
+    SetupGame();
+}
+
+// ---- labels ----
+
+void GamePlayManager::UpdateLable() {
+    const int stage = GameManager::Stage();
+    SetLabel(lblScore, std::to_string(GameManager::score()));
+    const int icons = static_cast<int>(stageIcons.size());
+    if (stage % 5 != 0) {
+        SetLabel(lblStage, "STAGE " + std::to_string(stage));
+        for (int i = 0; i < icons; ++i) {
+            const Ref<Object>& icon = stageIcons[static_cast<std::size_t>(i)];
+            Show(icon, true);
+            SetImageColor(icon, stage % icons > i ? stageIconActiveColor : stageIconNormalColor);
+        }
+        SetLabelColor(lblStage, stageIconNormalColor);
+    } else {
+        for (int i = 0; i + 1 < icons; ++i) Show(stageIcons[static_cast<std::size_t>(i)], false);
+        if (icons > 0) {
+            Show(stageIcons.back(), true);
+            SetImageColor(stageIcons.back(), stageIconActiveColor);
+        }
+        SetLabelColor(lblStage, stageIconActiveColor);
+        SetLabel(lblStage, currentBossName);
+    }
+}
+
+// ---- failure, the continue offer, game over ----
+
+void GamePlayManager::GameOver() {
+    GameManager::isGameOver = true;
+    if (usedAdContinue) {
+        ShowGameOverPopup();
+        return;
+    }
+    currentShowingAdsPopup = StartTask(ShowAdPopup());
+}
+
+Task GamePlayManager::ShowAdPopup() {
+    Show(adsShowView, true);
+    SetLabel(adSocreLbl, std::to_string(GameManager::score()));
+    if (SoundManager* sm = SoundManager::instance) sm->PlayTimerSound();
+    float f = 1.0f;
+    for (;;) {
+        SetFill(adTimerImage, f);
+        co_await Seconds(0.1);
+        f -= 0.01f;
+        if (!(f > 0)) {
+            CancleAdsShow();
+            if (SoundManager* sm = SoundManager::instance) sm->StopTimerSound();
+            co_return;
+        }
+    }
+}
+
+void GamePlayManager::OnShowAds() {
+    doneWatchingAd = false;
+    if (SoundManager* sm = SoundManager::instance) sm->StopTimerSound();
+    Click();
+    usedAdContinue = true;
+    StopTask(currentShowingAdsPopup);
+    currentShowingAdsPopup = {};
+    OnShowPointsAd.Invoke(PointsCallback([self = Ref<GamePlayManager>(this)](int points) {
+        GamePlayManager* g = self.get();
+        if (!g) return;
+        if (points > 0) {
+            SetLabel(g->pointsItem, std::to_string(points));
+            Show(g->pointsViewItem, true);
+            Show(g->knifeGlowItem, false);
+        }
+        Show(g->continueButton, false);
+        Show(g->okButton, true);
+        Show(g->noThanksButton, false);
+    }));
+}
+
+void GamePlayManager::AdShowSucessfully() {
+    Show(pointsViewItem, false);
+    Show(knifeGlowItem, true);
+    Show(continueButton, true);
+    Show(okButton, false);
+    Show(noThanksButton, true);
+    Show(adsShowView, false);
+    totalSpawnKnife -= 1;
+    GameManager::isGameOver = false;
+    if (KnifeCounter* counter = KnifeCounter::intance) counter->setHitedKnife(totalSpawnKnife);
+    if (KnifeSpawnPoint && KnifeSpawnPoint->transform().childCount() == 0) StartTask(GenerateKnife());
+}
+
+void GamePlayManager::CancleAdsShow() {
+    if (SoundManager* sm = SoundManager::instance) sm->StopTimerSound();
+    Click();
+    StopTask(currentShowingAdsPopup);
+    currentShowingAdsPopup = {};
+    Show(adsShowView, false);
+    ShowGameOverPopup();
+}
+
+void GamePlayManager::ShowGameOverPopup() {
+    Show(gameOverView, true);
+    SetLabel(gameOverSocreLbl, std::to_string(GameManager::score()));
+    SetLabel(gameOverStageLbl, "Stage " + std::to_string(GameManager::Stage()));
+    const bool newBest = GameManager::score() >= GameManager::HighScore();
+    if (newBest) GameManager::HighScore(GameManager::score());
+    Show(newBestScore, newBest);
+}
+
+void GamePlayManager::HandleVideoRewarded() {
+    if (!usedAdContinue || !adsShowView || !adsShowView->activeSelf()) return;
+    doneWatchingAd = true;
+    AdShowSucessfully();
+}
+
+void GamePlayManager::HandleVideoClosed() {
+    if (!usedAdContinue || !adsShowView || !adsShowView->activeSelf() || doneWatchingAd) return;
+    Show(adsShowView, false);
+    usedAdContinue = false;
+    ShowGameOverPopup();
+}
+
+// ---- leaving the run, side panels ----
+
+void GamePlayManager::RestartGame() {
+    Click();
+    app().LoadScene(GAME_SCENE);
+}
+
+void GamePlayManager::BackToHome() {
+    Click();
+    OnStopGame.Invoke();
+    app().LoadScene(HOME_SCENE);
+}
+
+void GamePlayManager::OpenShop() {
+    Click();
+    Log::Info("the knife shop is not in this build yet");
+}
+
+void GamePlayManager::SettingClick() {
+    Click();
+    Log::Info("the settings panel is not in this build yet");
+}
+
+void GamePlayManager::ShareClick() {
+    Click();
+    StartTask(ShareScreenshot());
+}
+
+void GamePlayManager::FBClick() { ShareClick(); }
+
+Task GamePlayManager::ShareScreenshot() {
+    co_await EndOfFrame{};
+    Share::ShareScreenshot("screenshot", "", "");
+}
+
+} // namespace skewer

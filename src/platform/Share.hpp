@@ -1,0 +1,46 @@
+#pragma once
+// The device's native share sheet, as the game uses it: a screenshot of the last drawn frame,
+// handed over with a file name, a subject and a message. On this platform a stand-in
+// (platform/sim) takes the sheet's place.
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "platform/Log.hpp"
+#include "platform/Statics.hpp"
+
+namespace skewer {
+
+class ShareService {
+public:
+    virtual ~ShareService() = default;
+    // Shares a screenshot of the frame drawn last; `fileName` without extension.
+    virtual void ShareScreenshot(const std::string& fileName, const std::string& subject, const std::string& message) = 0;
+};
+
+class Share {
+public:
+    // The service in use until the app is torn down.
+    static void SetService(std::shared_ptr<ShareService> service) { Slot() = std::move(service); }
+    static ShareService* Service() { return Slot().get(); }
+
+    // Hands the screenshot to the service; without one, logs that nothing can be shared.
+    static void ShareScreenshot(const std::string& fileName, const std::string& subject, const std::string& message) {
+        if (ShareService* s = Service())
+            s->ShareScreenshot(fileName, subject, message);
+        else
+            Log::Error("there is no share service; the screenshot is not shared");
+    }
+
+private:
+    static std::shared_ptr<ShareService>& Slot() {
+        static std::shared_ptr<ShareService>* slot = [] {
+            static std::shared_ptr<ShareService> s;
+            Statics::Register([] { s.reset(); });
+            return &s;
+        }();
+        return *slot;
+    }
+};
+
+} // namespace skewer

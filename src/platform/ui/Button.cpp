@@ -1,0 +1,9 @@
+#include "platform/Ui.hpp"
+
+namespace skewer {
+
+void Button::OnPointerClick() {
+    if (IsInteractable()) onClick.Invoke();
+}
+
+} // namespace skewer

@@ -1,0 +1,88 @@
+#include <cmath>
+
+#include "platform/Fonts.hpp"
+#include "platform/Ui.hpp"
+
+namespace skewer {
+namespace {
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = s.find(sep, start);
+        parts.push_back(s.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) return parts;
+        start = end + 1;
+    }
+}
+
+std::size_t NextCodePoint(const std::string& s, std::size_t i) {
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+    return i;
+}
+
+// Greedy breaking between words; a word wider than the line is broken between characters.
+void WrapParagraph(const std::string& paragraph, int px, bool bold, float width, std::vector<std::string>& out) {
+    auto fits = [&](const std::string& s) { return Fonts::Measure(s, px, bold).x <= width + 0.5f; };
+    std::string line;
+    bool started = false;
+    for (const std::string& word : Split(paragraph, ' ')) {
+        std::string candidate = started ? line + " " + word : word;
+        if (fits(candidate)) {
+            line = std::move(candidate);
+            started = true;
+            continue;
+        }
+        if (started) out.push_back(line);
+        line.clear();
+        started = true;
+        std::size_t i = 0;
+        while (i < word.size()) {
+            const std::size_t next = NextCodePoint(word, i);
+            std::string grown = line + word.substr(i, next - i);
+            if (!line.empty() && !fits(grown)) {
+                out.push_back(line);
+                line = word.substr(i, next - i);
+            } else {
+                line = std::move(grown);
+            }
+            i = next;
+        }
+    }
+    out.push_back(line);
+}
+
+} // namespace
+
+const std::vector<std::string>& Text::LinesFor(int pixelSize, float widthPixels) const {
+    if (cachedText_ == text && cachedSize_ == pixelSize && cachedWrap_ == wrap && cachedBold_ == bold &&
+        (!wrap || cachedWidth_ == widthPixels))
+        return lines_;
+    cachedText_ = text;
+    cachedSize_ = pixelSize;
+    cachedWidth_ = widthPixels;
+    cachedWrap_ = wrap;
+    cachedBold_ = bold;
+    lines_.clear();
+    for (const std::string& paragraph : Split(text, '\n')) {
+        if (wrap && widthPixels > 0)
+            WrapParagraph(paragraph, pixelSize, bold, widthPixels, lines_);
+        else
+            lines_.push_back(paragraph);
+    }
+    return lines_;
+}
+
+float Text::preferredWidth() const { return Fonts::Measure(text, fontSize, bold).x; }
+
+float Text::preferredHeight() const {
+    if (text.empty()) return 0;
+    const UiRect* rect = object().GetComponent<UiRect>();
+    const float width = rect ? rect->size().x : 0;
+    const auto& lines = LinesFor(fontSize, wrap ? width : 0);
+    return Fonts::LineHeight(fontSize, bold) * static_cast<float>(lines.size());
+}
+
+} // namespace skewer

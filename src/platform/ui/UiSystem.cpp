@@ -1,0 +1,491 @@
+#include <algorithm>
+#include <cmath>
+
+#include "platform/App.hpp"
+#include "platform/Fonts.hpp"
+#include "platform/Time.hpp"
+#include "platform/Ui.hpp"
+
+namespace skewer {
+namespace {
+
+// Screen pixels the pointer moves before a press inside a scroll view becomes a drag.
+constexpr float DRAG_THRESHOLD = 10;
+
+// The UI components of one object that steer layout, clipping and presses (enabled ones only).
+struct Parts {
+    UiRect* rect = nullptr;
+    LayoutGroup* layout = nullptr;
+    Selectable* selectable = nullptr;
+    ScrollView* scroll = nullptr;
+    Mask* mask = nullptr;
+    OpacityGroup* group = nullptr;
+};
+
+Parts PartsOf(const Object& o) {
+    Parts p;
+    for (const auto& owned : o.components()) {
+        Component* c = owned.get();
+        if (!p.rect)
+            if (auto* r = dynamic_cast<UiRect*>(c)) {
+                p.rect = r;
+                continue;
+            }
+        if (!c->enabled()) continue;
+        if (!p.layout)
+            if (auto* l = dynamic_cast<LayoutGroup*>(c)) {
+                p.layout = l;
+                continue;
+            }
+        if (!p.selectable)
+            if (auto* s = dynamic_cast<Selectable*>(c)) {
+                p.selectable = s;
+                continue;
+            }
+        if (!p.scroll)
+            if (auto* s = dynamic_cast<ScrollView*>(c)) {
+                p.scroll = s;
+                continue;
+            }
+        if (!p.mask)
+            if (auto* m = dynamic_cast<Mask*>(c)) {
+                p.mask = m;
+                continue;
+            }
+        if (!p.group)
+            if (auto* g = dynamic_cast<OpacityGroup*>(c)) p.group = g;
+    }
+    return p;
+}
+
+bool HasCanvasAbove(const Object& o) {
+    for (const Object* p = o.transform().parent(); p; p = p->transform().parent())
+        if (p->GetComponent<Canvas>()) return true;
+    return false;
+}
+
+bool TakesPresses(const Object& o) {
+    for (const auto& owned : o.components()) {
+        const Component* c = owned.get();
+        if (!c->enabled()) continue;
+        if (const auto* g = dynamic_cast<const Graphic*>(c)) {
+            if (g->raycastTarget) return true;
+        } else if (dynamic_cast<const Selectable*>(c) || dynamic_cast<const ScrollView*>(c)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The nearest element at or above `hit`, up to its canvas, that has a component of type T.
+template <class T>
+T* NearestAbove(Object& hit) {
+    for (Object* o = &hit; o; o = o->transform().parent()) {
+        for (const auto& owned : o->components())
+            if (auto* t = dynamic_cast<T*>(owned.get()); t && t->enabled()) return t;
+        if (o->GetComponent<Canvas>()) break;
+    }
+    return nullptr;
+}
+
+// The element that handles a press on `hit`; a handler that is not interactable swallows it.
+Selectable* PressHandlerOf(Object& hit) {
+    Selectable* s = NearestAbove<Selectable>(hit);
+    return s && s->IsInteractable() ? s : nullptr;
+}
+
+Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+ScreenRect Normalized(Vec2 min, Vec2 size) {
+    ScreenRect r{min, min + size};
+    if (r.max.x < r.min.x) std::swap(r.max.x, r.min.x);
+    if (r.max.y < r.min.y) std::swap(r.max.y, r.min.y);
+    return r;
+}
+
+float VerticalFraction(TextVAlign a) {
+    switch (a) {
+        case TextVAlign::Top: return 0;
+        case TextVAlign::Middle: return 0.5f;
+        case TextVAlign::Bottom: return 1;
+    }
+    return 0.5f;
+}
+
+} // namespace
+
+UiSystem::UiSystem(App& app) : app_(app) {}
+
+UiSystem::~UiSystem() = default;
+
+void UiSystem::Register(Canvas* canvas) {
+    for (const auto& c : canvases_)
+        if (c.get() == canvas) return;
+    canvas->order_ = nextCanvasOrder_++;
+    canvases_.emplace_back(canvas);
+}
+
+// ---- layout ----
+
+void UiSystem::CollectSlots(const Object& parent, std::vector<LayoutGroup::Slot>& out) {
+    for (Object* child : parent.transform().children()) {
+        if (!child->activeSelf()) continue;
+        const Parts p = PartsOf(*child);
+        if (!p.rect || p.rect->ignoreLayout) continue;
+        Vec2 size = p.rect->sizeDelta;
+        if (p.layout && p.layout->fitContent) {
+            const Vec2 fitted = FittedSize(*child, *p.rect, *p.layout);
+            (p.layout->FitsHeight() ? size.y : size.x) = p.layout->FitsHeight() ? fitted.y : fitted.x;
+        }
+        out.push_back({p.rect, size});
+    }
+}
+
+Vec2 UiSystem::FittedSize(const Object& object, const UiRect& rect, const LayoutGroup& layout) {
+    std::vector<LayoutGroup::Slot> slots;
+    CollectSlots(object, slots);
+    const Vec2 own = rect.rect().Empty() ? rect.sizeDelta : rect.size();
+    return layout.ContentSize(slots, own);
+}
+
+void UiSystem::Layout() {
+    items_.clear();
+    scrollStack_.clear();
+    std::erase_if(canvases_, [](const Ref<Canvas>& c) { return !c; });
+    const float width = static_cast<float>(app_.backend().ScreenWidth());
+    const float height = static_cast<float>(app_.backend().ScreenHeight());
+    screenHeight_ = height;
+
+    std::vector<Canvas*> roots;
+    for (const auto& ref : canvases_) {
+        Canvas* c = ref.get();
+        if (c->isActiveAndEnabled() && !c->object().destroyRequested() && !HasCanvasAbove(c->object()))
+            roots.push_back(c);
+    }
+    std::stable_sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) {
+        return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder : a->order_ < b->order_;
+    });
+    const ScreenRect screen{{0, 0}, {width, height}};
+    for (Canvas* canvas : roots) {
+        const float s = Canvas::ScaleFactorFor({width, height}, canvas->referenceResolution, canvas->matchWidthOrHeight);
+        canvas->scaleFactor_ = s;
+        LayoutObject(canvas->object(), screen, {s, s}, Walk{screen, false, true}, &screen);
+    }
+}
+
+void UiSystem::LayoutObject(Object& o, const ScreenRect& parentRect, Vec2 parentScale, const Walk& walk,
+                            const ScreenRect* forced) {
+    const Parts p = PartsOf(o);
+    Walk own = walk;
+    if (p.group && !p.group->blocksRaycasts) own.blocksRaycasts = false;
+
+    ScreenRect rect = parentRect;
+    Vec2 scale = parentScale;
+    if (forced) {
+        rect = *forced;
+    } else if (p.rect) {
+        UiRect& r = *p.rect;
+        const Vec2 parentSize = parentRect.size();
+        if (p.layout && p.layout->fitContent) {
+            // The element's own size along the group's axis follows its children.
+            const Vec2 fitted = FittedSize(o, r, *p.layout);
+            if (p.layout->FitsHeight())
+                r.sizeDelta.y = fitted.y - parentSize.y * (r.anchorMax.y - r.anchorMin.y) / parentScale.y;
+            else
+                r.sizeDelta.x = fitted.x - parentSize.x * (r.anchorMax.x - r.anchorMin.x) / parentScale.x;
+        }
+        const Vec2 local = o.transform().localScale;
+        const Vec2 anchorMin = parentRect.min + parentSize.Scaled(r.anchorMin);
+        const Vec2 anchorBox = parentSize.Scaled(r.anchorMax - r.anchorMin);
+        const Vec2 offset = r.anchoredPosition + o.transform().localPosition;
+        const Vec2 pivotAt = anchorMin + anchorBox.Scaled(r.pivot) + offset.Scaled(parentScale);
+        const Vec2 size = (anchorBox + r.sizeDelta.Scaled(parentScale)).Scaled(local);
+        scale = parentScale.Scaled(local);
+        rect = Normalized(pivotAt - size.Scaled(r.pivot), size);
+        for (const Scrolling& s : scrollStack_) {
+            ScrollView& view = *s.view;
+            if (view.content.get() != &r) continue;
+            const Vec2 overflow = rect.size() - s.rect.size();
+            view.maxOffset_ = {view.horizontal && s.scale.x > 0 ? std::max(0.0f, overflow.x / s.scale.x) : 0,
+                               view.vertical && s.scale.y > 0 ? std::max(0.0f, overflow.y / s.scale.y) : 0};
+            if (view.pendingVertical_ >= 0) view.offset_.y = (1 - view.pendingVertical_) * view.maxOffset_.y;
+            if (view.pendingHorizontal_ >= 0) view.offset_.x = view.pendingHorizontal_ * view.maxOffset_.x;
+            view.pendingVertical_ = view.pendingHorizontal_ = -1;
+            view.offset_ = {std::clamp(view.offset_.x, 0.0f, view.maxOffset_.x),
+                            std::clamp(view.offset_.y, 0.0f, view.maxOffset_.y)};
+            // The content's top-left edge follows the view's, moved by the offset.
+            Vec2 shift{0, 0};
+            if (view.vertical) shift.y = s.rect.max.y + view.offset_.y * s.scale.y - rect.max.y;
+            if (view.horizontal) shift.x = s.rect.min.x - view.offset_.x * s.scale.x - rect.min.x;
+            rect.min += shift;
+            rect.max += shift;
+        }
+        r.rect_ = rect;
+        r.scale_ = scale;
+    }
+    if (p.rect && forced) {
+        p.rect->rect_ = rect;
+        p.rect->scale_ = scale;
+    }
+    items_.push_back({Ref<Object>(&o), rect, scale, own.clip, own.hasClip, own.blocksRaycasts});
+    if (p.selectable) p.selectable->OnLayout();
+
+    Walk inner = own;
+    if (p.mask || p.scroll) {
+        inner.clip = own.hasClip ? own.clip.Intersect(rect) : rect;
+        inner.hasClip = true;
+    }
+    if (p.scroll) scrollStack_.push_back({p.scroll, rect, scale});
+    LayoutChildren(o, rect, scale, inner, p.layout);
+    if (p.scroll) scrollStack_.pop_back();
+}
+
+void UiSystem::LayoutChildren(Object& parent, const ScreenRect& rect, Vec2 scale, const Walk& walk,
+                              const LayoutGroup* layout) {
+    if (layout && scale.x != 0 && scale.y != 0) {
+        std::vector<LayoutGroup::Slot> slots;
+        CollectSlots(parent, slots);
+        const Padding& pad = layout->padding;
+        const Vec2 own{rect.size().x / scale.x, rect.size().y / scale.y};
+        const Vec2 inner{own.x - pad.left - pad.right, own.y - pad.top - pad.bottom};
+        std::vector<ScreenRect> cells;
+        layout->Arrange(slots, inner, cells);
+        for (std::size_t i = 0; i < slots.size() && i < cells.size(); ++i) {
+            UiRect& child = *slots[i].rect;
+            const Vec2 at{pad.left + cells[i].min.x, pad.top + cells[i].min.y};  // from the top-left, y down
+            const Vec2 size = cells[i].size();
+            child.anchorMin = child.anchorMax = {0, 1};
+            child.sizeDelta = size;
+            child.anchoredPosition = {at.x + size.x * child.pivot.x, -(at.y + size.y) + size.y * child.pivot.y};
+        }
+    }
+    // Hooks that run during layout may change the tree; walk a copy.
+    const std::vector<Object*> children = parent.transform().children();
+    for (Object* child : children)
+        if (child->activeSelf() && !child->destroyRequested()) LayoutObject(*child, rect, scale, walk, nullptr);
+}
+
+// ---- presses ----
+
+Object* UiSystem::Raycast(Vec2 screen) const {
+    for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
+        Object* o = it->object.get();
+        if (!o || !it->blocksRaycasts || !o->activeInHierarchy() || o->destroyRequested()) continue;
+        if (it->hasClip && !it->clip.Contains(screen)) continue;
+        if (!it->rect.Contains(screen)) continue;
+        if (TakesPresses(*o)) return o;
+    }
+    return nullptr;
+}
+
+void UiSystem::ProcessInput(const InputState& input) {
+    Layout();
+    const Vec2 at = input.pointerPosition;
+    Object* hit = Raycast(at);
+    pointerOverUi_ = hit != nullptr;
+
+    if (input.pointerDown) {
+        PointerDown(at, hit);
+    } else if (tracking_ && (input.pointerHeld || input.pointerUp)) {
+        PointerMove(at);
+    }
+    if (input.pointerUp) PointerUp(at);
+
+    if (InputField* field = focused_.get(); field && !field->isActiveAndEnabled()) Unfocus(field, false);
+    if (InputField* field = focused_.get(); field && !input.text.empty()) field->Type(input.text);
+    if (InputField* field = focused_.get(); field && input.backspace) field->Backspace();
+    if (InputField* field = focused_.get(); field && input.submit) Unfocus(field, true);
+}
+
+void UiSystem::PointerDown(Vec2 position, Object* hit) {
+    if (Selectable* old = pressed_.get()) old->pressed_ = false;
+    tracking_ = true;
+    dragging_ = false;
+    downPosition_ = lastPosition_ = position;
+    Selectable* press = hit ? PressHandlerOf(*hit) : nullptr;
+    pressed_ = press;
+    dragScroll_ = hit ? NearestAbove<ScrollView>(*hit) : nullptr;
+    if (press) press->pressed_ = true;
+    // A press anywhere but on the field being edited ends its editing.
+    if (InputField* field = focused_.get(); field && field != press) Unfocus(field, true);
+    if (Selectable* s = pressed_.get()) s->OnPointerDown(position);
+}
+
+void UiSystem::PointerMove(Vec2 position) {
+    Vec2 delta = position - lastPosition_;
+    lastPosition_ = position;
+    Selectable* press = pressed_.get();
+    if (press && press->keepsDrag()) {
+        press->OnPointerDrag(position);
+        return;
+    }
+    ScrollView* view = dragScroll_.get();
+    if (!view) return;
+    if (!dragging_) {
+        if (Distance(position, downPosition_) < DRAG_THRESHOLD) return;
+        // The press became a drag: it clicks nothing, and the content follows from the start.
+        dragging_ = true;
+        if (press) press->pressed_ = false;
+        pressed_ = nullptr;
+        delta = position - downPosition_;
+    }
+    const UiRect* rect = view->object().GetComponent<UiRect>();
+    view->DragBy(delta, rect ? rect->scale() : Vec2{1, 1});
+}
+
+void UiSystem::PointerUp(Vec2 position) {
+    if (!tracking_) return;
+    tracking_ = false;
+    dragging_ = false;
+    dragScroll_ = nullptr;
+    Selectable* press = pressed_.get();
+    pressed_ = nullptr;
+    if (!press) return;
+    press->pressed_ = false;
+    Object* over = Raycast(position);
+    if (over && PressHandlerOf(*over) == press) press->OnPointerClick();  // may destroy anything
+}
+
+void UiSystem::Focus(InputField* field) {
+    if (!field || focused_.get() == field) return;
+    if (InputField* old = focused_.get()) Unfocus(old, true);
+    focused_ = field;
+    app_.backend().StartTextInput();
+}
+
+void UiSystem::Unfocus(InputField* field, bool endEdit) {
+    if (!field || focused_.get() != field) return;
+    focused_ = nullptr;
+    app_.backend().StopTextInput();
+    if (endEdit) {
+        const std::string text = field->text();
+        field->onEndEdit.Invoke(text);
+    }
+}
+
+// ---- painting ----
+
+void UiSystem::AppendDrawCommands(DrawList& out) {
+    Layout();
+    const float h = screenHeight_;
+    for (const Item& item : items_) {
+        Object* o = item.object.get();
+        if (!o || !o->activeInHierarchy()) continue;
+        if (item.hasClip && item.clip.Empty()) continue;
+        const float opacity = o->worldOpacity();
+        if (opacity <= 0) continue;
+        const Parts p = PartsOf(*o);
+        for (const auto& owned : o->components()) {
+            const Component* c = owned.get();
+            if (!c->enabled()) continue;
+            if (const auto* image = dynamic_cast<const UiImage*>(c)) {
+                if (p.mask && !p.mask->showMaskGraphic) continue;
+                Color color = image->color;
+                if (p.selectable) color = Multiply(color, p.selectable->TintFor(image));
+                color.a *= opacity;
+                const ScreenRect& r = item.rect;
+                if (color.a <= 0 || r.Empty()) continue;
+                if (item.hasClip && r.Intersect(item.clip).Empty()) continue;
+                DrawCommand cmd;
+                cmd.kind = image->sprite ? DrawCommand::Kind::Image : DrawCommand::Kind::Rect;
+                cmd.sprite = image->sprite;
+                Vec2 size = r.size();
+                if (image->preserveAspect && image->sprite && image->sprite->image && image->sprite->image->height > 0 &&
+                    size.y > 0) {
+                    const float aspect = static_cast<float>(image->sprite->image->width) /
+                                         static_cast<float>(image->sprite->image->height);
+                    if (size.x / size.y > aspect)
+                        size.x = size.y * aspect;
+                    else
+                        size.y = size.x / aspect;
+                }
+                cmd.center = {r.center().x, h - r.center().y};
+                cmd.size = size;
+                cmd.color = color;
+                cmd.fill = image->fillMode;
+                cmd.fillAmount = Clamp01(image->fillAmount);
+                cmd.fillClockwise = image->fillClockwise;
+                if (item.hasClip) {
+                    cmd.clipMin = {item.clip.min.x, h - item.clip.max.y};
+                    cmd.clipMax = {item.clip.max.x, h - item.clip.min.y};
+                }
+                out.push_back(std::move(cmd));
+            } else if (const auto* text = dynamic_cast<const Text*>(c)) {
+                Color tint = p.selectable ? p.selectable->TintFor(text) : Color::White();
+                tint.a *= opacity;
+                AppendText(item, *text, tint, out);
+            } else if (const auto* field = dynamic_cast<const InputField*>(c)) {
+                if (field->isFocused()) AppendCaret(item, *field, out);
+            }
+        }
+    }
+}
+
+void UiSystem::AppendText(const Item& item, const Text& text, Color tint, DrawList& out) const {
+    if (text.text.empty()) return;
+    const Color color = Multiply(text.color, tint);
+    if (color.a <= 0) return;
+    const ScreenRect& r = item.rect;
+    const int px = static_cast<int>(std::lround(static_cast<float>(text.fontSize) * item.scale.y));
+    if (px < 1) return;
+    const auto& lines = text.LinesFor(px, r.size().x);
+    const float lineHeight = Fonts::LineHeight(px, text.bold);
+    const float block = lineHeight * static_cast<float>(lines.size());
+    const float top = r.max.y - (r.size().y - block) * VerticalFraction(text.verticalAlignment);
+    const float h = screenHeight_;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].empty()) continue;
+        const float centerY = top - lineHeight * (static_cast<float>(i) + 0.5f);
+        const ScreenRect line{{r.min.x, centerY - lineHeight / 2}, {r.max.x, centerY + lineHeight / 2}};
+        if (item.hasClip && line.Intersect(item.clip).Empty()) continue;
+        DrawCommand cmd;
+        cmd.kind = DrawCommand::Kind::Text;
+        cmd.text = lines[i];
+        cmd.fontSize = px;
+        cmd.align = text.alignment;
+        cmd.bold = text.bold;
+        cmd.color = color;
+        cmd.center = {r.center().x, h - centerY};
+        cmd.size = {r.size().x, lineHeight};
+        if (item.hasClip) {
+            cmd.clipMin = {item.clip.min.x, h - item.clip.max.y};
+            cmd.clipMax = {item.clip.max.x, h - item.clip.min.y};
+        }
+        out.push_back(std::move(cmd));
+    }
+}
+
+void UiSystem::AppendCaret(const Item& item, const InputField& field, DrawList& out) const {
+    // Blinks twice a second on the real-time clock.
+    if (std::fmod(Time::unscaledTime(), 1.0f) >= 0.5f) return;
+    const Text* text = field.textComponent.get();
+    if (!text || !text->isActiveAndEnabled()) return;
+    const UiRect* rect = text->object().GetComponent<UiRect>();
+    const ScreenRect r = rect ? rect->rect() : item.rect;
+    const Vec2 scale = rect ? rect->scale() : item.scale;
+    const int px = static_cast<int>(std::lround(static_cast<float>(text->fontSize) * scale.y));
+    if (px < 1 || r.Empty()) return;
+    const auto& lines = text->LinesFor(px, r.size().x);
+    const std::size_t count = std::max<std::size_t>(lines.size(), 1);
+    const std::string& last = lines.empty() ? std::string() : lines.back();
+    const float lineHeight = Fonts::LineHeight(px, text->bold);
+    const float width = Fonts::Measure(last, px, text->bold).x;
+    const float top = r.max.y - (r.size().y - lineHeight * static_cast<float>(count)) * VerticalFraction(text->verticalAlignment);
+    float x = r.min.x + width;
+    if (text->alignment == TextAlign::Center) x = r.center().x + width / 2;
+    if (text->alignment == TextAlign::Right) x = r.max.x;
+    const float centerY = top - lineHeight * (static_cast<float>(count) - 0.5f);
+    DrawCommand cmd;
+    cmd.kind = DrawCommand::Kind::Rect;
+    cmd.center = {x + 1, screenHeight_ - centerY};
+    cmd.size = {std::max(2.0f, 3 * scale.x), lineHeight * 0.8f};
+    cmd.color = text->color;
+    cmd.color.a *= text->object().worldOpacity();
+    if (item.hasClip) {
+        cmd.clipMin = {item.clip.min.x, screenHeight_ - item.clip.max.y};
+        cmd.clipMax = {item.clip.max.x, screenHeight_ - item.clip.min.y};
+    }
+    out.push_back(std::move(cmd));
+}
+
+} // namespace skewer

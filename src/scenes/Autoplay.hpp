@@ -1,0 +1,73 @@
+#pragma once
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "platform/Object.hpp"
+
+namespace skewer {
+
+class Circle;
+class GamePlayManager;
+
+// The built-in player. It throws when the knife's landing spot on the rim will be clear of stuck
+// knives as the wheel turns, makes a mistake now and then (so failures and the continue offer
+// happen too), takes the continue, and presses the panels' buttons as a player would: headless by
+// scripted taps on the buttons through the UI, in a window by clicking them.
+class Autoplay : public Component {
+public:
+    static Autoplay* instance;
+
+    explicit Autoplay(std::uint64_t seed) : rng_(seed) {}
+
+    // Chance that a throw is made without looking.
+    double mistakeChance = 0.04;
+    // Angle in degrees that must be free around the landing spot.
+    float clearance = 16;
+
+    // What the run summary reports.
+    struct Stats {
+        int runs = 0;
+        int throws = 0;
+        int mistakes = 0;
+        int failures = 0;
+        int continues = 0;
+        int gameOvers = 0;
+        int bossesBeaten = 0;
+        int bestStage = 0;
+    };
+    const Stats& stats() const { return stats_; }
+    // One JSON line: stage, score, apples, highScore, bossesBeaten, frames and the counts above.
+    std::string Summary() const;
+
+    // Whether a knife thrown now would land clear of the stuck knives (public for tests).
+    bool LandingClear(const GamePlayManager& gpm, const Circle& circle) const;
+    // Seconds from a press to the knife touching the rim.
+    float FlightSeconds(const GamePlayManager& gpm, const Circle& circle) const;
+
+protected:
+    void OnCreate() override;
+    void OnDestroy() override;
+    void LateUpdate() override;
+
+private:
+    bool Press(Object* button);
+    void Throw();
+    void PlayGame(GamePlayManager& gpm);
+    bool Waited(double seconds) const;
+
+    std::mt19937_64 rng_;
+    Stats stats_;
+    double stateSince_ = 0;
+    int state_ = -1;
+    double nextActionAt_ = 0;
+    const void* knifeSeen_ = nullptr;
+    double knifeSeenAt_ = 0;
+    bool decidedMistake_ = false;
+    bool offerWasShown_ = false;
+    bool bossEndWasShown_ = false;
+    bool gameOverWasShown_ = false;
+    const void* runSeen_ = nullptr;
+};
+
+} // namespace skewer

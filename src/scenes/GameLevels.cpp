@@ -1,0 +1,118 @@
+#include "scenes/GameLevels.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "scenes/GameArt.hpp"
+
+namespace skewer {
+namespace fs = std::filesystem;
+
+namespace {
+struct State {
+    bool attempted = false;
+    bool ok = false;
+    std::string error;
+    std::string path;
+    std::unique_ptr<LevelSet> levels;
+};
+
+State& S() {
+    static State s;
+    return s;
+}
+
+std::string ExecutableDir() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.parent_path().string();
+}
+
+bool IsFile(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+}
+
+// The scene draws boss wheels by their look; an unknown look would silently draw the fallback.
+std::string CheckLooks(const LevelSet& levels, const std::string& path) {
+    for (std::size_t i = 0; i < levels.BossTemplates.size(); ++i) {
+        const std::string& look = levels.BossTemplates[i].BossTemplate.look;
+        if (!look.empty() && !GameArt::IsBossLook(look)) {
+            std::string known;
+            for (auto& l : GameArt::BossLooks()) known += (known.empty() ? "" : ", ") + l;
+            return path + ": BossTemplates[" + std::to_string(i) + "].BossTemplate (" + levels.BossTemplates[i].Bossname +
+                   ").look: unknown look \"" + look + "\" (" + known + ")";
+        }
+    }
+    return {};
+}
+} // namespace
+
+std::vector<std::string> GameLevels::CandidateDirs() {
+    std::vector<std::string> dirs;
+    if (const char* env = std::getenv("SKEWER_ASSETS_DIR"); env && *env) dirs.emplace_back(env);
+    if (const std::string exe = ExecutableDir(); !exe.empty()) {
+        dirs.push_back((fs::path(exe) / "assets").string());
+        dirs.push_back((fs::path(exe) / ".." / "assets").lexically_normal().string());
+    }
+#ifdef SKEWER_SOURCE_ASSETS_DIR
+    dirs.emplace_back(SKEWER_SOURCE_ASSETS_DIR);
+#endif
+    return dirs;
+}
+
+std::string GameLevels::FindLevelFile() {
+    for (const std::string& dir : CandidateDirs()) {
+        const fs::path p = fs::path(dir) / FILE_NAME;
+        if (IsFile(p)) return p.string();
+    }
+    return {};
+}
+
+bool GameLevels::LoadFrom(const std::string& path, std::string& error) {
+    State& s = S();
+    s = State{};
+    s.attempted = true;
+    s.path = path;
+    LevelFile::Result r = LevelFile::Load(path);
+    if (r.ok) r.error = CheckLooks(r.levels, path);
+    if (!r.ok || !r.error.empty()) {
+        s.error = r.error;
+        error = r.error;
+        return false;
+    }
+    s.ok = true;
+    s.levels = std::make_unique<LevelSet>(std::move(r.levels));
+    return true;
+}
+
+bool GameLevels::Load(std::string& error) {
+    State& s = S();
+    if (s.attempted) {
+        error = s.error;
+        return s.ok;
+    }
+    const std::string path = FindLevelFile();
+    if (path.empty()) {
+        std::string looked;
+        for (const std::string& dir : CandidateDirs()) looked += "\n  " + (fs::path(dir) / FILE_NAME).string();
+        s.attempted = true;
+        s.error = std::string("the level data ") + FILE_NAME + " was not found; looked for:" + looked +
+                  "\nset SKEWER_ASSETS_DIR to the folder that holds it";
+        error = s.error;
+        return false;
+    }
+    return LoadFrom(path, error);
+}
+
+const LevelSet* GameLevels::Current() { return S().ok ? S().levels.get() : nullptr; }
+
+const std::string& GameLevels::Path() { return S().path; }
+
+void GameLevels::Clear() { S() = State{}; }
+
+} // namespace skewer

@@ -1,0 +1,43 @@
+#pragma once
+#include "game/LevelFile.hpp"
+#include "platform/App.hpp"
+
+namespace skewer {
+
+// Sorting orders of the world: stuck knives hide their blades behind the wheel; what the burst
+// throws off is drawn one step above the wheel.
+namespace GameSceneOrder {
+constexpr int BACKGROUND = -10;
+constexpr int SPLASH = 4;
+constexpr int KNIFE = 3;
+constexpr int WHEEL = 5;
+constexpr int APPLE = 6;
+constexpr int BURST = 8;
+constexpr int SPARK = 20;
+} // namespace GameSceneOrder
+
+// Knife body settings the game scene uses.
+namespace KnifeBody {
+constexpr float MASS = 2.0f;
+constexpr float SPEED = 56.0f;  // launch impulse: 28 world units per second
+// The collider top sits at this local height: a stick leaves the blade above it in the wood.
+constexpr float COLLIDER_TOP = 0.05f;
+} // namespace KnifeBody
+
+// Templates of the game scene, built from the level data.
+Template MakeWheelTemplate(const WheelData& data, bool boss);
+Template MakeKnifeTemplate();
+Template MakeAppleTemplate();
+
+// Builds "GameScene": camera, spawn points, the controller with its wheels, the play labels, stage
+// icons and knife counter, the boss, continue and game-over panels, and the persistent sound
+// player and advertisement stand-in when they do not exist yet.
+void BuildGameScene(App& app, const LevelSet& levels);
+
+// The stand-in home screen: a title, the best score and a Play button that opens the game scene.
+void BuildHomeScene(App& app);
+
+// The sound player and the advertisement stand-in, kept across scene loads; made once.
+void EnsurePersistentServices(App& app);
+
+} // namespace skewer

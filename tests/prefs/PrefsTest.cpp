@@ -1,0 +1,252 @@
+#include "platform/Prefs.hpp"
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "common/LogCapture.hpp"
+#include "platform/Statics.hpp"
+#include "storage/TestSupport.hpp"
+
+namespace skewer {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadWholeFile;
+using testing::TempDir;
+using testing::WriteWholeFile;
+
+class PrefsTest : public ::testing::Test {
+protected:
+    void TearDown() override { Statics::ResetAll(); }
+
+    // The files in the test folder whose names start with `prefix`.
+    std::vector<std::string> FilesStartingWith(const std::string& prefix) const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with(prefix)) names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempDir dir;
+    const std::string path = dir.File("prefs.db");
+};
+
+TEST_F(PrefsTest, ValuesAreTypedAndAWrongTypeReadsAsTheDefault) {
+    Prefs::OpenInMemory();
+    Prefs::SetString("s", "text");
+    Prefs::SetInt("i", -42);
+    Prefs::SetFloat("f", 0.25f);
+    EXPECT_EQ(Prefs::GetString("s"), "text");
+    EXPECT_EQ(Prefs::GetInt("i"), -42);
+    EXPECT_EQ(Prefs::GetFloat("f"), 0.25f);
+
+    EXPECT_EQ(Prefs::GetInt("s", 9), 9);
+    EXPECT_EQ(Prefs::GetFloat("s", 1.5f), 1.5f);
+    EXPECT_EQ(Prefs::GetString("i", "def"), "def");
+    EXPECT_EQ(Prefs::GetFloat("i", 2.5f), 2.5f);
+    EXPECT_EQ(Prefs::GetInt("f", 3), 3);
+    EXPECT_EQ(Prefs::GetString("missing", "none"), "none");
+    EXPECT_EQ(Prefs::GetInt("missing", 7), 7);
+
+    // A write replaces value and type.
+    Prefs::SetInt("s", 1);
+    EXPECT_EQ(Prefs::GetInt("s"), 1);
+    EXPECT_EQ(Prefs::GetString("s", "gone"), "gone");
+
+    // Texts are kept byte for byte, the empty key and empty text included.
+    const std::string binary("a\0b\xFF\xFE", 5);
+    Prefs::SetString("", binary);
+    Prefs::SetString("empty", "");
+    EXPECT_EQ(Prefs::GetString(""), binary);
+    EXPECT_TRUE(Prefs::HasKey("empty"));
+    EXPECT_EQ(Prefs::GetString("empty", "x"), "");
+
+    EXPECT_TRUE(Prefs::HasKey("i"));
+    Prefs::DeleteKey("i");
+    EXPECT_FALSE(Prefs::HasKey("i"));
+    Prefs::DeleteAll();
+    EXPECT_TRUE(Prefs::Entries().empty());
+}
+
+TEST_F(PrefsTest, BeforeOpenTheStoreIsInMemoryAndAnAppTeardownClearsIt) {
+    EXPECT_EQ(Prefs::GetInt("HighScore", 5), 5);
+    Prefs::SetInt("HighScore", 10);
+    EXPECT_EQ(Prefs::GetInt("HighScore"), 10);
+    EXPECT_EQ(Prefs::Path(), "");
+    Statics::ResetAll();
+    EXPECT_FALSE(Prefs::HasKey("HighScore"));
+
+    ASSERT_TRUE(Prefs::Open(path));
+    EXPECT_EQ(Prefs::Path(), path);
+    Statics::ResetAll();  // closes the file
+    EXPECT_EQ(Prefs::Path(), "");
+    EXPECT_TRUE(Prefs::Entries().empty());
+}
+
+TEST_F(PrefsTest, ValuesSurviveClosingAndReopening) {
+    ASSERT_TRUE(Prefs::Open(path));
+    Prefs::SetString("saved_account", std::string(5000, 'x'));
+    Prefs::SetInt("Apple", 321);
+    Prefs::SetFloat("volume", 0.75f);
+    Prefs::SetInt("deleted", 1);
+    Prefs::DeleteKey("deleted");
+    Prefs::Close();
+    EXPECT_FALSE(Prefs::HasKey("Apple"));  // closed: back in memory
+
+    ASSERT_TRUE(Prefs::Open(path));
+    EXPECT_EQ(Prefs::GetString("saved_account"), std::string(5000, 'x'));
+    EXPECT_EQ(Prefs::GetInt("Apple"), 321);
+    EXPECT_EQ(Prefs::GetFloat("volume"), 0.75f);
+    EXPECT_FALSE(Prefs::HasKey("deleted"));
+    const std::vector<Prefs::Entry> entries = Prefs::Entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].key, "Apple");
+    EXPECT_EQ(entries[0].type, Prefs::Entry::Type::Int);
+}
+
+TEST_F(PrefsTest, NothingIsLostWhenTheProcessIsKilled) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!Prefs::Open(path)) _exit(3);
+        for (int i = 0; i < 50; ++i) Prefs::SetInt("k" + std::to_string(i), i);
+        Prefs::SetString("last", "written");
+        raise(SIGKILL);  // no close, no flush, no destructors
+        _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(Prefs::Open(path));
+    EXPECT_EQ(Prefs::GetInt("k49", -1), 49);
+    EXPECT_EQ(Prefs::GetString("last"), "written");
+    EXPECT_EQ(Prefs::Entries().size(), 51u);
+}
+
+// Makes `path` a real store with a few hundred keys, then damages it in `how`.
+enum class Damage { Garbage, Pages, ForeignTable };
+
+TEST_F(PrefsTest, ADamagedFileIsKeptAsideAndAFreshStoreIsUsed) {
+    for (Damage damage : {Damage::Garbage, Damage::Pages, Damage::ForeignTable}) {
+        SCOPED_TRACE(static_cast<int>(damage));
+        TempDir caseDir;
+        const std::string file = caseDir.File("prefs.db");
+        if (damage == Damage::Garbage) {
+            WriteWholeFile(file, std::string(3000, 'g'));
+        } else if (damage == Damage::Pages) {
+            ASSERT_TRUE(Prefs::Open(file));
+            for (int i = 0; i < 400; ++i) Prefs::SetString("key" + std::to_string(i), std::string(100, 'v'));
+            Prefs::Close();
+            std::string bytes = ReadWholeFile(file);
+            ASSERT_GT(bytes.size(), 8192u);
+            for (std::size_t i = 4096; i < bytes.size(); i += 7) bytes[i] = static_cast<char>(0xA5);  // all but page 1
+            WriteWholeFile(file, bytes);
+        } else {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE prefs (name TEXT, other INTEGER)", nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            sqlite3_close(db);
+        }
+        const std::string original = ReadWholeFile(file);
+
+        testing::LogCapture log;
+        const Prefs::OpenResult result = Prefs::Open(file);
+        ASSERT_TRUE(result) << result.message;
+        EXPECT_TRUE(log.HasError("damaged"));
+        EXPECT_TRUE(log.HasError(file));
+
+        // The damaged file is kept, byte for byte, under a new name.
+        std::vector<std::string> aside;
+        for (const auto& entry : fs::directory_iterator(caseDir.path()))
+            if (entry.path().filename().string().starts_with("prefs.db.damaged-") &&
+                !entry.path().string().ends_with("-wal") && !entry.path().string().ends_with("-shm"))
+                aside.push_back(entry.path().string());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_TRUE(ReadWholeFile(aside[0]) == original) << "the damaged file was changed";
+
+        // The fresh store works and lasts.
+        EXPECT_TRUE(Prefs::Entries().empty());
+        Prefs::SetInt("after", 1);
+        Prefs::Close();
+        ASSERT_TRUE(Prefs::Open(file));
+        EXPECT_EQ(Prefs::GetInt("after"), 1);
+        Prefs::Close();
+    }
+}
+
+TEST_F(PrefsTest, TwoDamagesInOneSecondKeepBothFiles) {
+    for (int round = 0; round < 2; ++round) {
+        WriteWholeFile(path, "not a database " + std::to_string(round) + std::string(600, '.'));
+        testing::LogCapture log;
+        ASSERT_TRUE(Prefs::Open(path));
+        Prefs::Close();
+    }
+    EXPECT_EQ(FilesStartingWith("prefs.db.damaged-").size(), 2u);
+}
+
+TEST_F(PrefsTest, AFolderThatCannotBeWrittenFailsClearlyAndTheStoreStaysUsable) {
+    // A regular file where the folder should be: no user, root included, can create in it.
+    WriteWholeFile(dir.File("blocker"), "x");
+    const Prefs::OpenResult result = Prefs::Open(dir.File("blocker") + "/sub/prefs.db");
+    EXPECT_FALSE(result);
+    EXPECT_NE(result.message.find("blocker"), std::string::npos) << result.message;
+    EXPECT_NE(result.message.find("folder"), std::string::npos) << result.message;
+    Prefs::SetInt("still", 2);  // in memory, no crash
+    EXPECT_EQ(Prefs::GetInt("still"), 2);
+
+    if (geteuid() != 0) {  // permissions bind everyone but root
+        fs::create_directory(dir.File("locked"));
+        fs::permissions(dir.File("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+        const Prefs::OpenResult locked = Prefs::Open(dir.File("locked") + "/prefs.db");
+        EXPECT_FALSE(locked);
+        EXPECT_NE(locked.message.find("prefs.db"), std::string::npos) << locked.message;
+    }
+}
+
+TEST_F(PrefsTest, MissingFoldersAreCreated) {
+    const std::string nested = dir.File("a/b/prefs.db");
+    ASSERT_TRUE(Prefs::Open(nested));
+    Prefs::SetInt("x", 1);
+    Prefs::Close();
+    EXPECT_TRUE(fs::exists(nested));
+}
+
+TEST_F(PrefsTest, ReadFileChangesNothingAndSeesWritesOfARunningGame) {
+    ASSERT_TRUE(Prefs::Open(path));
+    Prefs::SetString("a", "1");
+    Prefs::SetInt("b", 2);
+    // The game still runs: the writes may sit in the write-ahead log.
+    std::vector<Prefs::Entry> entries;
+    std::string error;
+    ASSERT_TRUE(Prefs::ReadFile(path, entries, error)) << error;
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].integer, 2);
+    Prefs::Close();
+
+    const std::vector<std::string> before = FilesStartingWith("prefs.db");
+    const std::string bytes = ReadWholeFile(path);
+    ASSERT_TRUE(Prefs::ReadFile(path, entries, error)) << error;
+    EXPECT_EQ(entries.size(), 2u);
+    EXPECT_EQ(FilesStartingWith("prefs.db"), before);
+    EXPECT_TRUE(ReadWholeFile(path) == bytes) << "the file was changed";
+
+    WriteWholeFile(path, std::string(2000, 'z'));
+    EXPECT_FALSE(Prefs::ReadFile(path, entries, error));
+    EXPECT_NE(error.find(path), std::string::npos);
+    EXPECT_EQ(ReadWholeFile(path), std::string(2000, 'z'));
+    EXPECT_EQ(FilesStartingWith("prefs.db.damaged"), std::vector<std::string>{});
+    EXPECT_FALSE(Prefs::ReadFile(dir.File("missing.db"), entries, error));
+}
+
+} // namespace
+} // namespace skewer

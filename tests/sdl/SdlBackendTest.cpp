@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "XvfbDisplay.hpp"
+#include "common/LogCapture.hpp"
+#include "platform/App.hpp"
+#include "platform/Art.hpp"
+#include "platform/Render.hpp"
+#include "platform/Time.hpp"
+#include "platform/sdl/SdlBackend.hpp"
+
+namespace skewer {
+namespace {
+using testing::XvfbDisplay;
+
+testing::XvfbDisplay* gDisplay = nullptr;
+
+class SdlBackendTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        gDisplay = new XvfbDisplay();
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+    }
+    static void TearDownTestSuite() {
+        delete gDisplay;
+        gDisplay = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(gDisplay->ok()) << gDisplay->error();
+        auto backend = SdlBackend::Create(450, 800);
+        ASSERT_NE(backend, nullptr) << "the window did not open under the virtual display";
+        sdl = backend.get();
+        app = std::make_unique<App>(std::move(backend));
+    }
+    void TearDown() override { app.reset(); }
+
+    void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+    InputState PollOnce() {
+        InputState input;
+        AppEvents events;
+        sdl->Poll(input, events);
+        lastEvents = events;
+        return input;
+    }
+
+    std::unique_ptr<App> app;
+    SdlBackend* sdl = nullptr;
+    AppEvents lastEvents;
+};
+
+// Reads one pixel of a PNG as 0xRRGGBB.
+class Picture {
+public:
+    explicit Picture(const std::string& path) {
+        SDL_Surface* loaded = IMG_Load(path.c_str());
+        if (!loaded) return;
+        surface_ = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(loaded);
+    }
+    ~Picture() { SDL_FreeSurface(surface_); }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+    bool ok() const { return surface_ != nullptr; }
+    int width() const { return surface_->w; }
+    int height() const { return surface_->h; }
+    unsigned At(int x, int y) const {
+        const auto* row = static_cast<const Uint8*>(surface_->pixels) + static_cast<std::ptrdiff_t>(y) * surface_->pitch;
+        return reinterpret_cast<const Uint32*>(row)[x] & 0xFFFFFFu;
+    }
+
+private:
+    SDL_Surface* surface_ = nullptr;
+};
+
+::testing::AssertionResult Near(unsigned actual, unsigned expected) {
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int a = static_cast<int>((actual >> shift) & 0xFF), e = static_cast<int>((expected >> shift) & 0xFF);
+        if (std::abs(a - e) > 10)
+            return ::testing::AssertionFailure() << std::hex << "0x" << actual << " is not near 0x" << expected;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(SdlBackendTest, TheScreenshotShowsTheBackgroundTheSpritesAndTheRects) {
+    EXPECT_EQ(sdl->ScreenWidth(), 450);
+    EXPECT_EQ(sdl->ScreenHeight(), 800);
+    constexpr unsigned BG = 0x203040, RED = 0xFF0000, BLUE = 0x0000FF, GREEN = 0x00FF00, WHITE = 0xFFFFFF,
+                       YELLOW = 0xFFFF00, MAGENTA = 0xFF00FF;
+
+    Object* cam = app->CreateObject("Main Camera");
+    auto* camera = cam->AddComponent<Camera>();
+    camera->orthographicSize = 4;  // 800 px / 8 units: 100 screen pixels per world unit
+    camera->backgroundColor = Color::Hex(BG);
+    // A white picture tinted red, one unit square at (1, 2): screen pixels 275..375 × 150..250.
+    Object* redObject = app->CreateObject("red");
+    redObject->transform().localPosition = {1, 2};
+    auto* red = redObject->AddComponent<SpriteRenderer>();
+    red->sprite = Art::MakeSprite(Art::NewImage(100, 100, Color::White()), "white");
+    red->color = Color::Hex(RED);
+    // A 2 × 0.4 unit bar turned upright at (-1, -2): pixels 105..145 × 500..700.
+    Object* barObject = app->CreateObject("bar");
+    barObject->transform().localPosition = {-1, -2};
+    barObject->transform().localAngle = 90;
+    barObject->AddComponent<SpriteRenderer>()->sprite = Art::MakeSprite(Art::NewImage(200, 40, Color::Hex(BLUE)), "bar");
+
+    DrawCommand green;  // a plain rectangle: pixels 290..410 × 620..680
+    green.kind = DrawCommand::Kind::Rect;
+    green.center = {350, 650};
+    green.size = {120, 60};
+    green.color = Color::Hex(GREEN);
+    DrawCommand quarter = green;  // a quarter of a radial fill from twelve o'clock, clockwise
+    quarter.center = {100, 200};
+    quarter.size = {100, 100};
+    quarter.color = Color::Hex(WHITE);
+    quarter.fill = FillMode::Radial360;
+    quarter.fillAmount = 0.25f;
+    DrawCommand pictured = quarter;  // three quarters of a picture, counter-clockwise, tinted
+    pictured.kind = DrawCommand::Kind::Image;
+    pictured.sprite = Art::MakeSprite(Art::NewImage(8, 8, Color::White()), "white");
+    pictured.center = {100, 350};
+    pictured.fillAmount = 0.75f;
+    pictured.fillClockwise = false;
+    pictured.color = Color::Hex(YELLOW);
+    DrawCommand half;  // the left half of a picture
+    half.kind = DrawCommand::Kind::Image;
+    half.sprite = Art::MakeSprite(Art::NewImage(20, 10, Color::Hex(YELLOW)), "yellow");
+    half.center = {350, 450};
+    half.size = {100, 50};
+    half.fill = FillMode::Horizontal;
+    half.fillAmount = 0.5f;
+    DrawCommand clipped = green;  // a band across the bottom, clipped to its left half
+    clipped.center = {225, 775};
+    clipped.size = {450, 50};
+    clipped.color = Color::Hex(MAGENTA);
+    clipped.clipMin = {0, 760};
+    clipped.clipMax = {225, 800};
+    DrawCommand text;  // a short word, left-aligned in a wide box: pixels 20..430 × 60..140
+    text.kind = DrawCommand::Kind::Text;
+    text.text = "Skewer";
+    text.fontSize = 48;
+    text.bold = true;
+    text.align = TextAlign::Left;
+    text.center = {225, 100};
+    text.size = {410, 80};
+    text.color = Color::Hex(WHITE);
+    sdl->overlay = {green, quarter, pictured, half, clipped, text};
+
+    app->Frame(1.0 / 60);
+    const auto path = (std::filesystem::temp_directory_path() / ("skewer-shot-" + std::to_string(getpid()) + ".png")).string();
+    ASSERT_TRUE(app->backend().Screenshot(*app, path));
+    Picture shot(path);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(shot.ok()) << IMG_GetError();
+    ASSERT_EQ(shot.width(), 450);
+    ASSERT_EQ(shot.height(), 800);
+
+    struct Probe {
+        const char* what;
+        int x, y;
+        unsigned color;
+    };
+    const Probe probes[] = {
+        {"background", 10, 10, BG},
+        {"tinted sprite", 325, 200, RED},
+        {"tinted sprite, near its corner", 278, 153, RED},
+        {"beside the sprite", 385, 200, BG},
+        {"upright bar", 125, 520, BLUE},
+        {"where the bar would lie unturned", 200, 600, BG},
+        {"rect", 350, 650, GREEN},
+        {"radial fill, top right", 125, 175, WHITE},
+        {"radial fill, top left", 75, 175, BG},
+        {"radial fill, bottom right", 125, 225, BG},
+        {"pictured radial fill, top left", 75, 325, YELLOW},
+        {"pictured radial fill, bottom right", 125, 375, YELLOW},
+        {"pictured radial fill, top right", 125, 325, BG},
+        {"horizontal fill, left half", 320, 450, YELLOW},
+        {"horizontal fill, right half", 380, 450, BG},
+        {"inside the clip", 100, 780, MAGENTA},
+        {"outside the clip", 300, 780, BG},
+    };
+    for (const Probe& p : probes) EXPECT_TRUE(Near(shot.At(p.x, p.y), p.color)) << p.what;
+
+    auto whiteIn = [&](int x0, int x1, int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) n += Near(shot.At(x, y), WHITE) ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(whiteIn(20, 60, 60, 140), 50) << "the text starts at the box's left edge";
+    EXPECT_EQ(whiteIn(300, 430, 60, 140), 0) << "a short left-aligned text leaves the right of its box";
+    EXPECT_EQ(whiteIn(20, 430, 40, 60) + whiteIn(20, 430, 140, 150), 0) << "the text is centred in the box's height";
+}
+
+TEST_F(SdlBackendTest, AScreenshotBeforeTheFirstFrameFails) {
+    testing::LogCapture log;
+    EXPECT_FALSE(app->backend().Screenshot(*app, "/tmp/never-written.png"));
+    EXPECT_TRUE(log.HasError("no frame has been drawn yet"));
+}
+
+TEST_F(SdlBackendTest, PointerKeysTextAndWindowEventsArriveAsInput) {
+    PollOnce();  // whatever the window system sent on opening
+
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 100;
+    e.button.y = 700;
+    Push(e);
+    InputState in = PollOnce();
+    EXPECT_TRUE(in.pointerDown);
+    EXPECT_TRUE(in.pointerHeld);
+    EXPECT_EQ(in.pointerPosition, (Vec2{100, 100}));  // the origin is the bottom-left
+
+    e.type = SDL_MOUSEBUTTONUP;
+    Push(e);
+    e = {};
+    e.type = SDL_KEYUP;
+    e.key.keysym.sym = SDLK_ESCAPE;
+    Push(e);
+    in = PollOnce();
+    EXPECT_TRUE(in.pointerUp);
+    EXPECT_FALSE(in.pointerHeld);
+    EXPECT_TRUE(in.backKeyUp);
+
+    // A touch is the pointer too; the mouse is ignored while a finger is down.
+    e = {};
+    e.type = SDL_FINGERDOWN;
+    e.tfinger.fingerId = 5;
+    e.tfinger.x = 0.5f;
+    e.tfinger.y = 0.25f;
+    Push(e);
+    e = {};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = 10;
+    e.motion.y = 10;
+    Push(e);
+    in = PollOnce();
+    EXPECT_TRUE(in.pointerDown);
+    EXPECT_EQ(in.pointerPosition, (Vec2{225, 600}));
+
+    // Typing reaches the game only while a field takes text.
+    auto type = [&](const char* text) {
+        SDL_Event t{};
+        t.type = SDL_TEXTINPUT;
+        std::snprintf(t.text.text, sizeof t.text.text, "%s", text);
+        Push(t);
+        SDL_Event k{};
+        k.type = SDL_KEYDOWN;
+        k.key.keysym.sym = SDLK_BACKSPACE;
+        Push(k);
+        k.key.keysym.sym = SDLK_RETURN;
+        Push(k);
+    };
+    type("ignored");
+    in = PollOnce();
+    EXPECT_EQ(in.text, "");
+    EXPECT_FALSE(in.backspace);
+    sdl->StartTextInput();
+    type("h\xC3\xA9");
+    in = PollOnce();
+    EXPECT_EQ(in.text, "h\xC3\xA9");
+    EXPECT_TRUE(in.backspace);
+    EXPECT_TRUE(in.submit);
+    sdl->StopTextInput();
+
+    struct WindowCase {
+        Uint8 event;
+        int pause, focus;
+    };
+    const WindowCase windows[] = {
+        {SDL_WINDOWEVENT_MINIMIZED, 1, 0},
+        {SDL_WINDOWEVENT_MINIMIZED, 0, 0},  // already paused
+        {SDL_WINDOWEVENT_RESTORED, -1, 0},
+        {SDL_WINDOWEVENT_FOCUS_LOST, 0, -1},
+        {SDL_WINDOWEVENT_FOCUS_GAINED, 0, 1},
+    };
+    for (const WindowCase& w : windows) {
+        e = {};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = w.event;
+        Push(e);
+        PollOnce();
+        EXPECT_EQ(lastEvents.pauseChange, w.pause) << static_cast<int>(w.event);
+        EXPECT_EQ(lastEvents.focusChange, w.focus) << static_cast<int>(w.event);
+    }
+    e = {};
+    e.type = SDL_QUIT;
+    Push(e);
+    PollOnce();
+    EXPECT_TRUE(lastEvents.quitRequested);
+}
+
+TEST_F(SdlBackendTest, DeviceServicesUseTheDesktop) {
+    testing::LogCapture log;
+    sdl->SetClipboard("REF-12345");
+    EXPECT_EQ(sdl->GetClipboard(), "REF-12345");
+    sdl->Vibrate(-1);
+    sdl->Vibrate(40);
+    EXPECT_TRUE(log.HasInfo("vibrate (default pattern)"));
+    EXPECT_TRUE(log.HasInfo("vibrate 40 ms"));
+    EXPECT_FALSE(sdl->PlatformName().empty());
+    sdl->Quit();
+    PollOnce();
+    EXPECT_TRUE(lastEvents.quitRequested);
+}
+
+TEST_F(SdlBackendTest, FramesArePacedToTheTargetRateAndLongStallsAreCapped) {
+    Time::SetVSyncCount(0);
+    Time::SetTargetFrameRate(20);
+    sdl->WaitForNextFrame();  // the first frame only starts the clock
+    const double paced = sdl->WaitForNextFrame();
+    EXPECT_GE(paced, 0.05 - 0.002);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_DOUBLE_EQ(sdl->WaitForNextFrame(), SdlBackend::MAX_FRAME_SECONDS);
+}
+
+TEST(SdlBackendWithoutDisplayTest, CreateSaysThatThereIsNoDisplay) {
+    const char* had = std::getenv("DISPLAY");
+    const std::string saved = had ? had : "";
+    unsetenv("DISPLAY");
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    testing::LogCapture log;
+    EXPECT_EQ(SdlBackend::Create(), nullptr);
+    EXPECT_TRUE(log.HasError("no display found (DISPLAY is not set); run with --headless"));
+    if (had) setenv("DISPLAY", saved.c_str(), 1);
+}
+
+} // namespace
+} // namespace skewer
