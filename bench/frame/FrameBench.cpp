@@ -1,5 +1,5 @@
 // One headless frame of a game-sized scene, and of its parts alone: the bare frame (the floor),
-// the task scheduler alone, and the physics alone. Each reports microseconds per frame and heap
+// the task scheduler alone, the physics alone and, as its floor, the same bodies in bare Box2D. Each reports microseconds per frame and heap
 // allocations per frame in steady state (counted by the global operator new below).
 #include <benchmark/benchmark.h>
 
@@ -11,6 +11,8 @@
 #include <new>
 #include <string>
 #include <vector>
+
+#include <box2d/box2d.h>
 
 #include "platform/App.hpp"
 #include "platform/Physics.hpp"
@@ -212,6 +214,76 @@ void BM_PhysicsOnlyFrame(benchmark::State& state) {
     RunFrames(state, app, bodies);
 }
 BENCHMARK(BM_PhysicsOnlyFrame);
+
+// The floor of the physics: the same wheel, knives and falling bodies in bare Box2D, stepped at
+// the same fixed rate per 1/60 s frame, with the knives driven by hand as the engine drives them.
+void BM_Box2DFloorFrame(benchmark::State& state) {
+    b2World world({0, -9.81f});
+    b2BodyDef wheelDef;
+    wheelDef.position = {0, 1};
+    b2Body* wheel = world.CreateBody(&wheelDef);
+    b2CircleShape disc;
+    disc.m_radius = 1.5f;
+    wheel->CreateFixture(&disc, 1);
+    std::vector<b2Body*> knives;
+    for (int i = 0; i < WHEEL_KNIVES; ++i) {
+        b2BodyDef def;
+        def.type = b2_kinematicBody;
+        b2Body* knife = world.CreateBody(&def);
+        b2PolygonShape blade;
+        blade.SetAsBox(0.075f, 0.4f);
+        knife->CreateFixture(&blade, 1);
+        knives.push_back(knife);
+    }
+    std::vector<std::pair<b2Body*, b2Vec2>> balls;
+    for (int i = 0; i < FALLING_BODIES; ++i) {
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        def.position = {-3.0f + 6.0f * static_cast<float>(i) / (FALLING_BODIES - 1), 4.0f + static_cast<float>(i % 5)};
+        b2Body* ball = world.CreateBody(&def);
+        b2CircleShape round;
+        round.m_radius = 0.12f;
+        ball->CreateFixture(&round, 1);
+        balls.emplace_back(ball, def.position);
+    }
+    float wheelAngle = 0;
+    double accumulator = 0;
+    bool placed = false;
+    auto frame = [&] {
+        accumulator += 1.0 / 60.0;
+        while (accumulator >= 0.02 - 1e-6) {
+            accumulator -= 0.02;
+            const float next = wheelAngle + 120 * DEG2RAD * 0.02f;
+            wheel->SetTransform({0, 1}, next);
+            for (int i = 0; i < WHEEL_KNIVES; ++i) {
+                const float a = static_cast<float>(i) * 2 * PI / WHEEL_KNIVES;
+                const Vec2 target = Vec2{0, 1} + Vec2{1.9f, 0}.Rotated((a + next) * RAD2DEG);
+                if (!placed) {
+                    knives[static_cast<std::size_t>(i)]->SetTransform({target.x, target.y}, a + next - PI / 2);
+                    continue;
+                }
+                const b2Vec2 at = knives[static_cast<std::size_t>(i)]->GetPosition();
+                knives[static_cast<std::size_t>(i)]->SetLinearVelocity({(target.x - at.x) / 0.02f, (target.y - at.y) / 0.02f});
+                knives[static_cast<std::size_t>(i)]->SetAngularVelocity(120 * DEG2RAD);
+            }
+            placed = true;
+            wheelAngle = next;
+            for (auto& [ball, top] : balls)
+                if (ball->GetPosition().y < -6) {
+                    ball->SetTransform(top, 0);
+                    ball->SetLinearVelocity({0, 0});
+                }
+            world.Step(0.02f, 8, 3);
+        }
+    };
+    for (int i = 0; i < 180; ++i) frame();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) frame();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    state.counters["us_per_frame"] = std::chrono::duration<double, std::micro>(elapsed).count() / static_cast<double>(state.iterations());
+    state.counters["bodies"] = world.GetBodyCount();
+}
+BENCHMARK(BM_Box2DFloorFrame);
 
 // The game-sized scene: 200 objects, 60 bodies, 50 tasks, 50 tweens.
 void BM_GameSceneFrame(benchmark::State& state) {

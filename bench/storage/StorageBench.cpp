@@ -4,6 +4,7 @@
 // Targets: Encrypt and Decrypt of 1 KB at most 1.1x their bare calls (the "ratio" counter of the
 // *_VsBareOpenSsl benchmarks); a preference write and read of 1 KB at most 100 us.
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <string>

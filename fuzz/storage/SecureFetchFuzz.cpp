@@ -1,7 +1,7 @@
 // A stored value of any content reads as a value, as the default of its type, or as
 // EncryptedSave::JsonError, never as a crash. The fuzzed bytes are the plain JSON inside a valid
-// cipher text (so that the JSON reading is reached), and, on odd first bytes, the stored string
-// itself.
+// cipher text (so that the JSON reading is reached), or the stored string itself.
+// Run with the dictionary beside this file: fuzz_secure_fetch -dict=fuzz/storage/json.dict
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -54,17 +54,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
+    // First byte: bit 0 chooses a raw stored string over an encrypted one, the next three bits the
+    // type read. One type per input keeps it to one key derivation per read.
     const std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);
     const std::string stored =
         (data[0] & 1) ? body : skewer::StringCipher::Encrypt(body, skewer::StringCipher::passPhrase);
     skewer::Prefs::SetString("k", stored);
-    Fetch<int>("k");
-    Fetch<bool>("k");
-    Fetch<skewer::Decimal>("k");
-    Fetch<skewer::DateTime>("k");
-    Fetch<std::optional<std::string>>("k");
-    Fetch<std::optional<std::vector<Record>>>("k");
-    Fetch<std::optional<Record>>("k");
-    Fetch<std::optional<skewer::ByteMap>>("k");
+    switch ((data[0] >> 1) & 7) {
+    case 0: Fetch<int>("k"); break;
+    case 1: Fetch<bool>("k"); break;
+    case 2: Fetch<skewer::Decimal>("k"); break;
+    case 3: Fetch<skewer::DateTime>("k"); break;
+    case 4: Fetch<std::optional<std::string>>("k"); break;
+    case 5: Fetch<std::optional<std::vector<Record>>>("k"); break;
+    case 6: Fetch<std::optional<Record>>("k"); break;
+    default: Fetch<std::optional<skewer::ByteMap>>("k"); break;
+    }
     return 0;
 }

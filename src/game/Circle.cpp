@@ -130,12 +130,11 @@ void Circle::OnKnifeHit(Knife* k) {
     Tween::LocalMoveY(&object(), 0.1f, 0.05f).SetLoops(2, LoopType::PingPong);
     if (static_cast<int>(hitedKnife.size()) < totalKnife) {
         GamePlayManager* gpm = GamePlayManager::instance;
-        if (gpm && gpm->circleSpawnPoint)
-            if (ParticleSystem* splash = PlayParticle(gpm->circleSpawnPoint->transform().position(), splashParticle)) {
-                const CircleCollider* collider = circleCollider();
-                const float s = 2 * (collider ? collider->radius : 0.0f) * transform().localScale.x / 10.0f;
-                splash->transform().localScale = {s, s};
-            }
+        if (gpm && gpm->circleSpawnPoint) {
+            const CircleCollider* collider = circleCollider();
+            const float s = 2 * (collider ? collider->radius : 0.0f) * transform().localScale.x / 10.0f;
+            PlayParticle(gpm->circleSpawnPoint->transform().position(), splashParticle, s);
+        }
         Play(woodHitSfx);
     } else if (!GameManager::isGameOver) {
         StartTask(RelaseAllKnife());
@@ -144,10 +143,13 @@ void Circle::OnKnifeHit(Knife* k) {
     GameManager::score(GameManager::score() + 1);
 }
 
-ParticleSystem* Circle::PlayParticle(Vec2 position, const Template& effect) {
+ParticleSystem* Circle::PlayParticle(Vec2 position, const Template& effect) { return PlayParticle(position, effect, 1); }
+
+ParticleSystem* Circle::PlayParticle(Vec2 position, const Template& effect, float scale) {
     if (!effect) return nullptr;
     Object* obj = app().Instantiate(effect, position, 0);
     if (!obj) return nullptr;
+    obj->transform().localScale = {scale, scale};
     ParticleSystem* ps = obj->GetComponent<ParticleSystem>();
     if (ps) ps->Play();
     return ps;

@@ -44,6 +44,9 @@ public:
     void OnKnifeHit(Knife* k);
     // A started copy of `effect` at a world position; it lives on its own.
     ParticleSystem* PlayParticle(Vec2 position, const Template& effect);
+    // As PlayParticle, with a uniform scale given before it starts (a particle takes its size
+    // when it is emitted).
+    ParticleSystem* PlayParticle(Vec2 position, const Template& effect, float scale);
     Task RelaseAllKnife();
     void DestroyMeAndAllKnives();
 

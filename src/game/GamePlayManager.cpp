@@ -163,8 +163,12 @@ Task GamePlayManager::GenerateKnife() {
 }
 
 void GamePlayManager::Update() {
+    if (Input::GetPointerDown()) ThrowOnPress();
+}
+
+void GamePlayManager::ThrowOnPress() {
     Knife* knife = currentKnife.get();
-    if (!knife || !Input::GetPointerDown() || knife->isFire) return;
+    if (!knife || knife->isFire) return;
     if (KnifeCounter* counter = KnifeCounter::intance) counter->setHitedKnife(totalSpawnKnife);
     knife->ThrowKnife();
     StartTask(GenerateKnife());

@@ -112,6 +112,9 @@ public:
     void HandleVideoRewarded();
     void HandleVideoClosed();
     bool IsAdAvailable() const { return true; }
+    // What a press of the primary pointer does: throws the knife in hand, if there is one that
+    // has not been thrown. Update calls it in the frame the press is seen.
+    void ThrowOnPress();
 
 protected:
     void OnCreate() override;

@@ -8,13 +8,19 @@
 // taking the velocity that reaches the transform's world pose at the end of the step, so a
 // kinematic child of a turning parent turns with it and pushes what it meets. Dynamic bodies
 // drive their transforms: after each step their world pose is written back (through the parent).
-// Moving a dynamic body's transform by code teleports the body there.
+// Moving a dynamic body's transform by code teleports the body there. As in Box2D, only pairs
+// with a dynamic body touch, triggers included: two kinematic bodies, or a kinematic body and a
+// static collider, never report a contact.
 //
-// Contact begins are gathered during the step and delivered after it, ordered by the creation
-// order of the two colliders, to every component of each collider's object: OnContactBegin, or
-// OnTriggerEnter when either collider is a trigger. Nothing is delivered about an object that is
-// destroyed or inactive by then. All changes to the Box2D world happen outside its step: the
-// colliders' settings are applied at the start of the next step.
+// Contact begins are gathered during the step and delivered after it, one per collider pair and
+// step, pairs ordered by the creation order of their colliders (the older collider's object hears
+// first), to every component of each collider's object: OnContactBegin, or OnTriggerEnter when
+// either collider is a trigger. A side hears only if both objects are still present (not destroyed,
+// active) when its turn comes; once it hears, all its components do unless it goes away itself.
+// Switching a collider off in a handler does not recall the other events of the same step.
+// All changes to the Box2D world happen outside its step: collider settings (enabled, isTrigger,
+// offset, size, radius, world scale) are applied at the start of the next step, and bodies are
+// made at their first step.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -62,6 +68,8 @@ public:
     bool freezeRotation() const { return freezeRotation_; }
     void SetFreezeRotation(bool frozen);  // freezing stops the spin
 
+    // A kinematic body's velocity is its transform's motion over the last step; setting it only
+    // lasts until the next step.
     Vec2 velocity() const;
     void SetVelocity(Vec2 velocity);
     float angularVelocity() const;  // degrees per second
@@ -181,7 +189,7 @@ public:
     // Shapes smaller than this (half a pixel) in half-size or radius are left out.
     static constexpr float MIN_EXTENT = 0.005f;
 
-    explicit PhysicsWorld(App& app);
+    explicit PhysicsWorld(App& app);  // one per app
     ~PhysicsWorld();
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
@@ -235,7 +243,6 @@ private:
     void Deliver();
     void DeliverSide(const Ref<Collider>& self, const Ref<Collider>& other, const PendingContact& pending, bool selfIsFirst);
 
-    App& app_;
     std::unique_ptr<b2World> world_;
     std::unique_ptr<ContactRecorder> recorder_;
     std::vector<Rigidbody*> bodies_;     // registration order

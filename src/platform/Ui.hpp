@@ -145,11 +145,15 @@ public:
     // current width (wrapped when wrap is set).
     float preferredWidth() const;
     float preferredHeight() const;
-    // The lines as laid out at a font size in pixels and a width in pixels.
-    const std::vector<std::string>& LinesFor(int pixelSize, float widthPixels) const;
+    // The lines as laid out at a font size in pixels and a width in pixels, with their widths.
+    struct Lines {
+        std::vector<std::string> text;
+        std::vector<float> widths;
+    };
+    const Lines& LinesFor(int pixelSize, float widthPixels) const;
 
 private:
-    mutable std::vector<std::string> lines_;
+    mutable Lines lines_;
     mutable std::string cachedText_;
     mutable int cachedSize_ = -1;
     mutable float cachedWidth_ = -1;
@@ -398,7 +402,7 @@ public:
     void SetVerticalNormalizedPosition(float position);
     float horizontalNormalizedPosition() const;
     void SetHorizontalNormalizedPosition(float position);
-    // Reference units scrolled: down (y) and right (x) from the start.
+    // Reference units scrolled: down (y) and right (x) from the start; clamped at layout.
     Vec2 scrollOffset() const { return offset_; }
     void SetScrollOffset(Vec2 offset);
     // The largest offset the content allows, as of the last layout.

@@ -3,12 +3,12 @@
 #include <random>
 #include <string>
 
+#include "game/GamePlayManager.hpp"
 #include "platform/Object.hpp"
 
 namespace skewer {
 
 class Circle;
-class GamePlayManager;
 
 // The built-in player. It throws when the knife's landing spot on the rim will be clear of stuck
 // knives as the wheel turns, makes a mistake now and then (so failures and the continue offer
@@ -67,7 +67,7 @@ private:
     bool offerWasShown_ = false;
     bool bossEndWasShown_ = false;
     bool gameOverWasShown_ = false;
-    const void* runSeen_ = nullptr;
+    Ref<GamePlayManager> runSeen_;  // a new run is a new controller
 };
 
 } // namespace skewer

@@ -109,6 +109,19 @@ TEST_F(RigidbodyTest, KinematicChildTurnsWithItsParentAndPushesWhatItMeets) {
     EXPECT_NEAR(knife->transform().localPosition.x, 2, 1e-5) << "the body never moves its transform";
 }
 
+TEST_F(RigidbodyTest, KinematicBodyOnALongTurningWheelKeepsItsAngleSmall) {
+    Object* wheel = Make("wheel", {0, 0});
+    wheel->AddComponent<Spinner>()->degreesPerSecond = 3000;  // 60 degrees a step
+    Object* knife = Make("knife", {1, 0}, wheel);
+    Rigidbody* rb = Body(knife, BodyType::Kinematic);
+    Box(knife, {0.2f, 0.5f});
+    app.Advance(10);  // 30000 degrees, some 83 turns
+
+    EXPECT_LT(std::fabs(rb->rotation()), 64 * 180 + 360) << "brought back by whole turns";
+    EXPECT_NEAR(std::remainder(rb->rotation() - knife->transform().angle(), 360.0f), 0, 0.05);
+    EXPECT_NEAR(rb->angularVelocity(), 3000, 1);
+}
+
 // The knife's life: in hand (kinematic, shapes off), thrown (dynamic, up), stuck (kinematic,
 // child of the turning wheel, which has no body).
 TEST_F(RigidbodyTest, ThrownKnifeSticksInTheTurningWheelAndTurnsWithIt) {

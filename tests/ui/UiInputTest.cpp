@@ -193,6 +193,7 @@ TEST_F(UiInputTest, PointerOverUiFollowsTheTopMostHit) {
 
 TEST_F(UiInputTest, DragInsideScrollViewScrollsAndClicksNothing) {
     ScrollView* view = Ui::CreateScrollView(canvas, "List", {600, 400});
+    view->SetScrollOffset({0, 9999});  // kept until a layout knows how far the content reaches
     std::vector<Button*> rows;
     int clicks = 0;
     for (int i = 0; i < 10; ++i) {
@@ -201,7 +202,10 @@ TEST_F(UiInputTest, DragInsideScrollViewScrollsAndClicksNothing) {
     }
     app.ui().Layout();
     EXPECT_FLOAT_EQ(view->maxScrollOffset().y, 600);
-    EXPECT_FLOAT_EQ(view->verticalNormalizedPosition(), 1);
+    EXPECT_FLOAT_EQ(view->scrollOffset().y, 600);
+    view->SetVerticalNormalizedPosition(1);
+    app.ui().Layout();
+    EXPECT_FLOAT_EQ(view->scrollOffset().y, 0);
 
     const Vec2 onRow = UiRect::Of(&rows[0]->object())->ScreenCenter();
     Drag(onRow, onRow + Vec2{0, 250});

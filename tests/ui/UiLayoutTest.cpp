@@ -37,7 +37,7 @@ TEST_F(UiLayoutTest, CanvasScalesByWidthOrHeightMatch) {
     UiRect* corner = Ui::CreateElement(canvas, "Corner", {0, 0});
     corner->Place({1, 1}, {-100, -50}, {100, 100});  // pinned to the top-right corner
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " match " << c.match);
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " match " << c.match);
         canvas->matchWidthOrHeight = c.match;
         backend->SetScreenSize(c.width, c.height);
         app.AdvanceFrames(1);
@@ -95,17 +95,28 @@ TEST_F(UiLayoutTest, VerticalListPlacesChildrenTopDown) {
     ExpectRect(c, {270, 1130}, {820, 1250});
     ExpectRect(free, {535, 955}, {545, 965});  // left where its own anchors put it
 
-    // Fitted to the content: 40 + 100 + 10 + 50 + 10 + 120 + 50, growing down from its top pivot.
+    // Fitted to the content, growing down from its top pivot.
     list->pivot = {0.5f, 1};
     list->SetPosition({0, 500});
     layout->fitContent = true;
-    layout->childForceExpandWidth = false;
-    layout->childAlignment = ChildAlignment::UpperCenter;
     hidden->object().SetActive(true);
     app.ui().Layout();
     EXPECT_FLOAT_EQ(list->size().y, 40 + 100 + 10 + 300 + 10 + 50 + 10 + 120 + 50);
     ExpectRect(list, {240, 1460 - 690}, {840, 1460});
-    ExpectRect(a, {495, 1320}, {595, 1420});  // centred in the inner width 550 from x 270
+    ExpectRect(a, {270, 1320}, {820, 1420});
+    ExpectRect(b, {270, 950}, {820, 1000});
+
+    // A fitted list that stretches with a parent scaled to nothing keeps a usable size.
+    UiRect* holder = Ui::CreateElement(canvas, "Holder", {600, 600});
+    UiRect* stretched = Ui::CreateElement(holder, "Stretched");
+    stretched->Stretch();
+    stretched->object().AddComponent<VerticalLayout>()->fitContent = true;
+    Ui::CreateElement(stretched, "Row", {100, 100});
+    holder->object().transform().localScale = {0, 0};
+    app.ui().Layout();
+    holder->object().transform().localScale = {1, 1};
+    app.ui().Layout();
+    EXPECT_FLOAT_EQ(stretched->size().y, 100);
 }
 
 TEST_F(UiLayoutTest, HorizontalAndGridLayouts) {
@@ -128,14 +139,14 @@ TEST_F(UiLayoutTest, HorizontalAndGridLayouts) {
     // Row spans x 40..1040, y 860..1060; children total 320 wide, centred: from x 380.
     ExpectRect(x, {380, 935}, {480, 985});
     ExpectRect(y, {500, 910}, {700, 1010});
-    // Grid spans x 290..790, top 960; three columns from the left.
-    ExpectRect(cells[0], {290, 860}, {390, 960});
-    ExpectRect(cells[2], {510, 860}, {610, 960});
-    ExpectRect(cells[4], {400, 740}, {500, 840});
+    // Grid spans x 290..790, y 60..860; three columns from the top-left.
+    ExpectRect(cells[0], {290, 760}, {390, 860});
+    ExpectRect(cells[2], {510, 760}, {610, 860});
+    ExpectRect(cells[4], {400, 640}, {500, 740});
     g->constraintColumns = 0;  // as many as fit: (500 + 10) / 110 = 4
     app.ui().Layout();
-    ExpectRect(cells[3], {620, 860}, {720, 960});
-    ExpectRect(cells[4], {290, 740}, {390, 840});
+    ExpectRect(cells[3], {620, 760}, {720, 860});
+    ExpectRect(cells[4], {290, 640}, {390, 740});
 }
 
 TEST_F(UiLayoutTest, TextIsMeasuredWithTheRealFontAndWraps) {
@@ -163,6 +174,15 @@ TEST_F(UiLayoutTest, TextIsMeasuredWithTheRealFontAndWraps) {
     }
     EXPECT_GE(lines, 2);
     EXPECT_EQ(joined, body->text);  // breaks fall between words; nothing is lost
+
+    // Without wrap a long line overflows from its aligned edge, in one command the renderer can
+    // draw without breaking it.
+    body->wrap = false;
+    body->alignment = TextAlign::Left;
+    const DrawList overflow = Draw();
+    ASSERT_EQ(overflow.size(), 1u);
+    EXPECT_GE(overflow[0].size.x, oneLine);
+    EXPECT_NEAR(overflow[0].center.x - overflow[0].size.x / 2, 340, 0.01f);  // the element's left edge
 }
 
 TEST_F(UiLayoutTest, MissingFontIsReportedOnceAndMeasuringFallsBack) {

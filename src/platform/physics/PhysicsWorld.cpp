@@ -21,6 +21,9 @@ constexpr int POSITION_ITERATIONS = 3;
 // than swept there, so that a teleport does not shove everything on its way.
 constexpr float MAX_FOLLOW_DISTANCE = 1.0f;         // world units per step
 constexpr float MAX_FOLLOW_TURN = 90.0f * DEG2RAD;  // per step
+// A kinematic body on a wheel that turns for hours would pile up its angle until float rounding
+// shows; past this many radians it is brought back by whole turns.
+constexpr float MAX_BODY_ANGLE = 64 * PI;
 // Shapes are rebuilt only when they change by more than rounding (a child collider's pose is
 // recomputed through the hierarchy every step).
 constexpr float SHAPE_TOLERANCE = 1e-5f;
@@ -85,8 +88,8 @@ private:
     PhysicsWorld& world_;
 };
 
-PhysicsWorld::PhysicsWorld(App& app)
-    : app_(app), world_(std::make_unique<b2World>(b2Vec2(0.0f, -9.81f))), recorder_(std::make_unique<ContactRecorder>(*this)) {
+PhysicsWorld::PhysicsWorld(App&)
+    : world_(std::make_unique<b2World>(b2Vec2(0.0f, -9.81f))), recorder_(std::make_unique<ContactRecorder>(*this)) {
     world_->SetContactListener(recorder_.get());
     // Room for a busy scene, so that steady frames do not allocate.
     bodies_.reserve(128);
@@ -316,6 +319,7 @@ void PhysicsWorld::SyncBody(Rigidbody& rb, float dt) {
     const Vec2 pos = t.position();
     const float angle = t.angle();
     if (rb.type_ == BodyType::Kinematic) {
+        if (std::fabs(b->GetAngle()) > MAX_BODY_ANGLE) b->SetTransform(b->GetPosition(), std::remainder(b->GetAngle(), 2 * PI));
         // Take the velocity that ends this step at the transform's pose.
         const Vec2 gap = pos - FromB2(b->GetPosition());
         const float turn = std::remainder(angle * DEG2RAD - b->GetAngle(), 2 * PI);
@@ -324,7 +328,8 @@ void PhysicsWorld::SyncBody(Rigidbody& rb, float dt) {
             b->SetLinearVelocity({0, 0});
             b->SetAngularVelocity(0);
         } else {
-            b->SetTransform(ToB2(pos), angle * DEG2RAD + 0 * dt); b->SetLinearVelocity({0,0}); b->SetAngularVelocity(0); b->SetAwake(false);
+            b->SetLinearVelocity(ToB2(gap / dt));
+            b->SetAngularVelocity(turn / dt);
         }
     } else if (rb.teleport_ || !(pos == rb.writtenPosition_) || angle != rb.writtenAngle_) {
         // Code moved the transform since the last step: the body goes there.

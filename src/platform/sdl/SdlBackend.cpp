@@ -390,9 +390,10 @@ void SdlBackend::DrawRadial(const DrawCommand& cmd, SDL_Texture* texture) {
         const float k = std::max(std::fabs(dx) / hw, std::fabs(dy) / hh);
         const float x = dx / k, y = dy / k;
         const SDL_FPoint p = Turn(x, y, co, si);
-        float u = 0.5f + x / (2 * hw);
+        // SDL refuses coordinates even a rounding error outside 0..1.
+        float u = Clamp01(0.5f + x / (2 * hw));
         if (cmd.flipX) u = 1 - u;
-        v[n++] = SDL_Vertex{{cmd.center.x + p.x, cmd.center.y + p.y}, c, {u, 0.5f + y / (2 * hh)}};
+        v[n++] = SDL_Vertex{{cmd.center.x + p.x, cmd.center.y + p.y}, c, {u, Clamp01(0.5f + y / (2 * hh))}};
     };
     v[n++] = SDL_Vertex{{cmd.center.x, cmd.center.y}, c, {0.5f, 0.5f}};
     add(0);

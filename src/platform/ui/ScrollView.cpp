@@ -26,8 +26,9 @@ void ScrollView::SetHorizontalNormalizedPosition(float position) {
 }
 
 void ScrollView::SetScrollOffset(Vec2 offset) {
+    // The layout clamps it to the content's overflow, which may not be known yet.
     pendingVertical_ = pendingHorizontal_ = -1;
-    offset_ = {std::clamp(offset.x, 0.0f, maxOffset_.x), std::clamp(offset.y, 0.0f, maxOffset_.y)};
+    offset_ = {std::max(offset.x, 0.0f), std::max(offset.y, 0.0f)};
 }
 
 void ScrollView::DragBy(Vec2 screenDelta, Vec2 scale) {
@@ -35,7 +36,7 @@ void ScrollView::DragBy(Vec2 screenDelta, Vec2 scale) {
     Vec2 offset = offset_;
     if (vertical && scale.y != 0) offset.y += screenDelta.y / scale.y;
     if (horizontal && scale.x != 0) offset.x -= screenDelta.x / scale.x;
-    SetScrollOffset(offset);
+    SetScrollOffset({std::min(offset.x, maxOffset_.x), std::min(offset.y, maxOffset_.y)});
 }
 
 } // namespace skewer

@@ -56,7 +56,7 @@ void WrapParagraph(const std::string& paragraph, int px, bool bold, float width,
 
 } // namespace
 
-const std::vector<std::string>& Text::LinesFor(int pixelSize, float widthPixels) const {
+const Text::Lines& Text::LinesFor(int pixelSize, float widthPixels) const {
     if (cachedText_ == text && cachedSize_ == pixelSize && cachedWrap_ == wrap && cachedBold_ == bold &&
         (!wrap || cachedWidth_ == widthPixels))
         return lines_;
@@ -65,13 +65,15 @@ const std::vector<std::string>& Text::LinesFor(int pixelSize, float widthPixels)
     cachedWidth_ = widthPixels;
     cachedWrap_ = wrap;
     cachedBold_ = bold;
-    lines_.clear();
+    lines_.text.clear();
+    lines_.widths.clear();
     for (const std::string& paragraph : Split(text, '\n')) {
         if (wrap && widthPixels > 0)
-            WrapParagraph(paragraph, pixelSize, bold, widthPixels, lines_);
+            WrapParagraph(paragraph, pixelSize, bold, widthPixels, lines_.text);
         else
-            lines_.push_back(paragraph);
+            lines_.text.push_back(paragraph);
     }
+    for (const std::string& line : lines_.text) lines_.widths.push_back(Fonts::Measure(line, pixelSize, bold).x);
     return lines_;
 }
 
@@ -81,8 +83,8 @@ float Text::preferredHeight() const {
     if (text.empty()) return 0;
     const UiRect* rect = object().GetComponent<UiRect>();
     const float width = rect ? rect->size().x : 0;
-    const auto& lines = LinesFor(fontSize, wrap ? width : 0);
-    return Fonts::LineHeight(fontSize, bold) * static_cast<float>(lines.size());
+    const Lines& lines = LinesFor(fontSize, wrap ? width : 0);
+    return Fonts::LineHeight(fontSize, bold) * static_cast<float>(lines.text.size());
 }
 
 } // namespace skewer

@@ -187,12 +187,18 @@ void UiSystem::LayoutObject(Object& o, const ScreenRect& parentRect, Vec2 parent
         UiRect& r = *p.rect;
         const Vec2 parentSize = parentRect.size();
         if (p.layout && p.layout->fitContent) {
-            // The element's own size along the group's axis follows its children.
-            const Vec2 fitted = FittedSize(o, r, *p.layout);
-            if (p.layout->FitsHeight())
-                r.sizeDelta.y = fitted.y - parentSize.y * (r.anchorMax.y - r.anchorMin.y) / parentScale.y;
-            else
-                r.sizeDelta.x = fitted.x - parentSize.x * (r.anchorMax.x - r.anchorMin.x) / parentScale.x;
+            // The element's own size along the group's axis follows its children. Under a parent
+            // scaled to nothing (a panel about to grow in) a stretched span cannot be measured;
+            // the size is left as it was.
+            const bool height = p.layout->FitsHeight();
+            const float fitted = height ? FittedSize(o, r, *p.layout).y : FittedSize(o, r, *p.layout).x;
+            const float span = height ? r.anchorMax.y - r.anchorMin.y : r.anchorMax.x - r.anchorMin.x;
+            const float along = height ? parentScale.y : parentScale.x;
+            const float parentAlong = height ? parentSize.y : parentSize.x;
+            if (span == 0)
+                (height ? r.sizeDelta.y : r.sizeDelta.x) = fitted;
+            else if (along != 0)
+                (height ? r.sizeDelta.y : r.sizeDelta.x) = fitted - parentAlong * span / along;
         }
         const Vec2 local = o.transform().localScale;
         const Vec2 anchorMin = parentRect.min + parentSize.Scaled(r.anchorMin);
@@ -428,25 +434,34 @@ void UiSystem::AppendText(const Item& item, const Text& text, Color tint, DrawLi
     const ScreenRect& r = item.rect;
     const int px = static_cast<int>(std::lround(static_cast<float>(text.fontSize) * item.scale.y));
     if (px < 1) return;
-    const auto& lines = text.LinesFor(px, r.size().x);
+    const Text::Lines& lines = text.LinesFor(px, r.size().x);
     const float lineHeight = Fonts::LineHeight(px, text.bold);
-    const float block = lineHeight * static_cast<float>(lines.size());
+    const float block = lineHeight * static_cast<float>(lines.text.size());
     const float top = r.max.y - (r.size().y - block) * VerticalFraction(text.verticalAlignment);
     const float h = screenHeight_;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].empty()) continue;
+    for (std::size_t i = 0; i < lines.text.size(); ++i) {
+        if (lines.text[i].empty()) continue;
         const float centerY = top - lineHeight * (static_cast<float>(i) + 0.5f);
-        const ScreenRect line{{r.min.x, centerY - lineHeight / 2}, {r.max.x, centerY + lineHeight / 2}};
+        // A line wider than the element overflows from its aligned edge: the box grows to fit it, so
+        // that the renderer never breaks it.
+        float boxWidth = r.size().x, boxCenter = r.center().x;
+        if (lines.widths[i] + 1 > boxWidth) {
+            const float grown = lines.widths[i] + 2;
+            if (text.alignment == TextAlign::Left) boxCenter = r.min.x + grown / 2;
+            if (text.alignment == TextAlign::Right) boxCenter = r.max.x - grown / 2;
+            boxWidth = grown;
+        }
+        const ScreenRect line{{boxCenter - boxWidth / 2, centerY - lineHeight / 2}, {boxCenter + boxWidth / 2, centerY + lineHeight / 2}};
         if (item.hasClip && line.Intersect(item.clip).Empty()) continue;
         DrawCommand cmd;
         cmd.kind = DrawCommand::Kind::Text;
-        cmd.text = lines[i];
+        cmd.text = lines.text[i];
         cmd.fontSize = px;
         cmd.align = text.alignment;
         cmd.bold = text.bold;
         cmd.color = color;
-        cmd.center = {r.center().x, h - centerY};
-        cmd.size = {r.size().x, lineHeight};
+        cmd.center = {boxCenter, h - centerY};
+        cmd.size = {boxWidth, lineHeight};
         if (item.hasClip) {
             cmd.clipMin = {item.clip.min.x, h - item.clip.max.y};
             cmd.clipMax = {item.clip.max.x, h - item.clip.min.y};
@@ -465,11 +480,10 @@ void UiSystem::AppendCaret(const Item& item, const InputField& field, DrawList& 
     const Vec2 scale = rect ? rect->scale() : item.scale;
     const int px = static_cast<int>(std::lround(static_cast<float>(text->fontSize) * scale.y));
     if (px < 1 || r.Empty()) return;
-    const auto& lines = text->LinesFor(px, r.size().x);
-    const std::size_t count = std::max<std::size_t>(lines.size(), 1);
-    const std::string& last = lines.empty() ? std::string() : lines.back();
+    const Text::Lines& lines = text->LinesFor(px, r.size().x);
+    const std::size_t count = std::max<std::size_t>(lines.text.size(), 1);
     const float lineHeight = Fonts::LineHeight(px, text->bold);
-    const float width = Fonts::Measure(last, px, text->bold).x;
+    const float width = lines.widths.empty() ? 0 : lines.widths.back();
     const float top = r.max.y - (r.size().y - lineHeight * static_cast<float>(count)) * VerticalFraction(text->verticalAlignment);
     float x = r.min.x + width;
     if (text->alignment == TextAlign::Center) x = r.center().x + width / 2;

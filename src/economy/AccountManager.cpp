@@ -1,0 +1,236 @@
+#include "economy/AccountManager.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "economy/SettingsInForce.hpp"
+#include "platform/Guid.hpp"
+#include "platform/Log.hpp"
+#include "platform/Statics.hpp"
+#include "server/BrimoGamesConstants.hpp"
+#include "shell/TimeUtils.hpp"
+#include "storage/EncryptedSave.hpp"
+
+namespace skewer {
+
+bool AccountManager::hasActiveSignIn = false;
+
+namespace {
+
+bool unreadableAccountReported = false;
+
+const bool STATE_RESET = (Statics::Register([] {
+                              AccountManager::hasActiveSignIn = false;
+                              unreadableAccountReported = false;
+                          }),
+                          true);
+
+GameUserData FreshGameData() {
+    GameUserData data;
+    data.EnergyCount = BrimoGamesConstants::MAX_ENERGY;
+    data.PointsHeight = 0;
+    data.RechargeTimestamp = TimeUtils::GetCurrentTime().AddHours(BrimoGamesConstants::ENERGY_RECHARGE_HOURS);
+    return data;
+}
+
+// The account exactly as stored; absent when none is stored or it cannot be read back.
+std::optional<User> ReadStoredAccount() {
+    (void)STATE_RESET;
+    if (!EncryptedSave::hasKey(AccountManager::SAVED_ACCOUNT_KEY)) return std::nullopt;
+    std::optional<User> user;
+    try {
+        user = EncryptedSave::secureFetch<std::optional<User>>(AccountManager::SAVED_ACCOUNT_KEY);
+    } catch (const EncryptedSave::JsonError&) {
+        user.reset();
+    }
+    if (!user && !unreadableAccountReported) {
+        unreadableAccountReported = true;
+        Log::Error("the stored account cannot be read back; the player counts as a guest");
+    }
+    return user;
+}
+
+// The stored account with its game data, which an account stored without any gets here (and
+// keeps): the callers of the wallet rely on it.
+std::optional<User> ReadAccount() {
+    std::optional<User> user = ReadStoredAccount();
+    if (user && !user->gameData) {
+        user->gameData = FreshGameData();
+        AccountManager::saveLocalAccountData(*user);
+    }
+    return user;
+}
+
+// A cap from the settings in force times a multiplier, within the int range.
+int Cap(int base, int multiplier) {
+    const std::int64_t cap = static_cast<std::int64_t>(base) * multiplier;
+    return static_cast<int>(std::clamp<std::int64_t>(cap, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+PointsSyncDTO PendingPointsOf(const std::optional<User>& account) {
+    if (!account || !account->Email || account->Email->empty()) {
+        PointsSyncDTO empty;
+        empty.Points = 0;
+        empty.SurveyPoints = 0;
+        return empty;
+    }
+    if (auto stored = EncryptedSave::secureFetchOrDefault<std::optional<PointsSyncDTO>>(AccountManager::PENDING_POINTS_KEY))
+        return *stored;
+    PointsSyncDTO fresh;
+    fresh.Points = 0;
+    fresh.SurveyPoints = 0;
+    fresh.SyncGUID = Guid::NewGuid().ToString();
+    fresh.UserEmail = account->Email;
+    return fresh;
+}
+
+// Writes the record as the game data in use: into the account (keeping its points height) or as
+// the guest's.
+void StoreGameData(std::optional<User> account, GameUserData data) {
+    if (account) {
+        data.PointsHeight = account->gameData ? account->gameData->PointsHeight : 0;
+        account->gameData = data;
+        AccountManager::saveLocalAccountData(*account);
+    } else {
+        AccountManager::saveLocalGameUserData(data);
+    }
+}
+
+GameUserData GameDataInUse() {
+    if (std::optional<User> account = ReadAccount()) return *account->gameData;
+    return AccountManager::fetchLocalGameUserData();
+}
+
+} // namespace
+
+bool AccountManager::hasLocalAccountData() { return ReadStoredAccount().has_value(); }
+
+bool AccountManager::isGuest() { return !hasLocalAccountData(); }
+
+bool AccountManager::HasActiveSessionSignIn() { return hasActiveSignIn; }
+
+std::optional<User> AccountManager::fetchLocalAccountData() { return ReadAccount(); }
+
+std::optional<User> AccountManager::GetAccount() { return fetchLocalAccountData(); }
+
+void AccountManager::saveLocalAccountData(const User& data) { EncryptedSave::secureSave(SAVED_ACCOUNT_KEY, data); }
+
+void AccountManager::deleteLocalAccount() { EncryptedSave::deleteKey(SAVED_ACCOUNT_KEY); }
+
+bool AccountManager::hasLocalGameUserData() {
+    return EncryptedSave::secureFetchOrDefault<std::optional<GameUserData>>(LOCAL_GAME_DATA_KEY).has_value();
+}
+
+GameUserData AccountManager::fetchLocalGameUserData() {
+    if (auto stored = EncryptedSave::secureFetchOrDefault<std::optional<GameUserData>>(LOCAL_GAME_DATA_KEY))
+        return *stored;
+    return FreshGameData();
+}
+
+void AccountManager::saveLocalGameUserData(const GameUserData& data) {
+    EncryptedSave::secureSave(LOCAL_GAME_DATA_KEY, data);
+}
+
+void AccountManager::SetAccount(std::optional<User> newUser, const std::string& usedProvider,
+                                std::optional<GameUserData> gameData) {
+    if (!newUser || hasLocalAccountData()) return;
+    newUser->currentLoginProvider = usedProvider;
+    if (gameData) newUser->gameData = gameData;
+    saveLocalAccountData(*newUser);
+    hasActiveSignIn = true;
+}
+
+void AccountManager::UpdateAccount(std::optional<User> returningUser, std::optional<GameUserData> gameData) {
+    if (!returningUser) return;
+    std::optional<User> stored = ReadStoredAccount();
+    if (!stored) return;
+    if (stored->Email != returningUser->Email) return;
+    returningUser->currentLoginProvider = stored->currentLoginProvider;
+    returningUser->gameData = gameData ? gameData : stored->gameData;
+    saveLocalAccountData(*returningUser);
+    hasActiveSignIn = true;
+}
+
+void AccountManager::RemoveAccount() {
+    if (std::optional<User> stored = ReadStoredAccount())
+        saveLocalGameUserData(stored->gameData ? *stored->gameData : FreshGameData());
+    EncryptedSave::deleteKey(SAVED_ACCOUNT_KEY);
+    EncryptedSave::deleteKey(PENDING_POINTS_KEY);
+    EncryptedSave::deleteKey(LOCAL_POINTS_KEY);
+    hasActiveSignIn = false;
+}
+
+PointsSyncDTO AccountManager::GetLocalPoints() {
+    if (auto stored = EncryptedSave::secureFetchOrDefault<std::optional<PointsSyncDTO>>(LOCAL_POINTS_KEY))
+        return *stored;
+    PointsSyncDTO fresh;
+    fresh.Points = 0;
+    fresh.SurveyPoints = 0;
+    fresh.SyncGUID = Guid::NewGuid().ToString();
+    fresh.GameId = BrimoGamesConstants::GAME_ID;
+    fresh.IsSyncingGuestPoints = true;
+    return fresh;
+}
+
+PointsUpdateStatus AccountManager::UpdateLocalPoints(int points, bool isSurvey) {
+    PointsSyncDTO rec = GetLocalPoints();
+    const int base = SettingsInForce().MAX_OFFLINE_POINTS;
+    const int cap = isSurvey ? Cap(base, BrimoGamesConstants::MAX_SURVEY_OFFLINE_POINTS_MULTIPLIER) : base;
+    int& field = isSurvey ? rec.SurveyPoints : rec.Points;
+    // In 64 bits: a sum past the int range reaches the cap.
+    const std::int64_t sum = static_cast<std::int64_t>(field) + points;
+    if (sum >= cap) {
+        field = cap;
+        EncryptedSave::secureSave(LOCAL_POINTS_KEY, rec);
+        return PointsUpdateStatus::MAX_REACHED;
+    }
+    field = sum < 0 ? 0 : static_cast<int>(sum);
+    EncryptedSave::secureSave(LOCAL_POINTS_KEY, rec);
+    return PointsUpdateStatus::COMPLETED;
+}
+
+void AccountManager::DeleteLocalPoints() { EncryptedSave::deleteKey(LOCAL_POINTS_KEY); }
+
+PointsSyncDTO AccountManager::GetPendingPoints() { return PendingPointsOf(ReadStoredAccount()); }
+
+PointsUpdateStatus AccountManager::UpdatePendingPoints(int points, bool isSurvey) {
+    if (points <= 0) return PointsUpdateStatus::COMPLETED;
+    const std::optional<User> account = ReadStoredAccount();
+    if (!account) return PointsUpdateStatus::COMPLETED;
+    PointsSyncDTO rec = PendingPointsOf(account);
+    const int base = SettingsInForce().MAX_PENDING_POINTS;
+    const int cap = isSurvey ? Cap(base, BrimoGamesConstants::MAX_SURVEY_PENDING_POINTS_MULTIPLIER) : base;
+    int& field = isSurvey ? rec.SurveyPoints : rec.Points;
+    std::int64_t sum = static_cast<std::int64_t>(field) + points;
+    if (sum < 0) sum = 0;
+    if (sum >= cap) {
+        field = cap;
+        EncryptedSave::secureSave(PENDING_POINTS_KEY, rec);
+        return PointsUpdateStatus::MAX_REACHED;
+    }
+    field = static_cast<int>(sum);
+    EncryptedSave::secureSave(PENDING_POINTS_KEY, rec);
+    return PointsUpdateStatus::COMPLETED;
+}
+
+void AccountManager::DeletePendingPoints() { EncryptedSave::deleteKey(PENDING_POINTS_KEY); }
+
+int AccountManager::GetEnergy() { return GameDataInUse().EnergyCount; }
+
+bool AccountManager::HasEnergy() { return GetEnergy() > 0; }
+
+int AccountManager::GetEnergySecondsToRecharge() { return TimeUtils::secondsUntil(GameDataInUse().RechargeTimestamp); }
+
+void AccountManager::UseEnergy() {
+    std::optional<User> account = ReadAccount();
+    GameUserData data = account ? *account->gameData : fetchLocalGameUserData();
+    if (data.EnergyCount > 0) --data.EnergyCount;
+    StoreGameData(std::move(account), data);
+}
+
+void AccountManager::UpdateEnergy(std::optional<GameUserData> updatedData) {
+    StoreGameData(ReadStoredAccount(), updatedData ? *updatedData : FreshGameData());
+}
+
+} // namespace skewer

@@ -1,0 +1,80 @@
+#pragma once
+#include <optional>
+#include <string>
+
+#include "server/AccountRecords.hpp"
+
+namespace skewer {
+
+// How an update of the local or pending points ended.
+enum class PointsUpdateStatus {
+    COMPLETED = 0,    // the points were added in full
+    MAX_REACHED = 1,  // the cap was reached; the stored value now equals the cap
+};
+
+// The keeper of everything the device knows about the player between runs: the signed-in
+// account, the guest's game data, the guest's local points and the signed-in player's pending
+// points, all in the encrypted store and read anew at every call (no cache). The energy
+// operations work on the game data in use: the stored account's when an account is stored, else
+// the guest's.
+//
+// A stored account that cannot be read back (another pass phrase, a damaged entry) counts as no
+// account everywhere; the log reports it once per run. A stored account without game data gets
+// fresh game data (full energy, a recharge in ENERGY_RECHARGE_HOURS) when it is first read, and
+// that is stored with the account. Other damaged entries read as absent.
+class AccountManager {
+public:
+    // True once the server has confirmed an account in this run (SetAccount, UpdateAccount);
+    // false at start and after RemoveAccount.
+    static bool hasActiveSignIn;
+
+    static bool hasLocalAccountData();
+    static bool isGuest();
+    static bool HasActiveSessionSignIn();
+    static std::optional<User> fetchLocalAccountData();
+    static std::optional<User> GetAccount();
+    static void saveLocalAccountData(const User& data);
+    static void deleteLocalAccount();
+
+    static bool hasLocalGameUserData();
+    // The guest's game data; when none is stored, a new record (not stored) with full energy, points
+    // height 0 and the recharge ENERGY_RECHARGE_HOURS from now.
+    static GameUserData fetchLocalGameUserData();
+    static void saveLocalGameUserData(const GameUserData& data);
+
+    // Stores a newly connected account with its sign-in provider; ignored when `newUser` is absent
+    // or an account is already stored. `gameData`, when given, replaces the account's own.
+    static void SetAccount(std::optional<User> newUser, const std::string& usedProvider,
+                           std::optional<GameUserData> gameData);
+    // Replaces the stored account with the server's newer copy of the same e-mail address (compared
+    // exactly), keeping the device's provider, and its game data unless `gameData` is given.
+    static void UpdateAccount(std::optional<User> returningUser, std::optional<GameUserData> gameData);
+    // Sign-out on the device: the account's game data becomes the guest's, and the account and both
+    // points records are deleted.
+    static void RemoveAccount();
+
+    static PointsSyncDTO GetLocalPoints();
+    static PointsUpdateStatus UpdateLocalPoints(int points, bool isSurvey);
+    static void DeleteLocalPoints();
+    static PointsSyncDTO GetPendingPoints();
+    static PointsUpdateStatus UpdatePendingPoints(int points, bool isSurvey);
+    static void DeletePendingPoints();
+
+    // Energy on the game data in use.
+    static int GetEnergy();
+    static bool HasEnergy();
+    // Whole seconds until the recharge time, or -1 once it has passed.
+    static int GetEnergySecondsToRecharge();
+    // One unit less (never below 0); the recharge time stays.
+    static void UseEnergy();
+    // Stores the record as the game data in use, keeping the account's points height; an absent
+    // record refills: MAX_ENERGY units and the next recharge ENERGY_RECHARGE_HOURS from now.
+    static void UpdateEnergy(std::optional<GameUserData> updatedData);
+
+    static constexpr const char* SAVED_ACCOUNT_KEY = "saved_account";
+    static constexpr const char* LOCAL_GAME_DATA_KEY = "local_game_data";
+    static constexpr const char* LOCAL_POINTS_KEY = "localPoints";
+    static constexpr const char* PENDING_POINTS_KEY = "pendingPoints";
+};
+
+} // namespace skewer

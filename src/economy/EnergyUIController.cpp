@@ -1,0 +1,50 @@
+#include "economy/EnergyUIController.hpp"
+
+#include <cstdio>
+
+#include "economy/AccountManager.hpp"
+#include "platform/DateTime.hpp"
+#include "server/BrimoGamesConstants.hpp"
+
+namespace skewer {
+
+std::string EnergyUIController::EnergyText() {
+    return std::to_string(AccountManager::GetEnergy()) + "/" + std::to_string(BrimoGamesConstants::MAX_ENERGY);
+}
+
+std::string EnergyUIController::CountdownText(long long seconds) {
+    const TimeSpan span(seconds * TimeSpan::TICKS_PER_SECOND);
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", span.Hours(), span.Minutes(), span.Seconds());
+    return buffer;
+}
+
+void EnergyUIController::SetLabels(const std::string& text) {
+    for (const Ref<Text>& label : textObjects)
+        if (Text* t = label.get()) t->SetText(text);
+}
+
+void EnergyUIController::UpdateUserEnergy() {
+    if (countdown_) StopTask(countdown_);
+    countdown_ = {};
+    if (AccountManager::HasEnergy()) {
+        SetLabels(EnergyText());
+    } else {
+        countdown_ = StartTask(Countdown(AccountManager::GetEnergySecondsToRecharge()));
+    }
+}
+
+Task EnergyUIController::Countdown(int seconds) {
+    long long counter = static_cast<long long>(seconds) + 4;
+    for (;;) {
+        if (counter <= 0) {
+            SetLabels(EnergyText());
+            co_return;
+        }
+        SetLabels(CountdownText(counter));
+        --counter;
+        co_await Seconds(1);
+    }
+}
+
+} // namespace skewer

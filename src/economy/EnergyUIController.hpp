@@ -1,0 +1,34 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/Object.hpp"
+#include "platform/Tasks.hpp"
+#include "platform/Ui.hpp"
+
+namespace skewer {
+
+// The energy display: every label shows "units/MAX_ENERGY" while there is energy, and a countdown
+// to the refill ("05:59:58") while there is none.
+class EnergyUIController : public Component {
+public:
+    // Set in the scene.
+    std::vector<Ref<Text>> textObjects;
+
+    // Stops the running countdown, then shows the energy, or starts the countdown at 0 units.
+    void UpdateUserEnergy();
+    // Counts down from `seconds` + 4 (the margin keeps it counting until the recharge timer, one
+    // second after the recharge time, has refilled), then shows the energy text.
+    Task Countdown(int seconds);
+
+    // The energy text of the display, such as "19/20".
+    static std::string EnergyText();
+    // Whole seconds as "{hours:D2}:{minutes:D2}:{seconds:D2}" of a time span.
+    static std::string CountdownText(long long seconds);
+
+private:
+    void SetLabels(const std::string& text);
+    TaskHandle countdown_;
+};
+
+} // namespace skewer

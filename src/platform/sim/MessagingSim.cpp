@@ -1,0 +1,119 @@
+#include "platform/sim/MessagingSim.hpp"
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "platform/App.hpp"
+#include "platform/Device.hpp"
+#include "platform/Guid.hpp"
+#include "platform/Log.hpp"
+
+namespace skewer {
+namespace fs = std::filesystem;
+
+namespace {
+
+// A token of the length and alphabet the real service uses, from the secure generator.
+std::string NewToken() {
+    std::string token;
+    for (int i = 0; i < 5; ++i) {
+        for (char c : Guid::NewGuid().ToString())
+            if (c != '-') token += c;
+        token += i == 0 ? ':' : '_';
+    }
+    token.pop_back();
+    return token;
+}
+
+bool IsTokenText(const std::string& text) {
+    if (text.empty() || text.size() > 4096) return false;
+    for (char c : text)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == ':' || c == '_' || c == '-')) return false;
+    return true;
+}
+
+} // namespace
+
+// The dependency answer on the next frame, then the first token a moment later.
+Task MessagingSim::Register(std::weak_ptr<MessagingSim> weak, std::function<void(MessagingDependencyStatus)> done,
+                            MessagingDependencyStatus status, double delay) {
+    co_await NextFrame{};
+    if (weak.expired()) co_return;
+    if (done) done(status);
+    if (status != MessagingDependencyStatus::Available) co_return;
+    if (auto self = weak.lock()) self->registered_ = true;
+    co_await RealSeconds(delay);
+    if (auto self = weak.lock()) {
+        const std::string token = self->token();
+        self->TokenReceived.Invoke(token);
+    }
+}
+
+MessagingSim::MessagingSim(std::string folder) : folder_(std::move(folder)) {}
+
+std::string MessagingSim::TokenFile() const {
+    const fs::path dir = folder_.empty() ? fs::path(Device::DataFolder()) : fs::path(folder_);
+    return (dir / "messaging-token").string();
+}
+
+const std::string& MessagingSim::token() {
+    if (!token_.empty()) return token_;
+    std::ifstream in(TokenFile(), std::ios::binary);
+    std::string kept{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    while (!kept.empty() && (kept.back() == '\n' || kept.back() == '\r')) kept.pop_back();
+    if (IsTokenText(kept)) {
+        token_ = kept;
+    } else {
+        if (!kept.empty()) Log::Error("the kept messaging token is damaged; a new one is made");
+        Keep(NewToken());
+    }
+    return token_;
+}
+
+void MessagingSim::Keep(const std::string& token) {
+    token_ = token;
+    const fs::path file = TokenFile();
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    const fs::path temp = file.string() + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << token << '\n';
+        if (!out) {
+            Log::Error("the messaging token cannot be kept in " + file.string());
+            return;
+        }
+    }
+    fs::rename(temp, file, ec);
+    if (ec) Log::Error("the messaging token cannot be kept in " + file.string() + " (" + ec.message() + ")");
+}
+
+void MessagingSim::CheckAndFixDependenciesAsync(std::function<void(MessagingDependencyStatus)> done) {
+    App* app = App::current();
+    std::weak_ptr<MessagingSim> weak = weak_from_this();
+    if (!app || weak.expired()) {
+        // Without a frame loop (or an owner to guard the later deliveries) only the answer is given.
+        Log::Error("the messaging stand-in runs without an app or an owner; it delivers no token");
+        if (done) done(dependencyStatus == MessagingDependencyStatus::Available ? MessagingDependencyStatus::UnavailableOther
+                                                                                : dependencyStatus);
+        return;
+    }
+    app->StartTask(Register(weak, std::move(done), dependencyStatus, tokenDelaySeconds));
+}
+
+void MessagingSim::RotateToken() {
+    std::string fresh = NewToken();
+    while (fresh == token_) fresh = NewToken();
+    Keep(fresh);
+    if (registered_) {
+        const std::string current = token_;
+        TokenReceived.Invoke(current);
+    }
+}
+
+void MessagingSim::Receive(const MessagingMessage& message) { MessageReceived.Invoke(message); }
+
+} // namespace skewer

@@ -1,0 +1,232 @@
+#include "scenes/Autoplay.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "game/Circle.hpp"
+#include "game/GameManager.hpp"
+#include "game/GamePlayManager.hpp"
+#include "game/Knife.hpp"
+#include "platform/App.hpp"
+#include "platform/Physics.hpp"
+#include "platform/Statics.hpp"
+#include "platform/Time.hpp"
+#include "platform/Ui.hpp"
+#include "platform/headless/HeadlessBackend.hpp"
+#include "scenes/GameScene.hpp"
+#include "scenes/PlaceholderAd.hpp"
+
+namespace skewer {
+
+Autoplay* Autoplay::instance = nullptr;
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED = [] {
+    Statics::Register([] { Autoplay::instance = nullptr; });
+    return true;
+}();
+
+// How long a player looks before acting, in seconds of game time.
+constexpr double REACTION = 0.15;
+constexpr double PANEL_DELAY = 0.6;
+constexpr double GAME_OVER_DELAY = 1.2;
+constexpr double PRESS_COOLDOWN = 0.4;
+constexpr double GIVE_UP_WAITING = 3.0;  // a wheel with no gap in sight: throw anyway
+
+enum State { NONE, HOME, PLAY, BOSS_NEXT, BOSS_OK, OFFER, OFFER_OK, OFFER_WAIT, GAME_OVER };
+
+bool Shown(const Ref<Object>& o) { return o && o->activeInHierarchy(); }
+
+float Wrap180(float degrees) {
+    float a = std::fmod(degrees + 180.0f, 360.0f);
+    if (a < 0) a += 360.0f;
+    return a - 180.0f;
+}
+} // namespace
+
+void Autoplay::OnCreate() {
+    if (instance && instance != this) {
+        app().Destroy(&object());
+        return;
+    }
+    instance = this;
+    app().KeepAcrossLoads(&object());
+}
+
+void Autoplay::OnDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+bool Autoplay::Waited(double seconds) const {
+    const double now = Time::timeAsDouble();
+    return now - stateSince_ >= seconds && now >= nextActionAt_;
+}
+
+bool Autoplay::Press(Object* button) {
+    if (!button || !button->activeInHierarchy()) return false;
+    nextActionAt_ = Time::timeAsDouble() + PRESS_COOLDOWN;
+    if (HeadlessBackend* headless = app().headless()) {
+        // A tap on the button's centre, through the UI as a player's finger.
+        headless->Tap(UiRect::Of(button)->ScreenCenter());
+        return true;
+    }
+    if (auto* b = button->GetComponent<Button>()) b->onClick.Invoke();
+    return true;
+}
+
+void Autoplay::Throw() {
+    ++stats_.throws;
+    if (HeadlessBackend* headless = app().headless()) {
+        headless->TapAt(0.5f, 0.3f);
+        return;
+    }
+    if (GamePlayManager* gpm = GamePlayManager::instance) gpm->ThrowOnPress();
+}
+
+float Autoplay::FlightSeconds(const GamePlayManager& gpm, const Circle& circle) const {
+    const Knife* knife = gpm.currentKnife.get();
+    if (!knife) return 0;
+    const Object& k = knife->object();
+    const Rigidbody* body = k.GetComponent<Rigidbody>();
+    const float mass = body ? body->mass() : 1.0f;
+    const float speed = std::max(knife->speed / mass, 0.01f);
+    const float top = k.transform().position().y + KnifeBody::COLLIDER_TOP * k.transform().lossyScale().y;
+    const CircleCollider* collider = circle.circleCollider();
+    const Object* parent = circle.transform().parent();
+    const float wheelScale = circle.circleScale * (parent ? parent->transform().lossyScale().x : 1.0f);
+    const float rim = circle.transform().position().y - (collider ? collider->radius : 0.0f) * wheelScale;
+    // The press is seen in the next frame; the knife then flies in fixed steps.
+    return std::max(0.0f, rim - top) / speed + static_cast<float>(App::HEADLESS_STEP) + 0.01f;
+}
+
+bool Autoplay::LandingClear(const GamePlayManager& gpm, const Circle& circle) const {
+    const float flight = FlightSeconds(gpm, circle);
+    for (const float at : {flight - 0.03f, flight, flight + 0.02f}) {
+        // The knife arrives at the bottom of the wheel: in the wheel's frame that is -90 degrees
+        // less the wheel's own angle then.
+        const float landing = -90.0f - circle.PredictAngle(std::max(at, 0.0f));
+        for (const Object* child : circle.transform().children()) {
+            if (child->tag != "Knife" || child->destroyRequested()) continue;
+            const Vec2 p = child->transform().localPosition;
+            const float stuck = std::atan2(p.y, p.x) * RAD2DEG;
+            if (std::fabs(Wrap180(landing - stuck)) < clearance) return false;
+        }
+    }
+    return true;
+}
+
+void Autoplay::PlayGame(GamePlayManager& gpm) {
+    Knife* knife = gpm.currentKnife.get();
+    Circle* circle = gpm.currentCircle.get();
+    if (!knife || knife->isFire || !circle || circle->isReleasing() || GameManager::isGameOver) return;
+    const double now = Time::timeAsDouble();
+    if (knifeSeen_ != knife) {
+        knifeSeen_ = knife;
+        knifeSeenAt_ = now;
+        decidedMistake_ = std::uniform_real_distribution<double>(0, 1)(rng_) < mistakeChance;
+    }
+    if (now - knifeSeenAt_ < REACTION || now < nextActionAt_) return;
+    // Wait until the wheel has grown to its size.
+    if (std::fabs(circle->transform().localScale.x - circle->circleScale) > 0.01f) return;
+    const bool clear = LandingClear(gpm, *circle);
+    if (clear || decidedMistake_ || now - knifeSeenAt_ > GIVE_UP_WAITING) {
+        if (!clear) ++stats_.mistakes;
+        nextActionAt_ = now + 2 * App::HEADLESS_STEP;
+        Throw();
+    }
+}
+
+void Autoplay::LateUpdate() {
+    const double now = Time::timeAsDouble();
+    GamePlayManager* gpm = GamePlayManager::instance;
+    if (runSeen_.get() != gpm) {
+        runSeen_ = gpm;
+        if (gpm) ++stats_.runs;
+        offerWasShown_ = bossEndWasShown_ = gameOverWasShown_ = false;
+        knifeSeen_ = nullptr;
+    }
+
+    int state = NONE;
+    if (!gpm) {
+        state = app().Find("PlayButton") ? HOME : NONE;
+    } else if (Shown(gpm->gameOverView)) {
+        state = GAME_OVER;
+    } else if (Shown(gpm->adsShowView)) {
+        const bool adShowing = PlaceholderAd::instance && PlaceholderAd::instance->isShowing();
+        state = adShowing ? OFFER_WAIT : Shown(gpm->okButton) ? OFFER_OK : OFFER;
+    } else if (Shown(gpm->bossFightEnd)) {
+        const bool adShowing = PlaceholderAd::instance && PlaceholderAd::instance->isShowing();
+        state = adShowing ? OFFER_WAIT : Shown(gpm->bossOkButton) ? BOSS_OK : BOSS_NEXT;
+    } else {
+        state = PLAY;
+    }
+    if (state != state_) {
+        state_ = state;
+        stateSince_ = now;
+    }
+
+    if (gpm) {
+        const bool bossEnd = Shown(gpm->bossFightEnd);
+        if (bossEnd && !bossEndWasShown_) ++stats_.bossesBeaten;
+        bossEndWasShown_ = bossEnd;
+        const bool offer = Shown(gpm->adsShowView);
+        if (offer && !offerWasShown_) ++stats_.failures;
+        offerWasShown_ = offer;
+        const bool over = Shown(gpm->gameOverView);
+        if (over && !gameOverWasShown_) {
+            ++stats_.gameOvers;
+            if (gpm->usedAdContinue) ++stats_.failures;  // the second failure skips the offer
+        }
+        gameOverWasShown_ = over;
+        stats_.bestStage = std::max(stats_.bestStage, GameManager::Stage());
+    }
+
+    switch (state) {
+        case HOME:
+            if (Waited(PANEL_DELAY)) Press(app().Find("PlayButton"));
+            break;
+        case PLAY:
+            PlayGame(*gpm);
+            break;
+        case BOSS_NEXT:
+            if (Waited(PANEL_DELAY)) Press(gpm->nextButton.get());
+            break;
+        case BOSS_OK:
+            if (Waited(PANEL_DELAY / 2)) Press(gpm->bossOkButton.get());
+            break;
+        case OFFER:
+            if (Waited(PANEL_DELAY) && Press(gpm->continueButton.get())) ++stats_.continues;
+            break;
+        case OFFER_OK:
+            if (Waited(PANEL_DELAY / 2)) Press(gpm->okButton.get());
+            break;
+        case GAME_OVER:
+            if (Waited(GAME_OVER_DELAY)) Press(gpm->gameOverView->FindChild("RestartButton"));
+            break;
+        default:
+            break;
+    }
+}
+
+std::string Autoplay::Summary() const {
+    nlohmann::ordered_json j;
+    j["stage"] = GameManager::Stage();
+    j["score"] = GameManager::score();
+    j["apples"] = GameManager::Apple();
+    j["highScore"] = GameManager::HighScore();
+    j["bossesBeaten"] = stats_.bossesBeaten;
+    j["frames"] = Time::frameCount();
+    j["gameSeconds"] = std::round(Time::timeAsDouble() * 1000) / 1000;
+    j["runs"] = stats_.runs;
+    j["bestStage"] = stats_.bestStage;
+    j["throws"] = stats_.throws;
+    j["mistakes"] = stats_.mistakes;
+    j["failures"] = stats_.failures;
+    j["continues"] = stats_.continues;
+    j["gameOvers"] = stats_.gameOvers;
+    return j.dump();
+}
+
+} // namespace skewer

@@ -1,0 +1,57 @@
+#include "scenes/Scenes.hpp"
+
+#include <memory>
+
+#include "game/GamePlayManager.hpp"
+#include "platform/App.hpp"
+#include "platform/Log.hpp"
+#include "platform/Random.hpp"
+#include "platform/Share.hpp"
+#include "platform/sim/ShareFolder.hpp"
+#include "scenes/Autoplay.hpp"
+#include "scenes/GameLevels.hpp"
+#include "scenes/GameScene.hpp"
+#include "scenes/ScenesStartup.hpp"
+
+namespace skewer {
+
+namespace {
+std::string& StartupError() {
+    static std::string error;
+    return error;
+}
+} // namespace
+
+const std::string& ScenesStartupError() { return StartupError(); }
+
+void RegisterScenes(App& app) {
+    std::string error;
+    if (!GameLevels::Load(error)) {
+        // The game does not start on faulty level data: say what is wrong and stop.
+        StartupError() = error;
+        Log::Error("the game cannot start: " + error);
+        app.RequestQuit();
+        return;
+    }
+    StartupError().clear();
+    if (!Share::Service()) Share::SetService(std::make_shared<ShareFolder>());
+    app.RegisterScene(0, GamePlayManager::HOME_SCENE, [](App& a) { BuildHomeScene(a); });
+    app.RegisterScene(1, GamePlayManager::GAME_SCENE, [](App& a) {
+        if (const LevelSet* levels = GameLevels::Current()) BuildGameScene(a, *levels);
+    });
+}
+
+std::string FirstScene() { return GamePlayManager::GAME_SCENE; }
+
+void EnableAutoplay(App& app, std::uint64_t seed) {
+    if (Autoplay::instance) return;
+    Random::InitState(seed);
+    app.CreateObject("Autoplay")->AddComponent<Autoplay>(seed);
+}
+
+std::string AutoplaySummary(App&) {
+    if (Autoplay* a = Autoplay::instance) return a->Summary();
+    return "{}";
+}
+
+} // namespace skewer

@@ -1,0 +1,62 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "game/Circle.hpp"
+#include "game/GameManager.hpp"
+#include "game/GamePlayManager.hpp"
+#include "game/Knife.hpp"
+#include "game/KnifeCounter.hpp"
+#include "platform/App.hpp"
+#include "platform/Prefs.hpp"
+#include "platform/Random.hpp"
+#include "platform/Ui.hpp"
+#include "platform/headless/HeadlessBackend.hpp"
+#include "scenes/GameLevels.hpp"
+#include "scenes/Scenes.hpp"
+
+namespace skewer::testing {
+
+// A headless app with the game's scenes, real physics, an in-memory store and a seeded generator.
+class SceneTest : public ::testing::Test {
+protected:
+    explicit SceneTest(std::uint64_t seed = 1) {
+        Prefs::OpenInMemory();
+        Random::InitState(seed);
+        RegisterScenes(app);
+    }
+    ~SceneTest() override { Prefs::Close(); }
+
+    HeadlessBackend& backend() { return *app.headless(); }
+    GamePlayManager& gpm() { return *GamePlayManager::instance; }
+    Circle* circle() { return gpm().currentCircle.get(); }
+    Knife* knife() { return gpm().currentKnife.get(); }
+
+    void StartGame() {
+        ASSERT_TRUE(app.LoadSceneNow("GameScene"));
+        app.AdvanceFrames(1);
+        ASSERT_NE(GamePlayManager::instance, nullptr);
+    }
+    // Frames until `cond` holds, at most `seconds` of game time; false when it never did.
+    template <class Cond>
+    bool RunUntil(Cond cond, double seconds = 10) {
+        const int frames = static_cast<int>(seconds / App::HEADLESS_STEP);
+        for (int i = 0; i < frames; ++i) {
+            if (cond()) return true;
+            app.AdvanceFrames(1);
+        }
+        return cond();
+    }
+    // A press anywhere in play (away from the buttons), seen in the next frame.
+    void Press() { backend().PointerDown({360, 400}); }
+    void Release() { backend().PointerUp({360, 400}); }
+    // Presses a button of the scene through the UI, as a finger would.
+    void Tap(const Ref<Object>& button) { backend().Tap(UiRect::Of(button.get())->ScreenCenter()); }
+    static bool Shown(const Ref<Object>& o) { return o && o->activeInHierarchy(); }
+
+    App app{std::make_unique<HeadlessBackend>(720, 1280)};
+};
+
+} // namespace skewer::testing

@@ -1,0 +1,123 @@
+#ifdef SKEWER_HAS_SDL
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "game/Circle.hpp"
+#include "game/GamePlayManager.hpp"
+#include "platform/App.hpp"
+#include "platform/Prefs.hpp"
+#include "platform/Random.hpp"
+#include "platform/sdl/SdlBackend.hpp"
+#include "scenes/Autoplay.hpp"
+#include "scenes/Scenes.hpp"
+#include "sdl/XvfbDisplay.hpp"
+
+namespace skewer {
+namespace {
+
+// Reads pixels of a PNG as 0xRRGGBB.
+class Picture {
+public:
+    explicit Picture(const std::string& path) {
+        if (SDL_Surface* loaded = IMG_Load(path.c_str())) {
+            surface_ = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+            SDL_FreeSurface(loaded);
+        }
+    }
+    ~Picture() { SDL_FreeSurface(surface_); }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+    bool ok() const { return surface_ != nullptr; }
+    int width() const { return surface_->w; }
+    int height() const { return surface_->h; }
+    unsigned At(int x, int y) const {
+        const auto* row = static_cast<const Uint8*>(surface_->pixels) + static_cast<std::ptrdiff_t>(y) * surface_->pitch;
+        return reinterpret_cast<const Uint32*>(row)[x] & 0xFFFFFFu;
+    }
+
+private:
+    SDL_Surface* surface_ = nullptr;
+};
+
+int Red(unsigned c) { return static_cast<int>((c >> 16) & 0xFF); }
+int Green(unsigned c) { return static_cast<int>((c >> 8) & 0xFF); }
+int Blue(unsigned c) { return static_cast<int>(c & 0xFF); }
+
+// A stage in progress in a real window: the wheel with stuck knives, the labels, the counter.
+TEST(ScreenshotTest, AStageInProgressShowsTheWheelTheKnivesAndTheCounter) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    testing::XvfbDisplay display;
+    ASSERT_TRUE(display.ok()) << display.error();
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    auto backend = SdlBackend::Create(450, 800);
+    ASSERT_NE(backend, nullptr);
+    {
+        App app(std::move(backend));
+        Prefs::OpenInMemory();
+        Random::InitState(3);
+        RegisterScenes(app);
+        EnableAutoplay(app, 3);
+        ASSERT_TRUE(app.LoadSceneNow("GameScene"));
+        // Play until the first wheel holds three knives.
+        for (int i = 0; i < 1200; ++i) {
+            app.Frame(1.0 / 60);
+            const Circle* c = GamePlayManager::instance ? GamePlayManager::instance->currentCircle.get() : nullptr;
+            if (c && c->hitedKnife.size() >= 3) break;
+        }
+        const Circle* circle = GamePlayManager::instance->currentCircle.get();
+        ASSERT_NE(circle, nullptr);
+        ASSERT_GE(circle->hitedKnife.size(), 3u);
+        // The player stops; the next knife slides into place.
+        app.Destroy(&Autoplay::instance->object());
+        for (int i = 0; i < 15; ++i) app.Frame(1.0 / 60);
+
+        const char* keep = std::getenv("SKEWER_SCREENSHOT_DIR");
+        const std::filesystem::path dir = keep && *keep ? std::filesystem::path(keep) : std::filesystem::temp_directory_path();
+        const std::string path = (dir / "skewer-stage-in-progress.png").string();
+        ASSERT_TRUE(app.backend().Screenshot(app, path));
+        Picture shot(path);
+        ASSERT_TRUE(shot.ok()) << IMG_GetError();
+        ASSERT_EQ(shot.width(), 450);
+        ASSERT_EQ(shot.height(), 800);
+
+        // The wheel: wood colours (red above blue) around its centre, 1.6 units above the middle.
+        const int cx = 225, cy = 400 - static_cast<int>(1.6f * 80);
+        int wood = 0;
+        for (int dx = -60; dx <= 60; dx += 20)
+            for (int dy = -60; dy <= 60; dy += 20) {
+                const unsigned c = shot.At(cx + dx, cy + dy);
+                wood += Red(c) > Blue(c) + 40 ? 1 : 0;
+            }
+        EXPECT_GE(wood, 40) << "the wheel is not drawn at its place";
+        // The knife waiting in hand: a light steel blade above the spawn point.
+        int steel = 0;
+        for (int y = 400 + static_cast<int>(3.3f * 80) - 30; y < 400 + static_cast<int>(3.3f * 80); ++y) {
+            const unsigned c = shot.At(225, y);
+            steel += (Red(c) > 150 && Green(c) > 150 && Blue(c) > 150) ? 1 : 0;
+        }
+        EXPECT_GE(steel, 10) << "no knife in hand";
+        // The score label at the top left and the counter at the bottom left draw white pixels.
+        auto whiteIn = [&](int x0, int y0, int x1, int y1) {
+            int n = 0;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    const unsigned c = shot.At(x, y);
+                    n += (Red(c) > 200 && Green(c) > 200 && Blue(c) > 200) ? 1 : 0;
+                }
+            return n;
+        };
+        EXPECT_GT(whiteIn(10, 10, 120, 70), 30) << "no score label";
+        EXPECT_GT(whiteIn(20, 500, 60, 740), 30) << "no knife counter";
+        if (!(keep && *keep)) std::filesystem::remove(path);
+    }
+    Prefs::Close();
+}
+
+} // namespace
+} // namespace skewer
+#endif
