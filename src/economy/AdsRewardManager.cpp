@@ -21,7 +21,7 @@ RewardData AdsRewardManager::calculatePoints(const std::string& advertiserName, 
     if (settings.IsDisabled) return RewardData{0, Decimal::Zero()};
     const Decimal e = ECPMManager::GetECPM(advertiserName, isInterstitial);
     Log::Info("ECPM: " + e.ToString());
-    // Exact in decimal: 0.29 / 1000 x 1000000 is 290, where doubles give 289.99...
+    // Exact in decimal: 1000000 x (0.06 / 1000) is 60, where doubles give 59.99...
     const Decimal earning = settings.PointsExchangeRateUSD * (e / Decimal(1000));
     return RewardData{TruncateToInt(std::fabs(earning.ToDouble())), e};
 }

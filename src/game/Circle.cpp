@@ -11,7 +11,6 @@
 #include "platform/Log.hpp"
 #include "platform/Physics.hpp"
 #include "platform/Random.hpp"
-#include "platform/Time.hpp"
 #include "platform/Tween.hpp"
 
 namespace skewer {
@@ -52,23 +51,29 @@ void Circle::ApplyRotation() {
     if (RandomRotation.empty()) return;
     currentRoationIndex = (currentRoationIndex + 1) % static_cast<int>(RandomRotation.size());
     const RotationVariation& step = RandomRotation[static_cast<std::size_t>(currentRoationIndex)];
-    const float a = Normalized(transform().localAngle);
-    transform().localAngle = a;
-    stepStartTime_ = Time::timeAsDouble();
-    stepFromAngle_ = a;
-    rotating_ = true;
+    const float from = Normalized(transform().localAngle);
+    const float z = step.z;
     const EasingCurve curve = step.curve;
-    Tween::Rotate(&object(), a + step.z, step.time)
-        .SetCurve([curve](float t) { return curve.Evaluate(t); })
+    transform().localAngle = from;
+    stepProgress_ = 0;
+    rotating_ = true;
+    // The angle follows the step's curve over normalised time; the progress is kept so that the
+    // program can be looked ahead.
+    Tween::Value(&object(), 0, 1, step.time,
+                 [this, from, z, curve](float t) {
+                     stepProgress_ = t;
+                     transform().localAngle = from + z * curve.Evaluate(t);
+                 })
         .OnComplete([this] { ApplyRotation(); });
 }
 
 float Circle::PredictAngle(float secondsAhead) const {
     const float now = transform().localAngle;
     if (!rotating_ || RandomRotation.empty()) return now;
-    double elapsed = Time::timeAsDouble() + secondsAhead - stepStartTime_;
     int index = currentRoationIndex;
-    float from = stepFromAngle_;
+    const RotationVariation& current = RandomRotation[static_cast<std::size_t>(index)];
+    double elapsed = static_cast<double>(stepProgress_) * current.time + secondsAhead;
+    float from = now - current.z * current.curve.Evaluate(stepProgress_);
     for (int guard = 0; guard < 10000; ++guard) {
         const RotationVariation& step = RandomRotation[static_cast<std::size_t>(index)];
         if (elapsed <= step.time) return from + step.z * step.curve.Evaluate(static_cast<float>(elapsed / step.time));

@@ -63,9 +63,7 @@ protected:
 
 private:
     Ref<SpriteRenderer> sprite_;
-    // The step in progress, for PredictAngle.
-    double stepStartTime_ = 0;
-    float stepFromAngle_ = 0;
+    float stepProgress_ = 0;  // of the step in progress, 0..1
     bool rotating_ = false;
     bool releasing_ = false;
 };

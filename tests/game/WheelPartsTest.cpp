@@ -69,7 +69,7 @@ TEST_F(WheelPartsTest, RotationProgramPlaysFromStepOneInACycle) {
         }
         EXPECT_EQ(played, c.order);
         // Each step adds its turn to the angle (normalised to [0, 360) at each step's start).
-        EXPECT_NEAR(wheel->transform().localAngle, total, 1e-3f);
+        EXPECT_NEAR(wheel->transform().localAngle, total, 1.5f);  // within a frame of the next step
         app.Destroy(&wheel->object());
         app.AdvanceFrames(1);
     }
@@ -88,7 +88,7 @@ TEST_F(WheelPartsTest, WheelTurnsSmoothlyByItsStepsAndStandsStillWithout) {
     }
     EXPECT_EQ(still->transform().localAngle, 0);
     // The prediction the autoplay aims with follows the program.
-    EXPECT_NEAR(turning->PredictAngle(0.5f), turning->transform().localAngle + 45, 0.5f);
+    EXPECT_NEAR(turning->PredictAngle(0.5f), turning->transform().localAngle + 45, 0.01f);
 }
 
 TEST_F(WheelPartsTest, AKnifeStuckAfterTheRunEndedScoresButDoesNotBurstTheWheel) {

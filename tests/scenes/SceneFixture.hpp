@@ -15,6 +15,7 @@
 #include "platform/Ui.hpp"
 #include "platform/headless/HeadlessBackend.hpp"
 #include "scenes/GameLevels.hpp"
+#include "scenes/GameScene.hpp"
 #include "scenes/Scenes.hpp"
 
 namespace skewer::testing {
@@ -35,9 +36,47 @@ protected:
     Knife* knife() { return gpm().currentKnife.get(); }
 
     void StartGame() {
-        ASSERT_TRUE(app.LoadSceneNow("GameScene"));
+        LoadGame();
         app.AdvanceFrames(1);
+    }
+    // Builds the game scene without running a frame, so a test can change its scene values
+    // before the run starts.
+    void LoadGame() {
+        ASSERT_TRUE(app.LoadSceneNow("GameScene"));
         ASSERT_NE(GamePlayManager::instance, nullptr);
+    }
+    // A standing wheel (no rotation) of `total` knives with one layout.
+    static WheelData Wheel(int total, LevelVariation layout = {0, {}, {}}) {
+        WheelData w;
+        w.totalKnife = total;
+        w.RandomLevels = {std::move(layout)};
+        return w;
+    }
+    // Every normal and boss wheel of the scene becomes `w`.
+    void UseWheels(const WheelData& w, const WheelData& boss) {
+        for (auto& t : gpm().circleTemplates) t = MakeWheelTemplate(w, false);
+        for (auto& b : gpm().BossTemplates) b.BossTemplate = MakeWheelTemplate(boss, true);
+    }
+    void UseWheels(const WheelData& w) { UseWheels(w, w); }
+    // The knife in hand, in its place and ready.
+    bool KnifeReady() { return knife() && !knife()->isFire && knife()->transform().localPosition.y > -0.001f; }
+    // Waits for a ready knife, throws it and waits until it sticks or fails. True when it stuck.
+    bool Throw() {
+        if (!RunUntil([&] { return KnifeReady(); }, 5)) return false;
+        Knife* k = knife();
+        Ref<Knife> ref(k);
+        Press();
+        app.AdvanceFrames(1);
+        Release();
+        RunUntil([&] { return !ref || ref->isHitted; }, 3);
+        return ref && ref->isHitted && ref->transform().parent() == &circle()->object();
+    }
+    // Turns a standing wheel so that the next knife lands on fresh wood.
+    void Turn(float degrees) { circle()->transform().localAngle += degrees; }
+    int Sounds(const std::string& clip) {
+        int n = 0;
+        for (auto& s : backend().soundsPlayed) n += s.clip == clip ? 1 : 0;
+        return n;
     }
     // Frames until `cond` holds, at most `seconds` of game time; false when it never did.
     template <class Cond>

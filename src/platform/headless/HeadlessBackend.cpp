@@ -24,6 +24,8 @@ void HeadlessBackend::Poll(InputState& input, AppEvents& events) {
                 held_ = false;
                 input.pointerUp = true;
                 break;
+            case Kind::Move: pointer_ = s.position; break;
+            case Kind::Enter: input.submit = true; break;
             case Kind::Back: input.backKeyUp = true; break;
             case Kind::Text: input.text += s.text; break;
             case Kind::Backspace: input.backspace = true; break;
@@ -45,6 +47,8 @@ void HeadlessBackend::Tap(Vec2 screen) {
     PointerDown(screen);
     PointerUp(screen);
 }
+void HeadlessBackend::PointerMove(Vec2 screen) { script_.push_back({Kind::Move, screen, {}}); }
+void HeadlessBackend::PressEnter() { script_.push_back({Kind::Enter, {}, {}}); }
 void HeadlessBackend::ReleaseBackKey() { script_.push_back({Kind::Back, {}, {}}); }
 void HeadlessBackend::Type(const std::string& text) { script_.push_back({Kind::Text, {}, text}); }
 void HeadlessBackend::PressBackspace() { script_.push_back({Kind::Backspace, {}, {}}); }

@@ -46,6 +46,8 @@ public:
     // Scripted input, delivered on the next frame(s), one event per frame in order.
     void PointerDown(Vec2 screen);
     void PointerUp(Vec2 screen);
+    // Moves the pointer (held or not) without a press or release.
+    void PointerMove(Vec2 screen);
     // Down on the next frame, up on the one after.
     void Tap(Vec2 screen);
     // A tap at a fraction of the screen (0..1 from the bottom-left).
@@ -53,6 +55,7 @@ public:
     void ReleaseBackKey();
     void Type(const std::string& text);
     void PressBackspace();
+    void PressEnter();
     void Pause(bool paused);
     void Focus(bool focused);
 
@@ -72,7 +75,7 @@ public:
     long long framesPresented = 0;
 
 private:
-    enum class Kind { Down, Up, Back, Text, Backspace, Pause, Resume, FocusGained, FocusLost, Gap };
+    enum class Kind { Down, Up, Move, Enter, Back, Text, Backspace, Pause, Resume, FocusGained, FocusLost, Gap };
     struct Scripted {
         Kind kind;
         Vec2 position;

@@ -1,0 +1,128 @@
+// skewer-dash: the game in a window, or headless with the manual clock.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Options.hpp"
+#include "platform/App.hpp"
+#include "platform/Config.hpp"
+#include "platform/Device.hpp"
+#include "platform/Log.hpp"
+#include "platform/Prefs.hpp"
+#include "platform/Time.hpp"
+#include "platform/headless/HeadlessBackend.hpp"
+#include "platform/sdl/SdlBackend.hpp"
+#include "scenes/DemoScene.hpp"
+#include "scenes/Scenes.hpp"
+#include "scenes/ScenesStartup.hpp"
+#include "settings/GameSettings.hpp"
+#include "storage/StringCipher.hpp"
+
+using namespace skewer;
+
+namespace {
+
+constexpr double DEFAULT_HEADLESS_SECONDS = 600;
+
+// Until the start-up sequence fetches the server's settings, the built-in ones are in force.
+void InstallDefaultSettings() {
+    const GameSettings d;
+    GameSettings::Initialize(d.Mediation, d.IsDisabled, d.PointsExchangeRateUSD, d.DEFAULT_eCPM, d.MAX_ACCEPTED_eCPM,
+                             d.MIN_REWARD, d.REWARDED_EARNINGS_TO_POINTS, d.INTERSTITIAL_EARNINGS_TO_POINTS,
+                             d.MAX_POINTS_PER_UPDATE, d.MAX_OFFLINE_POINTS, d.MAX_PENDING_POINTS, -1,
+                             d.RequiredAndroidVersion, d.RequirediOSVersion, d.iOSVersionInReview);
+}
+
+bool HasDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+void PrintSummary(App& app, bool autoplay) {
+    std::string line = autoplay ? AutoplaySummary(app) : std::string("{}");
+    // The summary always carries the frame count, also without the autoplay player.
+    if (line.find("\"frames\"") == std::string::npos) {
+        const std::string frames = "\"frames\":" + std::to_string(Time::frameCount());
+        line = line == "{}" ? "{" + frames + "}" : line.substr(0, line.size() - 1) + "," + frames + "}";
+    }
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    const auto options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!options) {
+        std::fprintf(stderr, "skewer-dash: %s\n%s", error.c_str(), UsageText());
+        return 2;
+    }
+    if (options->help) {
+        std::printf("%s", UsageText());
+        return 0;
+    }
+    if (!options->dataDir.empty()) setenv("SKEWER_DATA_DIR", options->dataDir.c_str(), 1);
+
+    if (!options->headless && !HasDisplay()) {
+        std::fprintf(stderr,
+                     "skewer-dash: no display found (DISPLAY and WAYLAND_DISPLAY are not set), so no window can open.\n"
+                     "Run it headless instead, for example:\n"
+                     "  skewer-dash --headless --autoplay --seed 1 --max-seconds 600\n");
+        return 1;
+    }
+
+    const std::string prefsPath = Device::DataFolder() + "/prefs.sqlite";
+    if (const Prefs::OpenResult opened = Prefs::Open(prefsPath); !opened) {
+        std::fprintf(stderr, "skewer-dash: cannot keep the player's data: %s\n", opened.message.c_str());
+        return 1;
+    }
+    StringCipher::passPhrase = Config::LoadPassPhrase();
+
+    std::unique_ptr<Backend> backend;
+    if (options->headless) {
+        backend = std::make_unique<HeadlessBackend>();
+    } else {
+        backend = SdlBackend::Create();
+        if (!backend) {
+            std::fprintf(stderr,
+                         "skewer-dash: the window could not be opened (see the line above).\n"
+                         "Run it headless instead: skewer-dash --headless --autoplay\n");
+            return 1;
+        }
+    }
+
+    {
+        App app(std::move(backend));
+        InstallDefaultSettings();
+        RegisterScenes(app);
+        if (!ScenesStartupError().empty()) {
+            std::fprintf(stderr, "skewer-dash: %s\n", ScenesStartupError().c_str());
+            return 1;
+        }
+        RegisterDemoScene(app);
+        const std::string scene = options->scene.empty() ? FirstScene() : options->scene;
+        if (!app.LoadSceneNow(scene)) {
+            std::fprintf(stderr, "skewer-dash: there is no scene named \"%s\"\n", scene.c_str());
+            return 2;
+        }
+        if (options->autoplay) EnableAutoplay(app, options->seedGiven ? options->seed : 1);
+
+        const double limit = options->maxSeconds > 0 ? options->maxSeconds
+                                                     : (options->headless ? DEFAULT_HEADLESS_SECONDS : 0);
+        if (options->headless) {
+            while (!app.quitRequested() && Time::timeAsDouble() < limit) app.AdvanceFrames(1);
+            PrintSummary(app, options->autoplay);
+        } else {
+            while (!app.quitRequested() && (limit <= 0 || Time::timeAsDouble() < limit)) {
+                app.Frame(app.backend().WaitForNextFrame());
+            }
+            if (options->autoplay || limit > 0) PrintSummary(app, options->autoplay);
+        }
+    }
+    Prefs::Close();
+    return 0;
+}

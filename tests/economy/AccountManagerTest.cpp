@@ -1,0 +1,333 @@
+#include "economy/AccountManager.hpp"
+
+#include <climits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "common/LogCapture.hpp"
+#include "economy/EconomyFixture.hpp"
+#include "platform/Guid.hpp"
+#include "platform/Prefs.hpp"
+#include "storage/EncryptedSave.hpp"
+
+namespace skewer {
+namespace {
+
+using testing::EconomyFixture;
+using testing::InstallSettings;
+
+User Account(std::optional<std::string> email = "player@example.com") {
+    User u;
+    u.Email = std::move(email);
+    u.Username = "knifer";
+    u.GamePoints = 3000;
+    return u;
+}
+
+GameUserData Data(int energy, int height, DateTime recharge) {
+    GameUserData d;
+    d.EnergyCount = energy;
+    d.PointsHeight = height;
+    d.RechargeTimestamp = recharge;
+    return d;
+}
+
+PointsSyncDTO Stored(const char* key) {
+    return *EncryptedSave::secureFetch<std::optional<PointsSyncDTO>>(key);
+}
+
+void StorePoints(const char* key, int points, int surveyPoints) {
+    PointsSyncDTO rec;
+    rec.Points = points;
+    rec.SurveyPoints = surveyPoints;
+    rec.SyncGUID = Guid::NewGuid().ToString();
+    EncryptedSave::secureSave(key, rec);
+}
+
+using AccountManagerTest = EconomyFixture;
+
+// One case: what is stored before, one award, and what it leaves.
+struct CapCase {
+    const char* name;
+    int points, surveyPoints;  // stored before (-1: nothing stored)
+    int award;
+    bool isSurvey;
+    PointsUpdateStatus status;
+    int pointsAfter, surveyPointsAfter;
+};
+
+TEST_F(AccountManagerTest, LocalPointsStopAtTheirCapsWithDefaultSettings) {
+    const CapCase cases[] = {
+        {"a first award is stored", -1, -1, 200, false, PointsUpdateStatus::COMPLETED, 200, 0},
+        {"14990 + 20 stops at 15000", 14990, 0, 20, false, PointsUpdateStatus::MAX_REACHED, 15000, 0},
+        {"reaching the cap exactly is reported", 14999, 0, 1, false, PointsUpdateStatus::MAX_REACHED, 15000, 0},
+        {"at the cap a further award changes nothing", 15000, 0, 200, false, PointsUpdateStatus::MAX_REACHED, 15000, 0},
+        {"one below the cap is completed", 14000, 0, 999, false, PointsUpdateStatus::COMPLETED, 14999, 0},
+        {"survey points have their own cap", 15000, 299000, 900, true, PointsUpdateStatus::COMPLETED, 15000, 299900},
+        {"the survey cap is 15000 x 20", 15000, 299990, 20, true, PointsUpdateStatus::MAX_REACHED, 15000, 300000},
+        {"a sum past the int range reaches the cap", INT_MAX - 5, 0, INT_MAX, false, PointsUpdateStatus::MAX_REACHED, 15000, 0},
+        {"a negative sum is floored at 0", 20, 0, -50, false, PointsUpdateStatus::COMPLETED, 0, 0},
+    };
+    for (const CapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccountManager::DeleteLocalPoints();
+        if (c.points >= 0) StorePoints(AccountManager::LOCAL_POINTS_KEY, c.points, c.surveyPoints);
+        EXPECT_EQ(AccountManager::UpdateLocalPoints(c.award, c.isSurvey), c.status);
+        const PointsSyncDTO after = Stored(AccountManager::LOCAL_POINTS_KEY);
+        EXPECT_EQ(after.Points, c.pointsAfter);
+        EXPECT_EQ(after.SurveyPoints, c.surveyPointsAfter);
+    }
+}
+
+TEST_F(AccountManagerTest, PendingPointsStopAtTheirCapsWithDefaultSettings) {
+    AccountManager::SetAccount(Account(), "email", std::nullopt);
+    const CapCase cases[] = {
+        {"a first award is stored", -1, -1, 200, false, PointsUpdateStatus::COMPLETED, 200, 0},
+        {"99990 + 20 stops at 100000", 99990, 0, 20, false, PointsUpdateStatus::MAX_REACHED, 100000, 0},
+        {"the survey cap is 100000 x 10", 100000, 999990, 20, true, PointsUpdateStatus::MAX_REACHED, 100000, 1000000},
+        {"survey points below their cap", 100000, 0, 5000, true, PointsUpdateStatus::COMPLETED, 100000, 5000},
+        {"a sum past the int range reaches the cap", 0, INT_MAX - 1, INT_MAX, true, PointsUpdateStatus::MAX_REACHED, 0, 1000000},
+        {"an award of no points changes nothing", 70, 0, 0, false, PointsUpdateStatus::COMPLETED, 70, 0},
+    };
+    for (const CapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccountManager::DeletePendingPoints();
+        if (c.points >= 0) StorePoints(AccountManager::PENDING_POINTS_KEY, c.points, c.surveyPoints);
+        EXPECT_EQ(AccountManager::UpdatePendingPoints(c.award, c.isSurvey), c.status);
+        const PointsSyncDTO after = Stored(AccountManager::PENDING_POINTS_KEY);
+        EXPECT_EQ(after.Points, c.pointsAfter);
+        EXPECT_EQ(after.SurveyPoints, c.surveyPointsAfter);
+    }
+}
+
+TEST_F(AccountManagerTest, CapsFollowTheSettingsInForceAtEachUpdate) {
+    testing::EconomySettings s;
+    s.maxOffline = 1000;
+    s.version = 1;
+    InstallSettings(s);
+    StorePoints(AccountManager::LOCAL_POINTS_KEY, 990, 0);
+    EXPECT_EQ(AccountManager::UpdateLocalPoints(20, false), PointsUpdateStatus::MAX_REACHED);
+    EXPECT_EQ(Stored(AccountManager::LOCAL_POINTS_KEY).Points, 1000);
+
+    s.maxOffline = 5000;
+    s.version = 2;
+    InstallSettings(s);
+    EXPECT_EQ(AccountManager::UpdateLocalPoints(20, false), PointsUpdateStatus::COMPLETED);
+    EXPECT_EQ(Stored(AccountManager::LOCAL_POINTS_KEY).Points, 1020);
+
+    // A cap so large that the survey multiplier would overflow an int stays at the int range.
+    s.maxOffline = INT_MAX;
+    s.version = 3;
+    InstallSettings(s);
+    StorePoints(AccountManager::LOCAL_POINTS_KEY, 0, INT_MAX - 10);
+    EXPECT_EQ(AccountManager::UpdateLocalPoints(100, true), PointsUpdateStatus::MAX_REACHED);
+    EXPECT_EQ(Stored(AccountManager::LOCAL_POINTS_KEY).SurveyPoints, INT_MAX);
+}
+
+TEST_F(AccountManagerTest, FreshPointsRecordsAreNotStoredAndKeepTheirGuidOnceStored) {
+    const PointsSyncDTO local = AccountManager::GetLocalPoints();
+    EXPECT_EQ(local.Points, 0);
+    EXPECT_EQ(local.SurveyPoints, 0);
+    EXPECT_EQ(local.GameId, "skewerdash");
+    EXPECT_TRUE(local.IsSyncingGuestPoints);
+    ASSERT_TRUE(local.SyncGUID);
+    ASSERT_TRUE(Guid::Parse(*local.SyncGUID));
+    EXPECT_EQ(local.SyncGUID->size(), 36u);
+    EXPECT_EQ(*local.SyncGUID, Guid::Parse(*local.SyncGUID)->ToString());  // lower case
+    EXPECT_FALSE(EncryptedSave::hasKey(AccountManager::LOCAL_POINTS_KEY));
+    EXPECT_NE(AccountManager::GetLocalPoints().SyncGUID, local.SyncGUID);  // a new one at each read
+
+    AccountManager::UpdateLocalPoints(200, false);
+    const std::optional<std::string> kept = AccountManager::GetLocalPoints().SyncGUID;
+    AccountManager::UpdateLocalPoints(200, true);
+    EXPECT_EQ(AccountManager::GetLocalPoints().SyncGUID, kept);
+    EXPECT_EQ(AccountManager::GetLocalPoints().GetTotalPoints(), 400);
+
+    AccountManager::SetAccount(Account(), "google", std::nullopt);
+    const PointsSyncDTO pending = AccountManager::GetPendingPoints();
+    EXPECT_EQ(pending.UserEmail, "player@example.com");
+    ASSERT_TRUE(pending.SyncGUID);
+    EXPECT_TRUE(Guid::Parse(*pending.SyncGUID));
+    EXPECT_FALSE(pending.IsSyncingGuestPoints);
+    EXPECT_FALSE(EncryptedSave::hasKey(AccountManager::PENDING_POINTS_KEY));
+}
+
+TEST_F(AccountManagerTest, AGuestHasNoPendingPoints) {
+    EXPECT_EQ(AccountManager::UpdatePendingPoints(500, false), PointsUpdateStatus::COMPLETED);
+    EXPECT_EQ(AccountManager::UpdatePendingPoints(500, true), PointsUpdateStatus::COMPLETED);
+    EXPECT_FALSE(EncryptedSave::hasKey(AccountManager::PENDING_POINTS_KEY));
+    const PointsSyncDTO pending = AccountManager::GetPendingPoints();
+    EXPECT_EQ(pending.GetTotalPoints(), 0);
+    EXPECT_FALSE(pending.SyncGUID);
+    EXPECT_FALSE(pending.UserEmail);
+}
+
+TEST_F(AccountManagerTest, AnAccountWithoutEmailAlwaysReadsZeroPendingPoints) {
+    for (std::optional<std::string> email : {std::optional<std::string>(""), std::optional<std::string>()}) {
+        SCOPED_TRACE(email ? "empty e-mail" : "no e-mail");
+        AccountManager::RemoveAccount();
+        AccountManager::SetAccount(Account(email), "facebook", std::nullopt);
+        EXPECT_EQ(AccountManager::UpdatePendingPoints(300, false), PointsUpdateStatus::COMPLETED);
+        EXPECT_EQ(AccountManager::GetPendingPoints().GetTotalPoints(), 0);
+        // Each update starts from zero again.
+        AccountManager::UpdatePendingPoints(300, false);
+        EXPECT_EQ(Stored(AccountManager::PENDING_POINTS_KEY).Points, 300);
+    }
+}
+
+TEST_F(AccountManagerTest, SetAccountStoresTheFirstAccountWithItsProviderAndGameData) {
+    EXPECT_TRUE(AccountManager::isGuest());
+    EXPECT_FALSE(AccountManager::HasActiveSessionSignIn());
+    AccountManager::SetAccount(std::nullopt, "email", std::nullopt);
+    EXPECT_TRUE(AccountManager::isGuest());
+
+    User first = Account();
+    first.gameData = Data(3, 7, START.AddHours(1));
+    AccountManager::SetAccount(first, "google", Data(12, 40, START.AddHours(2)));
+    EXPECT_FALSE(AccountManager::isGuest());
+    EXPECT_TRUE(AccountManager::hasActiveSignIn);
+    std::optional<User> stored = AccountManager::GetAccount();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->currentLoginProvider, "google");
+    ASSERT_TRUE(stored->gameData);
+    EXPECT_EQ(stored->gameData->EnergyCount, 12);
+    EXPECT_EQ(stored->gameData->PointsHeight, 40);
+
+    // A second account is ignored while one is stored.
+    AccountManager::SetAccount(Account("other@example.com"), "email", std::nullopt);
+    EXPECT_EQ(AccountManager::GetAccount()->Email, "player@example.com");
+
+    // Without game data of the caller the account keeps its own.
+    AccountManager::RemoveAccount();
+    AccountManager::SetAccount(first, "email", std::nullopt);
+    EXPECT_EQ(AccountManager::GetAccount()->gameData->EnergyCount, 3);
+}
+
+TEST_F(AccountManagerTest, UpdateAccountTakesTheServersCopyOfTheSameAddressOnly) {
+    AccountManager::SetAccount(Account(), "google", Data(9, 41, START.AddHours(3)));
+    AccountManager::hasActiveSignIn = false;
+
+    User otherCase = Account("Player@example.com");
+    otherCase.GamePoints = 99;
+    AccountManager::UpdateAccount(otherCase, Data(1, 1, START));
+    EXPECT_EQ(AccountManager::GetAccount()->GamePoints, 3000);
+    EXPECT_FALSE(AccountManager::hasActiveSignIn);
+
+    User newer = Account();
+    newer.GamePoints = 5200;
+    newer.currentLoginProvider = "email";
+    AccountManager::UpdateAccount(newer, std::nullopt);
+    std::optional<User> stored = AccountManager::GetAccount();
+    EXPECT_TRUE(AccountManager::hasActiveSignIn);
+    EXPECT_EQ(stored->GamePoints, 5200);
+    EXPECT_EQ(stored->currentLoginProvider, "google");
+    EXPECT_EQ(stored->gameData->EnergyCount, 9);
+    EXPECT_EQ(stored->gameData->PointsHeight, 41);
+    EXPECT_EQ(stored->gameData->RechargeTimestamp, START.AddHours(3));
+
+    AccountManager::UpdateAccount(newer, Data(15, 42, START.AddHours(4)));
+    EXPECT_EQ(AccountManager::GetAccount()->gameData->PointsHeight, 42);
+    EXPECT_EQ(AccountManager::GetEnergy(), 15);
+}
+
+TEST_F(AccountManagerTest, SignOutCarriesTheEnergyOverAndDropsBothPointsRecords) {
+    StorePoints(AccountManager::LOCAL_POINTS_KEY, 500, 0);
+    AccountManager::SetAccount(Account(), "email", Data(7, 12, START.AddMinutes(90)));
+    AccountManager::UpdatePendingPoints(250, false);
+    ASSERT_EQ(AccountManager::GetPendingPoints().GetTotalPoints(), 250);
+
+    AccountManager::RemoveAccount();
+    EXPECT_TRUE(AccountManager::isGuest());
+    EXPECT_FALSE(AccountManager::hasActiveSignIn);
+    EXPECT_EQ(AccountManager::GetLocalPoints().GetTotalPoints(), 0);
+    EXPECT_EQ(AccountManager::GetPendingPoints().GetTotalPoints(), 0);
+    EXPECT_FALSE(EncryptedSave::hasKey(AccountManager::LOCAL_POINTS_KEY));
+    EXPECT_FALSE(EncryptedSave::hasKey(AccountManager::PENDING_POINTS_KEY));
+    EXPECT_EQ(AccountManager::GetEnergy(), 7);
+    EXPECT_EQ(AccountManager::fetchLocalGameUserData().RechargeTimestamp, START.AddMinutes(90));
+}
+
+TEST_F(AccountManagerTest, AnAccountThatCannotBeReadBackCountsAsNoAccount) {
+    testing::LogCapture log;
+    AccountManager::saveLocalGameUserData(Data(4, 0, START.AddHours(1)));
+    // Stored under another pass phrase (a foreign entry), and one that is not an account at all.
+    const std::string foreign = [] {
+        const std::string phrase = StringCipher::passPhrase;
+        StringCipher::passPhrase = "Another0phrase1cccccccccccccccccccccccccccccccccccccccccccc";
+        User u = Account();
+        EncryptedSave::secureSave(AccountManager::SAVED_ACCOUNT_KEY, u);
+        std::string text = Prefs::GetString(AccountManager::SAVED_ACCOUNT_KEY);
+        StringCipher::passPhrase = phrase;
+        return text;
+    }();
+    for (int variant = 0; variant < 2; ++variant) {
+        SCOPED_TRACE(variant == 0 ? "foreign cipher text" : "a number where an account belongs");
+        if (variant == 0) Prefs::SetString(AccountManager::SAVED_ACCOUNT_KEY, foreign);
+        else EncryptedSave::secureSave(AccountManager::SAVED_ACCOUNT_KEY, 42);
+
+        EXPECT_FALSE(AccountManager::hasLocalAccountData());
+        EXPECT_TRUE(AccountManager::isGuest());
+        EXPECT_FALSE(AccountManager::GetAccount());
+        EXPECT_EQ(AccountManager::GetPendingPoints().GetTotalPoints(), 0);
+        EXPECT_EQ(AccountManager::UpdatePendingPoints(100, false), PointsUpdateStatus::COMPLETED);
+        EXPECT_FALSE(EncryptedSave::hasKey(AccountManager::PENDING_POINTS_KEY));
+        // Energy is the guest's.
+        EXPECT_EQ(AccountManager::GetEnergy(), 4);
+        AccountManager::UseEnergy();
+        EXPECT_EQ(AccountManager::fetchLocalGameUserData().EnergyCount, 3);
+        AccountManager::saveLocalGameUserData(Data(4, 0, START.AddHours(1)));
+    }
+    int reports = 0;
+    for (const std::string& line : log.errors) reports += line.find("stored account") != std::string::npos;
+    EXPECT_EQ(reports, 1);
+
+    // Signing in again replaces the unreadable entry.
+    AccountManager::SetAccount(Account(), "email", Data(20, 3, START.AddHours(6)));
+    EXPECT_EQ(AccountManager::GetAccount()->gameData->PointsHeight, 3);
+    AccountManager::RemoveAccount();
+    EXPECT_EQ(AccountManager::GetEnergy(), 20);
+}
+
+TEST_F(AccountManagerTest, AnAccountWithoutGameDataGetsFreshGameDataKeptWithIt) {
+    AccountManager::saveLocalGameUserData(Data(2, 0, START.AddHours(1)));
+    AccountManager::SetAccount(Account(), "email", std::nullopt);
+    ASSERT_FALSE(EncryptedSave::secureFetch<std::optional<User>>(AccountManager::SAVED_ACCOUNT_KEY)->gameData);
+
+    EXPECT_EQ(AccountManager::GetEnergy(), 20);
+    EXPECT_EQ(AccountManager::GetEnergySecondsToRecharge(), 6 * 3600);
+    const std::optional<User> raw = EncryptedSave::secureFetch<std::optional<User>>(AccountManager::SAVED_ACCOUNT_KEY);
+    ASSERT_TRUE(raw->gameData);
+    EXPECT_EQ(raw->gameData->RechargeTimestamp, START.AddHours(6));
+    EXPECT_EQ(raw->gameData->PointsHeight, 0);
+
+    // It is kept: later reads see the same recharge time, and the guest's data is untouched.
+    WallClock::Advance(600);
+    AccountManager::UseEnergy();
+    EXPECT_EQ(AccountManager::GetAccount()->gameData->RechargeTimestamp, START.AddHours(6));
+    EXPECT_EQ(AccountManager::GetEnergy(), 19);
+    EXPECT_EQ(AccountManager::fetchLocalGameUserData().EnergyCount, 2);
+}
+
+TEST_F(AccountManagerTest, DamagedPointsAndGameDataReadAsAbsent) {
+    testing::LogCapture log;
+    Prefs::SetString(AccountManager::LOCAL_POINTS_KEY, "not a cipher text");
+    EncryptedSave::secureSave(AccountManager::LOCAL_GAME_DATA_KEY, std::optional<std::string>("a text"));
+    EncryptedSave::secureSave(AccountManager::PENDING_POINTS_KEY, std::vector<int>{1, 2});
+    AccountManager::SetAccount(Account(), "email", Data(5, 0, START.AddHours(1)));
+
+    EXPECT_EQ(AccountManager::GetLocalPoints().GetTotalPoints(), 0);
+    EXPECT_EQ(AccountManager::GetPendingPoints().GetTotalPoints(), 0);
+    EXPECT_FALSE(AccountManager::hasLocalGameUserData());
+    EXPECT_EQ(AccountManager::fetchLocalGameUserData().EnergyCount, 20);
+
+    // The next update replaces them with fresh records.
+    EXPECT_EQ(AccountManager::UpdateLocalPoints(200, false), PointsUpdateStatus::COMPLETED);
+    EXPECT_EQ(AccountManager::UpdatePendingPoints(300, false), PointsUpdateStatus::COMPLETED);
+    EXPECT_EQ(AccountManager::GetLocalPoints().Points, 200);
+    EXPECT_EQ(AccountManager::GetPendingPoints().Points, 300);
+    EXPECT_EQ(AccountManager::GetPendingPoints().UserEmail, "player@example.com");
+}
+
+} // namespace
+} // namespace skewer

@@ -1,0 +1,188 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "economy/AccountManager.hpp"
+#include "economy/EconomyFixture.hpp"
+#include "economy/EnergyUIController.hpp"
+#include "economy/UserController.hpp"
+#include "platform/Ui.hpp"
+#include "shell/NotificationController.hpp"
+#include "storage/EncryptedSave.hpp"
+
+namespace skewer {
+namespace {
+
+using testing::EconomyFixture;
+
+GameUserData Data(int energy, DateTime recharge, int height = 0) {
+    GameUserData d;
+    d.EnergyCount = energy;
+    d.PointsHeight = height;
+    d.RechargeTimestamp = recharge;
+    return d;
+}
+
+class EnergyTest : public EconomyFixture {
+protected:
+    // The home screen's points object: the controller, its energy display and one label.
+    void MakeScreen(bool withController = true) {
+        App& a = MakeApp();
+        Canvas* canvas = Ui::CreateCanvas(a, "Canvas");
+        label = Ui::CreateText(canvas, "EnergyLabel", "", 40);
+        Object* o = a.CreateObject("UserController");
+        App::BuildScope scope(a);
+        ui = o->AddComponent<EnergyUIController>();
+        ui->textObjects.push_back(label);
+        if (withController) controller = o->AddComponent<UserController>();
+    }
+    // The pending notification of the Energy topic, if any.
+    const NotificationsSim::Pending* EnergyNotification() const {
+        if (!NotificationController::HasNotificationId("Energy")) return nullptr;
+        return notifications->Find(NotificationController::GetNotificationId("Energy"));
+    }
+
+    Text* label = nullptr;
+    EnergyUIController* ui = nullptr;
+    UserController* controller = nullptr;
+};
+
+TEST_F(EnergyTest, AFreshGuestHasAFullPoolAndTheFirstSpendKeepsItsRechargeTime) {
+    EXPECT_EQ(AccountManager::GetEnergy(), 20);
+    EXPECT_TRUE(AccountManager::HasEnergy());
+    EXPECT_EQ(AccountManager::GetEnergySecondsToRecharge(), 6 * 3600);
+    EXPECT_FALSE(AccountManager::hasLocalGameUserData());
+
+    WallClock::Advance(60);
+    AccountManager::UseEnergy();
+    EXPECT_EQ(AccountManager::GetEnergy(), 19);
+    const DateTime firstRecharge = START.AddSeconds(60).AddHours(6);
+    EXPECT_EQ(AccountManager::fetchLocalGameUserData().RechargeTimestamp, firstRecharge);
+
+    // Spending later leaves the rhythm alone.
+    WallClock::Advance(3600);
+    AccountManager::UseEnergy();
+    EXPECT_EQ(AccountManager::GetEnergy(), 18);
+    EXPECT_EQ(AccountManager::fetchLocalGameUserData().RechargeTimestamp, firstRecharge);
+    EXPECT_EQ(AccountManager::GetEnergySecondsToRecharge(), 5 * 3600);
+}
+
+TEST_F(EnergyTest, SpendingStopsAtZero) {
+    AccountManager::saveLocalGameUserData(Data(1, START.AddHours(2)));
+    AccountManager::UseEnergy();
+    AccountManager::UseEnergy();
+    EXPECT_EQ(AccountManager::GetEnergy(), 0);
+    EXPECT_FALSE(AccountManager::HasEnergy());
+    EXPECT_EQ(AccountManager::fetchLocalGameUserData().RechargeTimestamp, START.AddHours(2));
+}
+
+TEST_F(EnergyTest, AnAccountsEnergyLivesInTheAccountAndKeepsItsPointsHeight) {
+    AccountManager::saveLocalGameUserData(Data(11, START.AddHours(1)));
+    User u;
+    u.Email = "player@example.com";
+    AccountManager::SetAccount(u, "email", Data(8, START.AddHours(4), 57));
+
+    AccountManager::UseEnergy();
+    EXPECT_EQ(AccountManager::GetEnergy(), 7);
+    EXPECT_EQ(AccountManager::GetAccount()->gameData->PointsHeight, 57);
+    EXPECT_EQ(AccountManager::fetchLocalGameUserData().EnergyCount, 11);
+
+    // A record without the height (as the energy code builds it) keeps the account's.
+    AccountManager::UpdateEnergy(Data(3, START.AddHours(5), 0));
+    EXPECT_EQ(AccountManager::GetAccount()->gameData->PointsHeight, 57);
+    EXPECT_EQ(AccountManager::GetEnergy(), 3);
+    AccountManager::UpdateEnergy(std::nullopt);
+    EXPECT_EQ(AccountManager::GetEnergy(), 20);
+    EXPECT_EQ(AccountManager::GetEnergySecondsToRecharge(), 6 * 3600);
+    EXPECT_EQ(AccountManager::GetAccount()->gameData->PointsHeight, 57);
+}
+
+TEST_F(EnergyTest, FiveUnitsRefillToTwentyOneSecondAfterTheRechargeTime) {
+    AccountManager::saveLocalGameUserData(Data(5, START.AddSeconds(3)));
+    MakeScreen();
+    controller->setRechargeEnergyIfNecessary();
+    EXPECT_EQ(AccountManager::GetEnergy(), 5);
+    const NotificationsSim::Pending* note = EnergyNotification();
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->title, "Energy refilled!");
+    EXPECT_EQ(note->text, "You can start playing again!");
+    EXPECT_EQ(note->fireAt, START.AddSeconds(4));
+    EXPECT_EQ(note->period, TimeSpan::Zero());
+
+    app->Advance(3.9);
+    EXPECT_EQ(AccountManager::GetEnergy(), 5);
+    app->Advance(0.2);
+    EXPECT_EQ(AccountManager::GetEnergy(), 20);
+    EXPECT_EQ(label->text, "20/20");
+    // Refilled on the frame of the fourth second; the next recharge is 6 hours after that.
+    EXPECT_NEAR((AccountManager::fetchLocalGameUserData().RechargeTimestamp - START).TotalSeconds(), 6 * 3600 + 4, 0.02);
+    // The notification fired once; a full pool arms no new one.
+    ASSERT_EQ(notifications->delivered().size(), 1u);
+    EXPECT_EQ(notifications->delivered()[0].title, "Energy refilled!");
+    EXPECT_EQ(EnergyNotification(), nullptr);
+}
+
+TEST_F(EnergyTest, ARechargeTimeInThePastRefillsAtOnce) {
+    AccountManager::saveLocalGameUserData(Data(0, START.AddSeconds(-30)));
+    MakeScreen();
+    controller->setRechargeEnergyIfNecessary();
+    EXPECT_EQ(AccountManager::GetEnergy(), 20);
+    EXPECT_EQ(AccountManager::fetchLocalGameUserData().RechargeTimestamp, START.AddHours(6));
+    EXPECT_EQ(label->text, "20/20");
+}
+
+TEST_F(EnergyTest, OnlyAPoolThatIsNotFullAnnouncesItsRefill) {
+    MakeScreen();
+    controller->setRechargeEnergyIfNecessary();
+    EXPECT_FALSE(NotificationController::HasNotificationId("Energy"));
+    EXPECT_TRUE(notifications->pending().empty());
+
+    AccountManager::UseEnergy();
+    controller->setRechargeEnergyIfNecessary();
+    const NotificationsSim::Pending* note = EnergyNotification();
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->fireAt, START.AddHours(6).AddSeconds(1));
+
+    // Each step replaces the one notification of the topic.
+    app->Advance(1);
+    AccountManager::UseEnergy();
+    controller->setRechargeEnergyIfNecessary();
+    EXPECT_EQ(notifications->pending().size(), 1u);
+}
+
+TEST_F(EnergyTest, TheDisplayCountsDownFromTheSecondsLeftPlusFourThenShowsTheEnergy) {
+    AccountManager::saveLocalGameUserData(Data(0, START.AddSeconds(10)));
+    MakeScreen(false);
+    ui->UpdateUserEnergy();
+    std::vector<std::string> shown{label->text};
+    for (int i = 0; i < 15; ++i) {
+        app->Advance(1);
+        shown.push_back(label->text);
+    }
+    std::vector<std::string> expected;
+    for (int s = 14; s >= 1; --s) expected.push_back("00:00:" + std::string(s < 10 ? "0" : "") + std::to_string(s));
+    expected.push_back("0/20");
+    expected.push_back("0/20");
+    EXPECT_EQ(shown, expected);
+
+    // Hours and minutes of a longer wait.
+    AccountManager::saveLocalGameUserData(Data(0, WallClock::UtcNow().AddHours(5).AddMinutes(59).AddSeconds(54)));
+    ui->UpdateUserEnergy();
+    EXPECT_EQ(label->text, "05:59:58");
+}
+
+TEST_F(EnergyTest, TheRefillReplacesTheCountdownWithTheEnergy) {
+    AccountManager::saveLocalGameUserData(Data(0, START.AddSeconds(3)));
+    MakeScreen();
+    ui->UpdateUserEnergy();
+    EXPECT_EQ(label->text, "00:00:07");
+    controller->setRechargeEnergyIfNecessary();
+    app->Advance(4.1);
+    EXPECT_EQ(label->text, "20/20");
+    app->Advance(5);
+    EXPECT_EQ(label->text, "20/20");
+}
+
+} // namespace
+} // namespace skewer

@@ -1,0 +1,60 @@
+#pragma once
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "platform/App.hpp"
+#include "platform/Messaging.hpp"
+#include "platform/Notifications.hpp"
+#include "platform/Prefs.hpp"
+#include "platform/Statics.hpp"
+#include "platform/WallClock.hpp"
+#include "platform/headless/HeadlessBackend.hpp"
+#include "platform/sim/MessagingSim.hpp"
+#include "platform/sim/NotificationsSim.hpp"
+#include "storage/StringCipher.hpp"
+#include "storage/TestSupport.hpp"
+
+namespace skewer::testing {
+
+// The headless machine as the window: what the stand-ins show on screen is built.
+class WindowLikeBackend : public HeadlessBackend {
+public:
+    bool IsHeadless() const override { return false; }
+};
+
+// A preference store on a real file, the pass phrase, a pinned wall clock, a headless app and
+// both stand-ins, keeping their state in the test's folder.
+class NotificationsFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StringCipher::passPhrase = "Notify0test1phrase2ddddddddddddddddddddddddddddddddddddddddd";
+        ASSERT_TRUE(Prefs::Open(dir.File("prefs.db")));
+        WallClock::SetUtcNow(START);
+        MakeApp(std::make_unique<HeadlessBackend>());
+    }
+    void TearDown() override {
+        app.reset();
+        Statics::ResetAll();
+        StringCipher::passPhrase.clear();
+    }
+
+    // A new run of the game: a new app, and stand-ins that read what the last run kept.
+    void MakeApp(std::unique_ptr<Backend> backend) {
+        app.reset();
+        app = std::make_unique<App>(std::move(backend));
+        notifications = std::make_shared<NotificationsSim>(dir.File("notifications.json"));
+        Notifications::SetService(notifications);
+        messaging = std::make_shared<MessagingSim>(dir.path().string());
+        Messaging::SetService(messaging);
+    }
+
+    static inline const DateTime START{2024, 5, 10, 8, 30, 0, DateTimeKind::Utc};
+
+    TempDir dir;
+    std::unique_ptr<App> app;
+    std::shared_ptr<NotificationsSim> notifications;
+    std::shared_ptr<MessagingSim> messaging;
+};
+
+} // namespace skewer::testing
