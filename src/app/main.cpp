@@ -1,4 +1,5 @@
 // skewer-dash: the game in a window, or headless with the manual clock.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -114,7 +115,8 @@ int main(int argc, char** argv) {
         const double limit = options->maxSeconds > 0 ? options->maxSeconds
                                                      : (options->headless ? DEFAULT_HEADLESS_SECONDS : 0);
         if (options->headless) {
-            while (!app.quitRequested() && Time::timeAsDouble() < limit) app.AdvanceFrames(1);
+            const long long frames = std::llround(limit / App::HEADLESS_STEP);
+            for (long long f = 0; f < frames && !app.quitRequested(); ++f) app.AdvanceFrames(1);
             PrintSummary(app, options->autoplay);
         } else {
             while (!app.quitRequested() && (limit <= 0 || Time::timeAsDouble() < limit)) {

@@ -43,8 +43,19 @@ void Knife::OnContactBegin(const Contact& contact) {
         return;
     }
     if (other->tag == "Wood" && !isHitted && !GameManager::isGameOver)
-        if (Circle* circle = other->GetComponent<Circle>()) circle->OnKnifeHit(this);
+        if (Circle* circle = other->GetComponent<Circle>()) pendingStick_ = circle;
 }
+
+void Knife::StickIfPending() {
+    if (!pendingStick_) return;
+    Circle* circle = pendingStick_.get();
+    pendingStick_ = nullptr;
+    if (!isHitted && !GameManager::isGameOver) circle->OnKnifeHit(this);
+}
+
+// After the contacts of a step and before the next step, or after the frame's last step.
+void Knife::FixedUpdate() { StickIfPending(); }
+void Knife::Update() { StickIfPending(); }
 
 void Knife::Fail() {
     isHitted = true;

@@ -5,6 +5,8 @@
 
 namespace skewer {
 
+class Circle;
+
 // The thrown object. In hand it is a kinematic body with its colliders off; thrown, a dynamic
 // body on an upward impulse; stuck, a kinematic child of the wheel; failed, a spinning body that
 // falls and fades. Tagged "Knife".
@@ -30,11 +32,17 @@ public:
 
 protected:
     void Start() override;
+    void FixedUpdate() override;
+    void Update() override;
     void OnContactBegin(const Contact& contact) override;
 
 private:
     void Fail();
+    void StickIfPending();
     bool fading_ = false;
+    // A fast knife can touch a stuck knife's handle and the wood in the same physics step; the
+    // stick waits until every contact of that step is in, so that touching a knife always fails.
+    Ref<Circle> pendingStick_;
 };
 
 } // namespace skewer

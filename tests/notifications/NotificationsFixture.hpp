@@ -39,9 +39,15 @@ protected:
         StringCipher::passPhrase.clear();
     }
 
-    // A new run of the game: a new app, and stand-ins that read what the last run kept.
+    // A new run of the game: a new app on the same store and clock, and stand-ins that read
+    // what the last run kept.
     void MakeApp(std::unique_ptr<Backend> backend) {
-        app.reset();
+        if (app) {
+            const DateTime now = WallClock::UtcNow();
+            app.reset();  // tears down every static: the store closes, the clock is the system's
+            EXPECT_TRUE(Prefs::Open(dir.File("prefs.db")));
+            WallClock::SetUtcNow(now);
+        }
         app = std::make_unique<App>(std::move(backend));
         notifications = std::make_shared<NotificationsSim>(dir.File("notifications.json"));
         Notifications::SetService(notifications);

@@ -2,6 +2,7 @@
 
 #include "platform/App.hpp"
 #include "platform/Event.hpp"
+#include "platform/Random.hpp"
 #include "platform/Time.hpp"
 #include "platform/headless/HeadlessBackend.hpp"
 
@@ -169,6 +170,79 @@ TEST(EventTest, HandlersMayResetAddOrRemoveDuringInvocation) {
     EXPECT_EQ(ev.ListenerCount(), 1u);
     Event<> empty;
     empty.Invoke();  // the do-nothing handler
+}
+
+}  // namespace
+}  // namespace skewer
+
+namespace skewer {
+namespace {
+
+TEST(RandomTest, RangesKeepTheirEndsAndASeedRepeats) {
+    App app(std::make_unique<HeadlessBackend>());
+    Random::InitState(11);
+    bool sawMin = false, sawMaxMinusOne = false;
+    std::vector<int> first;
+    for (int i = 0; i < 2000; ++i) {
+        const int v = Random::Range(3, 7);
+        ASSERT_GE(v, 3);
+        ASSERT_LT(v, 7);
+        sawMin |= v == 3;
+        sawMaxMinusOne |= v == 6;
+        if (i < 20) first.push_back(v);
+        const float f = Random::Range(-1.0f, 1.0f);
+        ASSERT_GE(f, -1.0f);
+        ASSERT_LE(f, 1.0f);
+    }
+    EXPECT_TRUE(sawMin && sawMaxMinusOne);
+    EXPECT_EQ(Random::Range(5, 5), 5) << "an empty range gives its minimum";
+    Random::InitState(11);
+    for (int v : first) {
+        EXPECT_EQ(Random::Range(3, 7), v);
+        Random::Range(-1.0f, 1.0f);  // the same draws in the same order
+    }
+}
+
+TEST(ReentrancyTest, ACallbackMayDestroyTheObjectItRunsOn) {
+    App app(std::make_unique<HeadlessBackend>());
+    struct SelfDestruct : Component {
+        int calls = 0;
+        void Start() override {
+            InvokeRepeating([this] {
+                ++calls;
+                app().Destroy(&object());
+            }, 0, 0.1f);
+            StartTask([](SelfDestruct* self) -> Task {
+                co_await NextFrame();
+                self->app().Destroy(&self->object());
+                co_await NextFrame();
+                ADD_FAILURE() << "the task ends with its object";
+            }(this));
+        }
+    };
+    Ref<SelfDestruct> ref(app.CreateObject("bomb")->AddComponent<SelfDestruct>());
+    app.AdvanceFrames(30);
+    EXPECT_FALSE(ref);
+}
+
+TEST(AppEventsTest, PauseAndFocusChangesReachActiveComponents) {
+    App app(std::make_unique<HeadlessBackend>());
+    struct Listener : Component {
+        std::vector<std::string> seen;
+        void OnApplicationPause(bool paused) override { seen.push_back(paused ? "paused" : "resumed"); }
+        void OnApplicationFocus(bool focus) override { seen.push_back(focus ? "focus" : "blur"); }
+    };
+    auto* active = app.CreateObject("a")->AddComponent<Listener>();
+    Object* hiddenObject = app.CreateObject("h");
+    auto* hidden = hiddenObject->AddComponent<Listener>();
+    hiddenObject->SetActive(false);
+    app.headless()->Focus(false);
+    app.headless()->Pause(true);
+    app.headless()->Pause(false);
+    app.headless()->Focus(true);
+    app.AdvanceFrames(4);
+    EXPECT_EQ(active->seen, (std::vector<std::string>{"blur", "paused", "resumed", "focus"}));
+    EXPECT_TRUE(hidden->seen.empty());
 }
 
 }  // namespace

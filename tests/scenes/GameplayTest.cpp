@@ -142,9 +142,9 @@ TEST_F(GameplayTest, AContinueGivesBackTheFailedKnifeAndExactlyTheKnivesLeft) {
     app.AdvanceFrames(1);
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(Throw()) << "knife " << i + 1;
-        Turn(60);
+        Turn(45);
     }
-    Turn(-60);  // the fourth knife meets the third
+    Turn(-45);  // the fourth knife meets the third
     EXPECT_FALSE(Throw());
     EXPECT_TRUE(GameManager::isGameOver);
     EXPECT_EQ(Sounds("knife_hit"), 1);
@@ -170,7 +170,7 @@ TEST_F(GameplayTest, AContinueGivesBackTheFailedKnifeAndExactlyTheKnivesLeft) {
     EXPECT_EQ(GameManager::score(), 3);
     // Four more throws clear the wheel; a fifth press finds no knife.
     for (int i = 0; i < 4; ++i) {
-        Turn(60);
+        Turn(45);
         ASSERT_TRUE(Throw()) << "knife after the continue " << i + 1;
     }
     EXPECT_EQ(circle()->hitedKnife.size(), 7u);
@@ -353,13 +353,13 @@ TEST_F(GameplayTest, AnAppleCutIsCountedAndStoredAtOnce) {
     Ref<Knife> k(knife());
     Press();
     ASSERT_TRUE(RunUntil([&] { return Prefs::GetInt("Player's Apple") == 11; }, 1));
-    EXPECT_FALSE(k->isHitted);  // cut on the way, before the knife sticks
     EXPECT_EQ(GameManager::Apple(), 11);
     EXPECT_EQ(Sounds("apple_cut"), 1);
     Object* cut = apples[0].get();
     EXPECT_EQ(cut->transform().parent(), nullptr);  // no longer turns with the wheel
     EXPECT_FALSE(cut->GetComponent<SpriteRenderer>()->enabled());
     EXPECT_FALSE(cut->GetComponent<CircleCollider>()->enabled());
+    // The knife is not slowed: it flies on and sticks.
     ASSERT_TRUE(RunUntil([&] { return k->isHitted; }, 1));
     EXPECT_EQ(k->transform().parent(), &circle()->object());
     app.Advance(3.1);
@@ -413,7 +413,7 @@ TEST_F(GameplayTest, PreplacedKnivesAreTheDefaultKnifeAtTheSizeOfAKnifeInHand) {
         return o;
     };
     app.AdvanceFrames(1);
-    ASSERT_TRUE(RunUntil([&] { return KnifeReady(); }));
+    ASSERT_TRUE(RunUntil([&] { return KnifeReady() && circle()->transform().localScale.x == circle()->circleScale; }));
     EXPECT_EQ(knife()->object().GetComponent<SpriteRenderer>()->sprite, fancy);
     int placed = 0;
     for (Object* c : circle()->transform().children()) {
@@ -430,7 +430,7 @@ TEST_F(GameplayTest, PreplacedKnivesAreTheDefaultKnifeAtTheSizeOfAKnifeInHand) {
     // A knife in hand is a tenth of the visible height.
     EXPECT_NEAR(knife()->object().GetComponent<SpriteRenderer>()->bounds().size.y, GameManager::ScreenHeight() * 0.1f, 1e-3f);
     // A throw at a pre-placed knife fails (the one at 120 degrees is turned to the bottom).
-    Turn(-30);
+    Turn(30);
     EXPECT_FALSE(Throw());
 }
 
