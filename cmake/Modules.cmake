@@ -33,6 +33,9 @@ function(skewer_module name)
   skewer_apply_warnings(skewer_${name})
 endfunction()
 
+# Tests run with SDL's dummy audio driver and its software renderer: the machine may have no sound
+# device, and the GL drivers under Xvfb keep allocations from modules they unload, which
+# LeakSanitizer cannot attribute to a library.
 # skewer_test(<name> DEPS <targets...>): every .cpp of the current folder becomes one GoogleTest
 # program test_<name>, registered with CTest test by test.
 function(skewer_test name)
@@ -46,7 +49,7 @@ function(skewer_test name)
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   skewer_apply_warnings(test_${name})
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SKEWER_SOURCE_DIR=${PROJECT_SOURCE_DIR};SDL_AUDIODRIVER=dummy")
+    PROPERTIES ENVIRONMENT "SKEWER_SOURCE_DIR=${PROJECT_SOURCE_DIR};SDL_AUDIODRIVER=dummy;SDL_RENDER_DRIVER=software")
 endfunction()
 
 # skewer_bench(<name> DEPS <targets...>): every .cpp of the current folder becomes bench_<name>.

@@ -110,7 +110,7 @@ void BM_UpdateLocalPoints_VsFloor(benchmark::State& state) {
         },
         [] { SecureRoundTrip<PointsSyncDTO>("floorPoints"); });
 }
-BENCHMARK(BM_UpdateLocalPoints_VsFloor)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_UpdateLocalPoints_VsFloor)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 void BM_UseEnergy_Guest(benchmark::State& state) {
     BenchWallet wallet;
@@ -130,7 +130,7 @@ void BM_UseEnergy_Guest_VsFloor(benchmark::State& state) {
     // Spending at 0 units stores the record unchanged: the same work as any other spend.
     RunSideBySide(state, [] { AccountManager::UseEnergy(); }, [] { SecureRoundTrip<GameUserData>("floorGameData"); });
 }
-BENCHMARK(BM_UseEnergy_Guest_VsFloor)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_UseEnergy_Guest_VsFloor)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 void BM_UseEnergy_SignedIn_VsFloor(benchmark::State& state) {
     BenchWallet wallet;
@@ -138,6 +138,6 @@ void BM_UseEnergy_SignedIn_VsFloor(benchmark::State& state) {
     EncryptedSave::secureSave("floorAccount", SignedInUser());
     RunSideBySide(state, [] { AccountManager::UseEnergy(); }, [] { SecureRoundTrip<User>("floorAccount"); });
 }
-BENCHMARK(BM_UseEnergy_SignedIn_VsFloor)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_UseEnergy_SignedIn_VsFloor)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 } // namespace

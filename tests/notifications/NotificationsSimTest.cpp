@@ -4,6 +4,7 @@
 
 #include "common/LogCapture.hpp"
 #include "notifications/NotificationsFixture.hpp"
+#include "platform/Device.hpp"
 #include "platform/Ui.hpp"
 
 namespace skewer {
@@ -97,8 +98,11 @@ TEST_F(NotificationsSimTest, InTheWindowADueNotificationShowsAsABannerForAFewSec
     ASSERT_TRUE(banner->GetComponent<Canvas>());
     EXPECT_EQ(banner->FindChild("Banner/Title")->GetComponent<Text>()->text, "Energy refilled!");
     EXPECT_EQ(banner->FindChild("Banner/Text")->GetComponent<Text>()->text, "You can start playing again!");
-    // It lets presses through to the screen under it.
-    EXPECT_EQ(app->ui().Raycast(UiRect::Of(banner->FindChild("Banner"))->ScreenCenter()), nullptr);
+    // It sits at the top of the screen and lets presses through to what lies under it.
+    const ScreenRect rect = UiRect::Of(banner->FindChild("Banner"))->rect();
+    ASSERT_FALSE(rect.Empty());
+    EXPECT_GT(rect.center().y, Device::ScreenHeight() * 0.75f);
+    EXPECT_EQ(app->ui().Raycast(rect.center()), nullptr);
     app->Advance(4.1);
     EXPECT_EQ(notifications->banner(), nullptr);
     EXPECT_EQ(notifications->delivered().size(), 1u);
