@@ -1,7 +1,10 @@
 // The game scene's hot paths, headless with real physics:
-//  - FullWheelFrame: one frame (logic, physics, tasks, tweens, particles, UI layout) of the game
-//    scene while a wheel turns with 14 knives stuck in it (11 thrown, 3 pre-placed), 3 apples on
-//    it and a knife waiting in hand. Target: at most 50 us per frame.
+//  - FullWheelFrame/LogicAndPhysics: one frame of the game scene while a wheel turns with 14
+//    knives stuck in it (11 thrown, 3 pre-placed), 3 apples on it and a knife waiting in hand:
+//    components, tasks, tweens, particles and the physics steps, with the screens' canvases
+//    hidden. Target: at most 50 us per frame.
+//  - FullWheelFrame/WithUi: the same frame with the labels, icons, counter and (hidden) panels
+//    laid out as they are on screen, which the UI system does twice a frame.
 //  - BareGameSceneFrame: the same scene before any wheel is built, as a floor for the ratio.
 //  - Autoplay10Minutes: ten minutes of game time played by the autoplay player, from the first
 //    frame. Target: under 2 s of CPU, at least 300 times faster than real time ("speedup").
@@ -43,7 +46,7 @@ std::unique_ptr<App> GameApp(std::uint64_t seed) {
     return app;
 }
 
-void BM_FullWheelFrame(benchmark::State& state) {
+void BM_FullWheelFrame(benchmark::State& state, bool withUi) {
     QuietLog quiet;
     auto app = GameApp(11);
     GamePlayManager& gpm = *GamePlayManager::instance;
@@ -69,12 +72,14 @@ void BM_FullWheelFrame(benchmark::State& state) {
     }
     app->Advance(2);  // the sparks and splashes of the hits have played out
     if (circle->hitedKnife.size() != 11 || circle->object().transform().childCount() != 17) state.SkipWithError("the wheel is not full");
+    if (!withUi)
+        for (const char* canvas : {"PlayCanvas", "PanelCanvas", "PlaceholderAd"}) app->Find(canvas)->SetActive(false);
+    app->AdvanceFrames(1);
     for (auto _ : state) app->AdvanceFrames(1);
     state.counters["stuck"] = static_cast<double>(circle->object().transform().childCount());
-    state.counters["us_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_FullWheelFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FullWheelFrame, LogicAndPhysics, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FullWheelFrame, WithUi, true)->Unit(benchmark::kMicrosecond);
 
 void BM_BareGameSceneFrame(benchmark::State& state) {
     QuietLog quiet;

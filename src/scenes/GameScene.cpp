@@ -71,7 +71,6 @@ Template WoodSplash() {
         p.gravityModifier = 1.2f;
         p.startRotation = {0, 360};
         p.angularVelocity = {-540, 540};
-        p.startColor = Color::Hex(0xE0B07A);
         p.sortingOrder = Order::SPLASH;
     });
 }
@@ -371,11 +370,20 @@ void BuildGameScene(App& app, const LevelSet& levels) {
     Text* best = Label(over, "BestLabel", "BEST 0", 48, Color::Hex(0xBBBBBB), {0.5f, 0.5f}, {0, 160}, {1000, 70}, false);
     best->object().AddComponent<HighScoreLabel>()->label = best;
     MakeButton(over, "RestartButton", "RESTART", {0, -160}, {640, 170}, GREEN, [gpm] { gpm->RestartGame(); });
-    const Vec2 small{220, 120};
-    MakeButton(over, "HomeButton", "HOME", {-375, -420}, small, Color::Hex(0x4A90E2), [gpm] { gpm->BackToHome(); });
-    MakeButton(over, "ShopButton", "SHOP", {-125, -420}, small, Color::Hex(0x4A90E2), [gpm] { gpm->OpenShop(); });
-    MakeButton(over, "SettingsButton", "SETTINGS", {125, -420}, small, Color::Hex(0x4A90E2), [gpm] { gpm->SettingClick(); });
-    MakeButton(over, "ShareButton", "SHARE", {375, -420}, small, Color::Hex(0x4A90E2), [gpm] { gpm->ShareClick(); });
+    const struct {
+        const char* name;
+        const char* label;
+        void (GamePlayManager::*action)();
+    } side[] = {{"HomeButton", "HOME", &GamePlayManager::BackToHome},
+                {"ShopButton", "SHOP", &GamePlayManager::OpenShop},
+                {"SettingsButton", "SETTINGS", &GamePlayManager::SettingClick},
+                {"ShareButton", "SHARE", &GamePlayManager::ShareClick}};
+    for (int i = 0; i < 4; ++i) {
+        auto action = side[i].action;
+        Button* b = MakeButton(over, side[i].name, side[i].label, {-382.5f + 255.0f * static_cast<float>(i), -420}, {235, 120},
+                               Color::Hex(0x4A90E2), [gpm, action] { (gpm->*action)(); });
+        if (Object* l = b->object().FindChild("Label")) l->GetComponent<Text>()->fontSize = 36;
+    }
     over->object().SetActive(false);
 
     // ---- the controller's scene values ----

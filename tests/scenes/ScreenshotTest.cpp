@@ -6,11 +6,16 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 
 #include "game/Circle.hpp"
 #include "game/GamePlayManager.hpp"
 #include "platform/App.hpp"
+#include "common/LogCapture.hpp"
 #include "platform/Prefs.hpp"
+#include "platform/Share.hpp"
+#include "platform/Ui.hpp"
+#include "platform/sim/ShareFolder.hpp"
 #include "platform/Random.hpp"
 #include "platform/sdl/SdlBackend.hpp"
 #include "scenes/Autoplay.hpp"
@@ -116,6 +121,51 @@ TEST(ScreenshotTest, AStageInProgressShowsTheWheelTheKnivesAndTheCounter) {
         if (!(keep && *keep)) std::filesystem::remove(path);
     }
     Prefs::Close();
+}
+
+// The share button hands a screenshot of the game-over screen to the share stand-in, which saves
+// it as a PNG in its folder and says where.
+TEST(ScreenshotTest, ShareSavesTheScreenInTheSharesFolder) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    testing::XvfbDisplay display;
+    ASSERT_TRUE(display.ok()) << display.error();
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    auto backend = SdlBackend::Create(450, 800);
+    ASSERT_NE(backend, nullptr);
+    const auto folder = std::filesystem::temp_directory_path() / ("skewer-shares-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    {
+        App app(std::move(backend));
+        Prefs::OpenInMemory();
+        RegisterScenes(app);
+        auto shares = std::make_shared<ShareFolder>(folder.string());
+        Share::SetService(shares);
+        ASSERT_TRUE(app.LoadSceneNow("GameScene"));
+        for (int i = 0; i < 30; ++i) app.Frame(1.0 / 60);
+        GamePlayManager::instance->ShowGameOverPopup();
+        testing::LogCapture log;
+        app.Frame(1.0 / 60);
+        auto* button = GamePlayManager::instance->gameOverView->FindChild("ShareButton")->GetComponent<Button>();
+        button->onClick.Invoke();
+        EXPECT_TRUE(shares->saved().empty());  // after the frame has been drawn
+        app.Frame(1.0 / 60);
+        ASSERT_EQ(shares->saved().size(), 1u);
+        const std::string path = shares->saved()[0];
+        EXPECT_EQ(std::filesystem::path(path).parent_path(), folder);
+        EXPECT_EQ(std::filesystem::path(path).filename().string().rfind("screenshot-", 0), 0u);
+        EXPECT_TRUE(log.HasInfo("saved to " + path));
+        Picture shot(path);
+        ASSERT_TRUE(shot.ok());
+        EXPECT_EQ(shot.width(), 450);
+        // A second share keeps the first.
+        button->onClick.Invoke();
+        app.Frame(1.0 / 60);
+        ASSERT_EQ(shares->saved().size(), 2u);
+        EXPECT_NE(shares->saved()[0], shares->saved()[1]);
+        EXPECT_TRUE(std::filesystem::exists(shares->saved()[0]));
+    }
+    Prefs::Close();
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

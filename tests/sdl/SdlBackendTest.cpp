@@ -28,6 +28,11 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         gDisplay = new XvfbDisplay();
         setenv("SDL_VIDEODRIVER", "x11", 1);
+        // The software renderer, as on a machine without graphics drivers. It also keeps the
+        // graphics stack's code generator out of the test, which deadlocks the sanitizer's full
+        // unwinding (see SanitizerOptions.cpp).
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);  // shown through X11 itself, not OpenGL
     }
     static void TearDownTestSuite() {
         delete gDisplay;
