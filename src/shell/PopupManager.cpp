@@ -163,6 +163,8 @@ void Show(const Ref<Object>& element, bool shown) {
 } // namespace
 
 PopupManager* PopupManager::Build(App& app, Object* canvas) {
+    // Created once wired, so that it finds its panel to hide.
+    App::BuildScope scope(app);
     if (!canvas) canvas = &Ui::CreateCanvas(app, "PopupCanvas", {1080, 1920}, 0.5f, OWN_CANVAS_SORTING_ORDER)->object();
 
     UiRect* holder = Ui::CreateElement(canvas, "PopupManager");

@@ -38,11 +38,11 @@ protected:
     // Shown on screen: itself and everything above it active.
     static bool Visible(const Ref<Object>& element) { return element && element->activeInHierarchy(); }
 
+    // The shown buttons, left to right.
     std::vector<std::string> VisibleButtons() const {
         std::vector<std::string> out;
-        for (const Ref<Object>* b : {&popup->BUTTON_OK, &popup->BUTTON_NO, &popup->BUTTON_LATER, &popup->BUTTON_CLOSE,
-                                     &popup->BUTTON_RATE_IT})
-            if (Visible(*b)) out.push_back((*b)->name);
+        for (Object* b : popup->BUTTON_OK->transform().parent()->transform().children())
+            if (b->activeInHierarchy()) out.push_back(b->name);
         return out;
     }
 
@@ -100,7 +100,9 @@ TEST_F(PopupTest, EachLayoutShowsItsBlocksAndButtons) {
         EXPECT_TRUE(Visible(popup->POPUP_TITLE_OBJECT));
         EXPECT_EQ(popup->POPUP_TITLE->text, "A title");
         EXPECT_EQ(Visible(popup->POPUP_BODY_OBJECT), c.body);
-        if (c.body) EXPECT_EQ(popup->POPUP_BODY->text, "A body");
+        if (c.body) {
+            EXPECT_EQ(popup->POPUP_BODY->text, "A body");
+        }
         EXPECT_EQ(Visible(popup->RATING), c.rating);
         EXPECT_EQ(VisibleButtons(), c.buttons);
         // The shown buttons lie inside the screen and apart, so each can be pressed.
