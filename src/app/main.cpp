@@ -18,7 +18,13 @@
 #include "scenes/DemoScene.hpp"
 #include "scenes/Scenes.hpp"
 #include "scenes/ScenesStartup.hpp"
+#include "platform/Messaging.hpp"
+#include "platform/Notifications.hpp"
+#include "platform/sim/MessagingSim.hpp"
+#include "platform/sim/NotificationsSim.hpp"
 #include "settings/GameSettings.hpp"
+#include "shell/FirebaseController.hpp"
+#include "shell/NotificationController.hpp"
 #include "storage/StringCipher.hpp"
 
 using namespace skewer;
@@ -34,6 +40,18 @@ void InstallDefaultSettings() {
                              d.MIN_REWARD, d.REWARDED_EARNINGS_TO_POINTS, d.INTERSTITIAL_EARNINGS_TO_POINTS,
                              d.MAX_POINTS_PER_UPDATE, d.MAX_OFFLINE_POINTS, d.MAX_PENDING_POINTS, -1,
                              d.RequiredAndroidVersion, d.RequirediOSVersion, d.iOSVersionInReview);
+}
+
+// The push-messaging and local-notification services are stand-ins on this platform; their
+// controllers live on one object that outlasts scene changes.
+void StartDeviceServices(App& app) {
+    Messaging::SetService(std::make_shared<MessagingSim>());
+    Notifications::SetService(std::make_shared<NotificationsSim>());
+    App::BuildScope scope(app);
+    Object* services = app.CreateObject("DeviceServices");
+    services->AddComponent<FirebaseController>();
+    services->AddComponent<NotificationController>();
+    app.KeepAcrossLoads(services);
 }
 
 bool HasDisplay() {
@@ -99,6 +117,7 @@ int main(int argc, char** argv) {
     {
         App app(std::move(backend));
         InstallDefaultSettings();
+        StartDeviceServices(app);
         RegisterScenes(app);
         if (!ScenesStartupError().empty()) {
             std::fprintf(stderr, "skewer-dash: %s\n", ScenesStartupError().c_str());

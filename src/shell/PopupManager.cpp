@@ -196,11 +196,12 @@ PopupManager* PopupManager::Build(App& app, Object* canvas) {
     title->wrap = true;
     pm->POPUP_TITLE = title;
 
-    UiRect* bodyBlock = Ui::CreateElement(card, "POPUP_BODY_OBJECT", {CONTENT_SIZE.x, 400});
+    UiRect* bodyBlock = Ui::CreateElement(card, "POPUP_BODY_OBJECT", {CONTENT_SIZE.x, 360});
     pm->POPUP_BODY_OBJECT = &bodyBlock->object();
     Text* body = Ui::CreateText(bodyBlock, "Body", "", 40, BODY_INK);
     UiRect::Of(&body->object())->Stretch();
     body->wrap = true;
+    body->verticalAlignment = TextVAlign::Top;
     pm->POPUP_BODY = body;
 
     // Five steps, as stars would have.
@@ -208,6 +209,9 @@ PopupManager* PopupManager::Build(App& app, Object* canvas) {
     pm->RATING = &rating->object();
     Slider* slider = Ui::CreateSlider(rating, "RATING_SLIDER", 0, 5, 0, {640, 60});
     slider->wholeNumbers = true;
+    slider->object().GetComponent<UiImage>()->color = Color::Hex(0xE3E3E3);
+    if (slider->fillRect) slider->fillRect->object().GetComponent<UiImage>()->color = Color::Hex(0xF5A623);
+    if (slider->handleRect) slider->handleRect->object().GetComponent<UiImage>()->color = Color::Hex(0xC77C0E);
     pm->RATING_SLIDER = slider;
 
     // The shown buttons share one row, the one that goes on to the right.
