@@ -2,6 +2,10 @@
 # that a folder builds and tests on its own and the layering stays visible in the build.
 
 set(SKEWER_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # GCC 12 reports -Wrestrict falsely on optimised std::string concatenation (GCC bug 105329).
+  list(APPEND SKEWER_WARNINGS -Wno-restrict)
+endif()
 if(SKEWER_WERROR)
   list(APPEND SKEWER_WARNINGS -Werror)
 endif()

@@ -13,7 +13,10 @@ Backend* Current() {
     return app ? &app->backend() : nullptr;
 }
 
-std::string Folder(const char* overrideVar, const char* xdgVar, const char* homeSuffix) {
+std::string DataFolderPath() {
+    const char* overrideVar = "SKEWER_DATA_DIR";
+    const char* xdgVar = "XDG_DATA_HOME";
+    const char* homeSuffix = ".local/share";
     namespace fs = std::filesystem;
     fs::path dir;
     if (const char* o = std::getenv(overrideVar); o && *o) {
@@ -66,7 +69,6 @@ int Device::ScreenHeight() {
     Backend* b = Current();
     return b ? b->ScreenHeight() : 0;
 }
-std::string Device::DataFolder() { return Folder("SKEWER_DATA_DIR", "XDG_DATA_HOME", ".local/share"); }
-std::string Device::ConfigFolder() { return Folder("SKEWER_CONFIG_DIR", "XDG_CONFIG_HOME", ".config"); }
+std::string Device::DataFolder() { return DataFolderPath(); }
 
 } // namespace skewer

@@ -19,9 +19,10 @@ public:
     // The window (or headless screen) in pixels.
     static int ScreenWidth();
     static int ScreenHeight();
-    // A folder for the player's data (created on first use), and one for configuration.
+    // The folder for the player's data (created on first use): $SKEWER_DATA_DIR, else
+    // $XDG_DATA_HOME/skewer-dash, else ~/.local/share/skewer-dash. The configuration folder is
+    // Config::ConfigDir().
     static std::string DataFolder();
-    static std::string ConfigFolder();
 };
 
 } // namespace skewer
