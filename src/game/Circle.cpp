@@ -3,7 +3,6 @@
 #include <cmath>
 #include <string>
 
-#include "game/Apple.hpp"
 #include "game/GameManager.hpp"
 #include "game/GamePlayManager.hpp"
 #include "game/Knife.hpp"

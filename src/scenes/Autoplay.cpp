@@ -122,7 +122,7 @@ void Autoplay::PlayGame(GamePlayManager& gpm) {
     Circle* circle = gpm.currentCircle.get();
     if (!knife || knife->isFire || !circle || circle->isReleasing() || GameManager::isGameOver) return;
     const double now = Time::timeAsDouble();
-    if (knifeSeen_ != knife) {
+    if (knifeSeen_.get() != knife) {
         knifeSeen_ = knife;
         knifeSeenAt_ = now;
         decidedMistake_ = std::uniform_real_distribution<double>(0, 1)(rng_) < mistakeChance;

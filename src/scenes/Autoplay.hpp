@@ -9,6 +9,7 @@
 namespace skewer {
 
 class Circle;
+class Knife;
 
 // The built-in player. It throws when the knife's landing spot on the rim will be clear of stuck
 // knives as the wheel turns, makes a mistake now and then (so failures and the continue offer
@@ -61,7 +62,7 @@ private:
     double stateSince_ = 0;
     int state_ = -1;
     double nextActionAt_ = 0;
-    const void* knifeSeen_ = nullptr;
+    Ref<Knife> knifeSeen_;  // the knife the current decision is about
     double knifeSeenAt_ = 0;
     bool decidedMistake_ = false;
     bool offerWasShown_ = false;

@@ -429,7 +429,7 @@ void BuildHomeScene(App& app) {
     cam->orthographicSize = 5;
     cam->backgroundColor = BACKDROP;
     Canvas* canvas = Ui::CreateCanvas(app, "HomeCanvas", REFERENCE, 0.5f, 0);
-    Label(canvas, "Title", "SKEWER DASH", 130, ACCENT, {0.5f, 0.5f}, {0, 520}, {1060, 180});
+    Label(canvas, "Title", "SKEWER DASH", 112, ACCENT, {0.5f, 0.5f}, {0, 520}, {1060, 180});
     UiImage* knife = Ui::CreateImage(canvas, "Knife", GameArt::Knife(), {96, 360});
     Rect(knife)->SetPosition({0, 170});
     Text* best = Label(canvas, "BestLabel", "BEST 0", 56, Color::White(), {0.5f, 0.5f}, {0, -120}, {1000, 80}, false);

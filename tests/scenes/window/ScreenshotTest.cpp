@@ -1,4 +1,3 @@
-#ifdef SKEWER_HAS_SDL
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -59,6 +58,10 @@ TEST(ScreenshotTest, AStageInProgressShowsTheWheelTheKnivesAndTheCounter) {
     testing::XvfbDisplay display;
     ASSERT_TRUE(display.ok()) << display.error();
     setenv("SDL_VIDEODRIVER", "x11", 1);
+    // SDL's software renderer, as in the backend's own window tests: the sanitizer's full
+    // unwinding deadlocks against the graphics stack's code generator.
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
     auto backend = SdlBackend::Create(450, 800);
     ASSERT_NE(backend, nullptr);
     {
@@ -130,6 +133,10 @@ TEST(ScreenshotTest, ShareSavesTheScreenInTheSharesFolder) {
     testing::XvfbDisplay display;
     ASSERT_TRUE(display.ok()) << display.error();
     setenv("SDL_VIDEODRIVER", "x11", 1);
+    // SDL's software renderer, as in the backend's own window tests: the sanitizer's full
+    // unwinding deadlocks against the graphics stack's code generator.
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
     auto backend = SdlBackend::Create(450, 800);
     ASSERT_NE(backend, nullptr);
     const auto folder = std::filesystem::temp_directory_path() / ("skewer-shares-" + std::to_string(::getpid()));
@@ -170,4 +177,3 @@ TEST(ScreenshotTest, ShareSavesTheScreenInTheSharesFolder) {
 
 } // namespace
 } // namespace skewer
-#endif
