@@ -18,7 +18,8 @@ SpriteRef StarSprite() {
     std::vector<Vec2> star;
     for (int i = 0; i < 10; ++i) {
         const float r = i % 2 == 0 ? 78.0f : 34.0f;
-        star.push_back(Vec2{0, r}.Rotated(36.0f * static_cast<float>(i)) + Vec2{80, 80});
+        // Image rows grow downwards: the first point is the top of the picture.
+        star.push_back(Vec2{0, -r}.Rotated(36.0f * static_cast<float>(i)) + Vec2{80, 80});
     }
     Art::FillPolygon(img, star, Art::RadialGradient({80, 80}, 80, Color::Hex(0xFFE680), Color::Hex(0xE07020)));
     return Art::MakeSprite(std::move(img), "demo_star");

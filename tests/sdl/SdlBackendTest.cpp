@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "XvfbDisplay.hpp"
+#include "WindowTestSupport.hpp"
 #include "common/LogCapture.hpp"
 #include "platform/App.hpp"
 #include "platform/Art.hpp"
@@ -18,21 +18,12 @@
 
 namespace skewer {
 namespace {
-using testing::XvfbDisplay;
-
-testing::XvfbDisplay* gDisplay = nullptr;
+testing::VirtualWindow* gDisplay = nullptr;
 
 class SdlBackendTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        gDisplay = new XvfbDisplay();
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        // The software renderer, as on a machine without graphics drivers. It also keeps the
-        // graphics stack's code generator out of the test, which deadlocks the sanitizer's full
-        // unwinding (see SanitizerOptions.cpp).
-        setenv("SDL_RENDER_DRIVER", "software", 1);
-        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);  // shown through X11 itself, not OpenGL
+        gDisplay = new testing::VirtualWindow();
     }
     static void TearDownTestSuite() {
         delete gDisplay;
@@ -61,29 +52,7 @@ protected:
     AppEvents lastEvents;
 };
 
-// Reads one pixel of a PNG as 0xRRGGBB.
-class Picture {
-public:
-    explicit Picture(const std::string& path) {
-        SDL_Surface* loaded = IMG_Load(path.c_str());
-        if (!loaded) return;
-        surface_ = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(loaded);
-    }
-    ~Picture() { SDL_FreeSurface(surface_); }
-    Picture(const Picture&) = delete;
-    Picture& operator=(const Picture&) = delete;
-    bool ok() const { return surface_ != nullptr; }
-    int width() const { return surface_->w; }
-    int height() const { return surface_->h; }
-    unsigned At(int x, int y) const {
-        const auto* row = static_cast<const Uint8*>(surface_->pixels) + static_cast<std::ptrdiff_t>(y) * surface_->pitch;
-        return reinterpret_cast<const Uint32*>(row)[x] & 0xFFFFFFu;
-    }
-
-private:
-    SDL_Surface* surface_ = nullptr;
-};
+using testing::Picture;
 
 ::testing::AssertionResult Near(unsigned actual, unsigned expected) {
     for (int shift = 0; shift <= 16; shift += 8) {

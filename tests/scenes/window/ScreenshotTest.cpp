@@ -19,34 +19,12 @@
 #include "platform/sdl/SdlBackend.hpp"
 #include "scenes/Autoplay.hpp"
 #include "scenes/Scenes.hpp"
-#include "sdl/XvfbDisplay.hpp"
+#include "sdl/WindowTestSupport.hpp"
 
 namespace skewer {
 namespace {
 
-// Reads pixels of a PNG as 0xRRGGBB.
-class Picture {
-public:
-    explicit Picture(const std::string& path) {
-        if (SDL_Surface* loaded = IMG_Load(path.c_str())) {
-            surface_ = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-            SDL_FreeSurface(loaded);
-        }
-    }
-    ~Picture() { SDL_FreeSurface(surface_); }
-    Picture(const Picture&) = delete;
-    Picture& operator=(const Picture&) = delete;
-    bool ok() const { return surface_ != nullptr; }
-    int width() const { return surface_->w; }
-    int height() const { return surface_->h; }
-    unsigned At(int x, int y) const {
-        const auto* row = static_cast<const Uint8*>(surface_->pixels) + static_cast<std::ptrdiff_t>(y) * surface_->pitch;
-        return reinterpret_cast<const Uint32*>(row)[x] & 0xFFFFFFu;
-    }
-
-private:
-    SDL_Surface* surface_ = nullptr;
-};
+using testing::Picture;
 
 int Red(unsigned c) { return static_cast<int>((c >> 16) & 0xFF); }
 int Green(unsigned c) { return static_cast<int>((c >> 8) & 0xFF); }
@@ -54,14 +32,8 @@ int Blue(unsigned c) { return static_cast<int>(c & 0xFF); }
 
 // A stage in progress in a real window: the wheel with stuck knives, the labels, the counter.
 TEST(ScreenshotTest, AStageInProgressShowsTheWheelTheKnivesAndTheCounter) {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    testing::XvfbDisplay display;
+    testing::VirtualWindow display;
     ASSERT_TRUE(display.ok()) << display.error();
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    // SDL's software renderer, as in the backend's own window tests: the sanitizer's full
-    // unwinding deadlocks against the graphics stack's code generator.
-    setenv("SDL_RENDER_DRIVER", "software", 1);
-    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
     auto backend = SdlBackend::Create(450, 800);
     ASSERT_NE(backend, nullptr);
     {
@@ -129,14 +101,8 @@ TEST(ScreenshotTest, AStageInProgressShowsTheWheelTheKnivesAndTheCounter) {
 // The share button hands a screenshot of the game-over screen to the share stand-in, which saves
 // it as a PNG in its folder and says where.
 TEST(ScreenshotTest, ShareSavesTheScreenInTheSharesFolder) {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    testing::XvfbDisplay display;
+    testing::VirtualWindow display;
     ASSERT_TRUE(display.ok()) << display.error();
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    // SDL's software renderer, as in the backend's own window tests: the sanitizer's full
-    // unwinding deadlocks against the graphics stack's code generator.
-    setenv("SDL_RENDER_DRIVER", "software", 1);
-    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
     auto backend = SdlBackend::Create(450, 800);
     ASSERT_NE(backend, nullptr);
     const auto folder = std::filesystem::temp_directory_path() / ("skewer-shares-" + std::to_string(::getpid()));
