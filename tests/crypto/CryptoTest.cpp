@@ -1,3 +1,4 @@
+#include "common/Hex.hpp"
 #include "platform/Crypto.hpp"
 
 #include <random>
@@ -15,15 +16,7 @@ Bytes FromHex(std::string_view hex) {
     return out;
 }
 
-std::string ToHex(std::span<const std::uint8_t> bytes) {
-    static constexpr char DIGITS[] = "0123456789abcdef";
-    std::string out;
-    for (std::uint8_t b : bytes) {
-        out += DIGITS[b >> 4];
-        out += DIGITS[b & 15];
-    }
-    return out;
-}
+using testing::ToHex;
 
 TEST(CryptoBase64Test, EncodesAndDecodesTheStandardVectors) {
     const std::pair<std::string_view, std::string_view> cases[] = {

@@ -1,3 +1,4 @@
+#include "common/Hex.hpp"
 #include "storage/StringCipher.hpp"
 
 #include <algorithm>
@@ -20,15 +21,7 @@ using Reason = StringCipherError::Reason;
 
 const std::string PHRASE = "Q7fV2mKp9xLr4TzW8nBc3HsJ6dYg1EuA5oNi0vRt7yMq2kXw9jZb4lFh8sDe";
 
-std::string ToHex(std::span<const std::uint8_t> bytes) {
-    static constexpr char DIGITS[] = "0123456789abcdef";
-    std::string out;
-    for (std::uint8_t b : bytes) {
-        out += DIGITS[b >> 4];
-        out += DIGITS[b & 15];
-    }
-    return out;
-}
+using testing::ToHex;
 
 // A cipher text in the program's layout with a chosen salt and IV, made from the primitives.
 std::string MakeCipherText(std::string_view plain, std::string_view phrase, std::uint8_t saltByte,
