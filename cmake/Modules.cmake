@@ -3,8 +3,9 @@
 
 set(SKEWER_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  # GCC 12 reports -Wrestrict falsely on optimised std::string concatenation (GCC bug 105329).
-  list(APPEND SKEWER_WARNINGS -Wno-restrict)
+  # GCC 12 reports -Wrestrict, -Warray-bounds and -Wstringop-overflow falsely on optimised std::string concatenation
+  # (GCC bugs 105329, 105651); the sanitizers check bounds for real.
+  list(APPEND SKEWER_WARNINGS -Wno-restrict -Wno-array-bounds -Wno-stringop-overflow)
 endif()
 if(SKEWER_WERROR)
   list(APPEND SKEWER_WARNINGS -Werror)
@@ -16,6 +17,33 @@ endif()
 
 function(skewer_apply_warnings target)
   target_compile_options(${target} PRIVATE ${SKEWER_WARNINGS})
+endfunction()
+
+# Precompiled headers keep the build quick on two cores: the standard library and nlohmann/json
+# (which every wire record includes) are parsed once, and the tests' GoogleTest once more. Every
+# library and test reuses one of two headers built with the same flags. The fuzz build instruments
+# its libraries with flags of their own, so it goes without.
+option(SKEWER_PCH "Use precompiled headers" ON)
+set(SKEWER_PCH_HEADERS <algorithm> <cmath> <cstdint> <filesystem> <functional> <map> <memory> <optional>
+    <string> <string_view> <vector> <nlohmann/json.hpp>)
+if(SKEWER_PCH)
+  file(WRITE ${CMAKE_BINARY_DIR}/skewer_pch.cpp "")
+  add_library(skewer_pch STATIC ${CMAKE_BINARY_DIR}/skewer_pch.cpp)
+  target_link_libraries(skewer_pch PUBLIC nlohmann_json::nlohmann_json)
+  target_precompile_headers(skewer_pch PRIVATE ${SKEWER_PCH_HEADERS})
+  skewer_apply_warnings(skewer_pch)
+endif()
+if(SKEWER_PCH AND SKEWER_TESTS)
+  file(WRITE ${CMAKE_BINARY_DIR}/skewer_test_pch.cpp "")
+  add_library(skewer_test_pch STATIC ${CMAKE_BINARY_DIR}/skewer_test_pch.cpp)
+  target_link_libraries(skewer_test_pch PUBLIC nlohmann_json::nlohmann_json GTest::gtest)
+  target_precompile_headers(skewer_test_pch PRIVATE ${SKEWER_PCH_HEADERS} <gtest/gtest.h>)
+  skewer_apply_warnings(skewer_test_pch)
+endif()
+function(skewer_use_pch target kind)
+  if(SKEWER_PCH)
+    target_precompile_headers(${target} REUSE_FROM ${kind})
+  endif()
 endfunction()
 
 # skewer_module(<name> [DIR <dir>] [DEPS <targets...>])
@@ -35,6 +63,7 @@ function(skewer_module name)
   target_include_directories(skewer_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(skewer_${name} PUBLIC ${M_DEPS})
   skewer_apply_warnings(skewer_${name})
+  skewer_use_pch(skewer_${name} skewer_pch)
 endfunction()
 
 # Tests run with SDL's dummy audio driver and its software renderer: the machine may have no sound
@@ -52,6 +81,7 @@ function(skewer_test name)
   target_link_libraries(test_${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   skewer_apply_warnings(test_${name})
+  skewer_use_pch(test_${name} skewer_test_pch)
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "SKEWER_SOURCE_DIR=${PROJECT_SOURCE_DIR};SDL_AUDIODRIVER=dummy;SDL_RENDER_DRIVER=software")
 endfunction()
