@@ -21,6 +21,8 @@ endfunction()
 # Where the settings live.
 skewer_setting(config_dir "" "Configuration folder (empty: $XDG_CONFIG_HOME/skewer-dash or ~/.config/skewer-dash)")
 skewer_setting(settings_file "" "Runtime settings file (empty: settings.ini in the configuration folder)")
+skewer_setting(data_dir "" "The player's data folder (empty: $XDG_DATA_HOME/skewer-dash or ~/.local/share/skewer-dash)")
+skewer_setting(prefs_file "" "The preference store file (empty: prefs.sqlite in the data folder)")
 
 # Secrets and trust.
 skewer_setting(pass_phrase "" "Cipher pass phrase shared with the game server (empty: generated once per user)")

@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
         std::printf("%s", UsageText());
         return 0;
     }
-    if (!options->dataDir.empty()) setenv("SKEWER_DATA_DIR", options->dataDir.c_str(), 1);
+    if (!options->dataDir.empty()) Config::Set("data_dir", options->dataDir);
 
     if (!options->headless && !HasDisplay()) {
         std::fprintf(stderr,
@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const std::string prefsPath = Device::DataFolder() + "/prefs.sqlite";
+    const std::string configuredPrefs = Config::Get("prefs_file");
+    const std::string prefsPath = configuredPrefs.empty() ? Device::DataFolder() + "/prefs.sqlite" : configuredPrefs;
     if (const Prefs::OpenResult opened = Prefs::Open(prefsPath); !opened) {
         std::fprintf(stderr, "skewer-dash: cannot keep the player's data: %s\n", opened.message.c_str());
         return 1;

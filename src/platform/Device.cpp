@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/App.hpp"
+#include "platform/Config.hpp"
 #include "platform/Log.hpp"
 
 namespace skewer {
@@ -14,17 +15,14 @@ Backend* Current() {
 }
 
 std::string DataFolderPath() {
-    const char* overrideVar = "SKEWER_DATA_DIR";
-    const char* xdgVar = "XDG_DATA_HOME";
-    const char* homeSuffix = ".local/share";
     namespace fs = std::filesystem;
     fs::path dir;
-    if (const char* o = std::getenv(overrideVar); o && *o) {
-        dir = o;
-    } else if (const char* x = std::getenv(xdgVar); x && *x) {
+    if (const std::string configured = Config::Get("data_dir"); !configured.empty()) {
+        dir = configured;
+    } else if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) {
         dir = fs::path(x) / "skewer-dash";
     } else if (const char* h = std::getenv("HOME"); h && *h) {
-        dir = fs::path(h) / homeSuffix / "skewer-dash";
+        dir = fs::path(h) / ".local/share" / "skewer-dash";
     } else {
         dir = fs::temp_directory_path() / "skewer-dash";
     }

@@ -19,9 +19,9 @@ public:
     // The window (or headless screen) in pixels.
     static int ScreenWidth();
     static int ScreenHeight();
-    // The folder for the player's data (created on first use): $SKEWER_DATA_DIR, else
-    // $XDG_DATA_HOME/skewer-dash, else ~/.local/share/skewer-dash. The configuration folder is
-    // Config::ConfigDir().
+    // The folder for the player's data (created on first use): the setting "data_dir"
+    // (SKEWER_DATA_DIR), else $XDG_DATA_HOME/skewer-dash, else ~/.local/share/skewer-dash. The
+    // configuration folder is Config::ConfigDir().
     static std::string DataFolder();
 };
 
