@@ -12,6 +12,7 @@
 #include "scenes/GameLevels.hpp"
 #include "scenes/GameScene.hpp"
 #include "scenes/ScenesStartup.hpp"
+#include "shell/PopupManager.hpp"
 
 namespace skewer {
 
@@ -35,9 +36,14 @@ void RegisterScenes(App& app) {
     }
     StartupError().clear();
     if (!Share::Service()) Share::SetService(std::make_shared<ShareFolder>());
-    app.RegisterScene(0, GamePlayManager::HOME_SCENE, [](App& a) { BuildHomeScene(a); });
+    // Every screen carries the popup service, in front of its own canvases.
+    app.RegisterScene(0, GamePlayManager::HOME_SCENE, [](App& a) {
+        BuildHomeScene(a);
+        PopupManager::Build(a);
+    });
     app.RegisterScene(1, GamePlayManager::GAME_SCENE, [](App& a) {
         if (const LevelSet* levels = GameLevels::Current()) BuildGameScene(a, *levels);
+        PopupManager::Build(a);
     });
 }
 
