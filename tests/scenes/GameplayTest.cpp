@@ -7,6 +7,7 @@
 #include "platform/Physics.hpp"
 #include "platform/Render.hpp"
 #include "scenes/GameArt.hpp"
+#include "scenes/PlaceholderAd.hpp"
 
 namespace skewer {
 namespace {
@@ -158,7 +159,21 @@ TEST_F(GameplayTest, AContinueGivesBackTheFailedKnifeAndExactlyTheKnivesLeft) {
     // 0.5 s later the offer; Continue, the placeholder advertisement, then OK.
     ASSERT_TRUE(RunUntil([&] { return Shown(gpm().adsShowView); }, 1));
     Tap(gpm().continueButton);
-    ASSERT_TRUE(RunUntil([&] { return Shown(gpm().okButton); }, 3));
+    // The stand-in advertisement covers the whole screen for a second of game time.
+    ASSERT_TRUE(RunUntil([&] { return PlaceholderAd::instance && PlaceholderAd::instance->isShowing(); }, 0.1));
+    const Ref<Object> ad = PlaceholderAd::instance->view;
+    EXPECT_TRUE(Shown(ad));
+    app.ui().Layout();
+    const ScreenRect cover = UiRect::Of(ad.get())->rect();
+    EXPECT_LE(cover.min.x, 0);
+    EXPECT_LE(cover.min.y, 0);
+    EXPECT_GE(cover.max.x, 720);
+    EXPECT_GE(cover.max.y, 1280);
+    app.Advance(0.9);
+    EXPECT_TRUE(Shown(ad));
+    EXPECT_FALSE(Shown(gpm().okButton));
+    ASSERT_TRUE(RunUntil([&] { return Shown(gpm().okButton); }, 0.2));
+    EXPECT_FALSE(Shown(ad));
     EXPECT_FALSE(Shown(gpm().continueButton));
     EXPECT_FALSE(Shown(gpm().noThanksButton));
     EXPECT_FALSE(Shown(gpm().pointsViewItem));  // the stand-in credits 0 points
