@@ -7,6 +7,8 @@
 #include "common/LogCapture.hpp"
 #include "platform/App.hpp"
 #include "platform/Time.hpp"
+#include "platform/Tween.hpp"
+#include "platform/WallClock.hpp"
 #include "platform/headless/HeadlessBackend.hpp"
 
 namespace skewer {
@@ -62,6 +64,47 @@ TEST_F(LifecycleTest, HooksRunInOrderAndStartPrecedesTheFirstStep) {
     EXPECT_EQ(journal, (std::vector<std::string>{"a:create", "a:enable", "a:start", "a:update", "a:late"}));
     app.AdvanceFrames(1);
     EXPECT_EQ(journal.back(), "a:fixed");
+}
+
+TEST_F(LifecycleTest, EachFrameRunsItsPassesInOrder) {
+    // One pass of each kind notes itself once, in a frame that holds a fixed step.
+    struct Passes : Component {
+        std::vector<std::string>* log = nullptr;
+        bool recording = false;
+        std::set<std::string> seen;
+        void Note(const std::string& what) {
+            if (recording && seen.insert(what).second) log->push_back(what);
+        }
+        void FixedUpdate() override { Note("fixed"); }
+        void Update() override { Note("update"); }
+        void LateUpdate() override { Note("late"); }
+    };
+    struct Doomed : Component {
+        std::vector<std::string>* log = nullptr;
+        void OnDestroy() override { log->push_back("destroy"); }
+    };
+    Passes* p = app.CreateObject("passes")->AddComponent<Passes>();
+    p->log = &journal;
+    Object* doomed = app.CreateObject("doomed");
+    doomed->AddComponent<Doomed>()->log = &journal;
+    app.AdvanceFrames(1);  // 1/60 s: started, no fixed step yet
+    journal.clear();
+
+    p->StartTask([](Passes* self) -> Task {
+        co_await NextFrame();
+        self->Note("task");
+    }(p));
+    p->StartTask([](Passes* self) -> Task {
+        co_await EndOfFrame();
+        self->Note("end of frame");
+    }(p));
+    p->Invoke([p] { p->Note("delayed call"); }, 0);
+    Tween::Value(&p->object(), 0, 1, 1, [p](float) { p->Note("tween"); });
+    app.Destroy(doomed);
+    p->recording = true;
+    app.AdvanceFrames(1);
+    EXPECT_EQ(journal, (std::vector<std::string>{"fixed", "update", "task", "delayed call", "tween", "late",
+                                                 "end of frame", "destroy"}));
 }
 
 TEST_F(LifecycleTest, ObjectCreatedMidFrameStartsBeforeItsFirstUpdate) {
@@ -213,7 +256,9 @@ TEST(AppTeardown, ASecondAppStartsWithEveryStaticReset) {
     {
         App first(std::make_unique<HeadlessBackend>());
         someEvent += [&](int) { ++calls; };
-        first.Advance(1);
+        Time::SetTimeScale(0.5f);
+        WallClock::PinUtcOffset(TimeSpan::FromHours(3));
+        first.Advance(2);
         EXPECT_GT(Time::time(), 0.9f);
     }
     App second(std::make_unique<HeadlessBackend>());
@@ -221,6 +266,9 @@ TEST(AppTeardown, ASecondAppStartsWithEveryStaticReset) {
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(someEvent.ListenerCount(), 0u);
     EXPECT_EQ(Time::time(), 0.0f);
+    EXPECT_EQ(Time::frameCount(), 0);
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+    EXPECT_FALSE(WallClock::PinnedUtcOffset());
     EXPECT_EQ(App::current(), &second);
 }
 
