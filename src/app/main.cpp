@@ -33,15 +33,6 @@ namespace {
 
 constexpr double DEFAULT_HEADLESS_SECONDS = 600;
 
-// Until the start-up sequence fetches the server's settings, the built-in ones are in force.
-void InstallDefaultSettings() {
-    const GameSettings d;
-    GameSettings::Initialize(d.Mediation, d.IsDisabled, d.PointsExchangeRateUSD, d.DEFAULT_eCPM, d.MAX_ACCEPTED_eCPM,
-                             d.MIN_REWARD, d.REWARDED_EARNINGS_TO_POINTS, d.INTERSTITIAL_EARNINGS_TO_POINTS,
-                             d.MAX_POINTS_PER_UPDATE, d.MAX_OFFLINE_POINTS, d.MAX_PENDING_POINTS, -1,
-                             d.RequiredAndroidVersion, d.RequirediOSVersion, d.iOSVersionInReview);
-}
-
 // The push-messaging and local-notification services are stand-ins on this platform; their
 // controllers live on one object that outlasts scene changes.
 void StartDeviceServices(App& app) {
@@ -117,7 +108,8 @@ int main(int argc, char** argv) {
 
     {
         App app(std::move(backend));
-        InstallDefaultSettings();
+        // Until the start-up sequence fetches the server's settings, the built-in ones are in force.
+        GameSettings::InitializeWithDefaults();
         StartDeviceServices(app);
         RegisterScenes(app);
         if (!ScenesStartupError().empty()) {

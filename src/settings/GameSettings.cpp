@@ -104,4 +104,12 @@ void GameSettings::Initialize(std::optional<std::vector<int>> mediation, bool is
     OnInitializationCompleted.Reset();
 }
 
+void GameSettings::InitializeWithDefaults() {
+    const GameSettings d;
+    Initialize(d.Mediation, d.IsDisabled, d.PointsExchangeRateUSD, d.DEFAULT_eCPM, d.MAX_ACCEPTED_eCPM, d.MIN_REWARD,
+               d.REWARDED_EARNINGS_TO_POINTS, d.INTERSTITIAL_EARNINGS_TO_POINTS, d.MAX_POINTS_PER_UPDATE,
+               d.MAX_OFFLINE_POINTS, d.MAX_PENDING_POINTS, -1, d.RequiredAndroidVersion, d.RequirediOSVersion,
+               d.iOSVersionInReview);
+}
+
 } // namespace skewer

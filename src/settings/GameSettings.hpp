@@ -53,6 +53,9 @@ public:
                            double REWARDED_EARNINGS_TO_POINTS, double INTERSTITIAL_EARNINGS_TO_POINTS,
                            int MAX_POINTS_PER_UPDATE, int MAX_OFFLINE_POINTS, int MAX_PENDING_POINTS, int version,
                            int RequiredAndroidVersion, int RequirediOSVersion, int iOSVersionInReview);
+    // Initialize with the built-in defaults and version -1, as when no answer brought settings: the
+    // saved copy stays in force when there is one.
+    static void InitializeWithDefaults();
     // Makes a record from the parameters, saves it under "gameSettings" and makes it Instance.
     static void SaveSettings(std::optional<std::vector<int>> mediation, bool isDisabled,
                              Decimal pointsExchangeRateUSD, Decimal DEFAULT_eCPM, Decimal MAX_ACCEPTED_eCPM,

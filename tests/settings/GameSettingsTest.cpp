@@ -39,14 +39,6 @@ void Initialize(const Received& r) {
                              r.review);
 }
 
-// What the configuration request passes when the server sends no settings.
-void InitializeDefaults() {
-    const GameSettings d;
-    GameSettings::Initialize(d.Mediation, d.IsDisabled, d.PointsExchangeRateUSD, d.DEFAULT_eCPM, d.MAX_ACCEPTED_eCPM,
-                             d.MIN_REWARD, d.REWARDED_EARNINGS_TO_POINTS, d.INTERSTITIAL_EARNINGS_TO_POINTS,
-                             d.MAX_POINTS_PER_UPDATE, d.MAX_OFFLINE_POINTS, d.MAX_PENDING_POINTS, -1,
-                             d.RequiredAndroidVersion, d.RequirediOSVersion, d.iOSVersionInReview);
-}
 
 Received WithVersion(int version, int maxOffline = 9000) {
     Received r;
@@ -75,7 +67,7 @@ protected:
 TEST_F(GameSettingsTest, FirstRunWithoutServerRunsOnTheBuiltInDefaultsAndSavesNothing) {
     EXPECT_FALSE(GameSettings::Instance);
     EXPECT_EQ(GameSettings::getSavedVersion(), -1);
-    InitializeDefaults();
+    GameSettings::InitializeWithDefaults();
 
     ASSERT_TRUE(GameSettings::Instance);
     const GameSettings& s = *GameSettings::Instance;
