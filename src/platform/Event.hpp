@@ -28,7 +28,15 @@ public:
 
     Subscription Add(Handler handler) {
         Subscription subscription{nextId_++};
-        handlers_.push_back({subscription.id, std::make_shared<Handler>(std::move(handler))});
+        handlers_.push_back({subscription.id, std::make_shared<Handler>(std::move(handler)), {}, false});
+        return subscription;
+    }
+    // A subscription that ends with its owner: once the owner's life token is gone the handler is
+    // never called again and is dropped at the next invocation. Components subscribe through
+    // `Component::Subscribe`, so a scene built again does not pile up listeners on dead components.
+    Subscription AddOwned(const std::shared_ptr<const bool>& ownerLife, Handler handler) {
+        Subscription subscription{nextId_++};
+        handlers_.push_back({subscription.id, std::make_shared<Handler>(std::move(handler)), ownerLife, true});
         return subscription;
     }
     void Remove(Subscription subscription) {
@@ -36,24 +44,36 @@ public:
     }
 
     template <class... CallArgs>
-    void Invoke(CallArgs&&... args) const {
+    void Invoke(CallArgs&&... args) {
+        std::erase_if(handlers_, [](const Entry& e) { return e.owned && e.owner.expired(); });
         const std::vector<Entry> snapshot = handlers_;
-        for (const Entry& entry : snapshot) (*entry.handler)(args...);
+        for (const Entry& entry : snapshot) {
+            // An owner destroyed by an earlier handler of this same invocation hears nothing.
+            if (entry.owned && entry.owner.expired()) continue;
+            (*entry.handler)(args...);
+        }
     }
 
     // Back to the single do-nothing handler.
     void Reset() {
         handlers_.clear();
-        handlers_.push_back({0, std::make_shared<Handler>([](Args...) {})});
+        handlers_.push_back({0, std::make_shared<Handler>([](Args...) {}), {}, false});
     }
 
-    // Handlers besides the do-nothing one.
-    std::size_t ListenerCount() const { return handlers_.size() - 1; }
+    // Live handlers besides the do-nothing one.
+    std::size_t ListenerCount() const {
+        std::size_t live = 0;
+        for (const Entry& e : handlers_)
+            if (e.id != 0 && !(e.owned && e.owner.expired())) ++live;
+        return live;
+    }
 
 private:
     struct Entry {
         std::uint64_t id;
         std::shared_ptr<Handler> handler;
+        std::weak_ptr<const bool> owner;
+        bool owned;
     };
     std::vector<Entry> handlers_;
     std::uint64_t nextId_ = 1;

@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/Event.hpp"
 #include "platform/Math.hpp"
 #include "platform/Tasks.hpp"
 
@@ -207,6 +208,13 @@ public:
     CallHandle InvokeRepeating(std::function<void()> fn, float delay, float rate);
     void CancelInvoke(CallHandle handle);
     void CancelInvoke();
+
+    // Subscribes to an event for as long as this component lives: the subscription ends with the
+    // component, and a call that would reach it after its destruction is dropped.
+    template <class... A, class F>
+    typename Event<A...>::Subscription Subscribe(Event<A...>& event, F&& handler) {
+        return event.AddOwned(life_, std::forward<F>(handler));
+    }
 
 protected:
     Component() = default;
