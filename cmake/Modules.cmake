@@ -78,7 +78,8 @@ function(skewer_test name)
     return()  # a test folder still being written
   endif()
   add_executable(test_${name} ${sources})
-  target_link_libraries(test_${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # Every test program can build a headless app.
+  target_link_libraries(test_${name} PRIVATE ${T_DEPS} skewer_headless GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   skewer_apply_warnings(test_${name})
   skewer_use_pch(test_${name} skewer_test_pch)
@@ -94,7 +95,7 @@ function(skewer_bench name)
     return()
   endif()
   add_executable(bench_${name} ${sources})
-  target_link_libraries(bench_${name} PRIVATE ${B_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  target_link_libraries(bench_${name} PRIVATE ${B_DEPS} skewer_headless benchmark::benchmark benchmark::benchmark_main)
   skewer_apply_warnings(bench_${name})
 endfunction()
 

@@ -15,7 +15,7 @@
 
 #include "economy/AccountManager.hpp"
 #include "platform/Prefs.hpp"
-#include "platform/Statics.hpp"
+#include "platform/types/Statics.hpp"
 #include "settings/GameSettings.hpp"
 #include "storage/EncryptedSave.hpp"
 #include "storage/StringCipher.hpp"

@@ -18,7 +18,7 @@
 #include "game/GamePlayManager.hpp"
 #include "game/Knife.hpp"
 #include "platform/App.hpp"
-#include "platform/Log.hpp"
+#include "platform/types/Log.hpp"
 #include "platform/Prefs.hpp"
 #include "platform/Random.hpp"
 #include "platform/headless/HeadlessBackend.hpp"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/Json.hpp"
+#include "platform/types/Json.hpp"
 #include "server/AccountRecords.hpp"
 
 using namespace skewer;

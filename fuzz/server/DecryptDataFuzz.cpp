@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/Crypto.hpp"
-#include "platform/Json.hpp"
+#include "platform/types/Json.hpp"
 #include "server/BaseHTTPService.hpp"
 #include "storage/StringCipher.hpp"
 

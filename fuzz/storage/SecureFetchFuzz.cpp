@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/DateTime.hpp"
-#include "platform/Decimal.hpp"
+#include "platform/types/DateTime.hpp"
+#include "platform/types/Decimal.hpp"
 #include "platform/Prefs.hpp"
 #include "storage/EncryptedSave.hpp"
 #include "storage/StringCipher.hpp"

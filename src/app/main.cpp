@@ -8,9 +8,9 @@
 
 #include "app/Options.hpp"
 #include "platform/App.hpp"
-#include "platform/Config.hpp"
+#include "platform/types/Config.hpp"
 #include "platform/Device.hpp"
-#include "platform/Log.hpp"
+#include "platform/types/Log.hpp"
 #include "platform/Prefs.hpp"
 #include "platform/Time.hpp"
 #include "platform/headless/HeadlessBackend.hpp"

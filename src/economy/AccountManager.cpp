@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "economy/SettingsInForce.hpp"
-#include "platform/Guid.hpp"
-#include "platform/Log.hpp"
-#include "platform/Statics.hpp"
+#include "platform/types/Guid.hpp"
+#include "platform/types/Log.hpp"
+#include "platform/types/Statics.hpp"
 #include "server/BrimoGamesConstants.hpp"
 #include "shell/TimeUtils.hpp"
 #include "storage/EncryptedSave.hpp"

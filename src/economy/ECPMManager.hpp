@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Decimal.hpp"
+#include "platform/types/Decimal.hpp"
 
 namespace skewer {
 

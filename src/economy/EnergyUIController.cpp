@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "economy/AccountManager.hpp"
-#include "platform/DateTime.hpp"
+#include "platform/types/DateTime.hpp"
 #include "server/BrimoGamesConstants.hpp"
 
 namespace skewer {

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/Decimal.hpp"
+#include "platform/types/Decimal.hpp"
 
 namespace skewer {
 

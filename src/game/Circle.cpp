@@ -7,7 +7,7 @@
 #include "game/GamePlayManager.hpp"
 #include "game/Knife.hpp"
 #include "game/SoundManager.hpp"
-#include "platform/Log.hpp"
+#include "platform/types/Log.hpp"
 #include "platform/Physics.hpp"
 #include "platform/Random.hpp"
 #include "platform/Tween.hpp"

@@ -3,11 +3,11 @@
 #include <charconv>
 
 #include "game/GamePlayManager.hpp"
-#include "platform/Log.hpp"
+#include "platform/types/Log.hpp"
 #include "platform/Prefs.hpp"
 #include "platform/Render.hpp"
-#include "platform/Statics.hpp"
-#include "platform/WallClock.hpp"
+#include "platform/types/Statics.hpp"
+#include "platform/types/WallClock.hpp"
 
 namespace skewer {
 

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "platform/App.hpp"
-#include "platform/DateTime.hpp"
+#include "platform/types/DateTime.hpp"
 
 namespace skewer {
 

@@ -6,7 +6,7 @@
 #include "platform/App.hpp"
 #include "platform/Audio.hpp"
 #include "platform/Event.hpp"
-#include "platform/Math.hpp"
+#include "platform/types/Math.hpp"
 #include "platform/Object.hpp"
 
 namespace skewer {

@@ -6,7 +6,7 @@
 #include "game/SoundManager.hpp"
 #include "platform/App.hpp"
 #include "platform/Device.hpp"
-#include "platform/Log.hpp"
+#include "platform/types/Log.hpp"
 #include "platform/Random.hpp"
 #include "platform/Tween.hpp"
 

@@ -1,7 +1,7 @@
 #include "game/KnifeCounter.hpp"
 
 #include "platform/Render.hpp"
-#include "platform/Statics.hpp"
+#include "platform/types/Statics.hpp"
 #include "platform/Ui.hpp"
 
 namespace skewer {

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "platform/App.hpp"
-#include "platform/Math.hpp"
+#include "platform/types/Math.hpp"
 #include "platform/Object.hpp"
 
 namespace skewer {

@@ -4,7 +4,7 @@
 #include "platform/App.hpp"
 #include "platform/Device.hpp"
 #include "platform/Render.hpp"
-#include "platform/Statics.hpp"
+#include "platform/types/Statics.hpp"
 
 namespace skewer {
 

@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/Log.hpp"
+#include "platform/types/Log.hpp"
 #include "platform/Physics.hpp"
-#include "platform/Statics.hpp"
+#include "platform/types/Statics.hpp"
 #include "platform/TimeState.hpp"
 #include "platform/Tween.hpp"
 #include "platform/Ui.hpp"
-#include "platform/WallClock.hpp"
-#include "platform/headless/HeadlessBackend.hpp"
+#include "platform/types/WallClock.hpp"
 
 namespace skewer {
 
@@ -472,6 +471,5 @@ void App::Run() {
     }
 }
 
-HeadlessBackend* App::headless() { return dynamic_cast<HeadlessBackend*>(backend_.get()); }
 
 } // namespace skewer

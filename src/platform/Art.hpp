@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/DrawList.hpp"
-#include "platform/Math.hpp"
+#include "platform/types/Math.hpp"
 
 namespace skewer {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Math.hpp"
+#include "platform/types/Math.hpp"
 #include "platform/Object.hpp"
 
 namespace skewer {

@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "platform/App.hpp"
-#include "platform/Config.hpp"
-#include "platform/Log.hpp"
+#include "platform/types/Config.hpp"
+#include "platform/types/Log.hpp"
 
 namespace skewer {
 namespace {

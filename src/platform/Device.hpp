@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "platform/Math.hpp"
+#include "platform/types/Math.hpp"
 
 namespace skewer {
 

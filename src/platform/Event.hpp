@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Statics.hpp"
+#include "platform/types/Statics.hpp"
 
 namespace skewer {
 

@@ -1,36 +1,37 @@
 #pragma once
-#include <string>
 #include <string_view>
 
-#include "platform/Math.hpp"
-
-// SDL_ttf's font handle, declared as SDL_ttf.h declares it.
-typedef struct _TTF_Font TTF_Font;
+#include "platform/types/Math.hpp"
 
 namespace skewer {
 
-// The game's typeface, DejaVu Sans (regular and bold, from fonts-dejavu-core), opened through
-// SDL2_ttf at pixel sizes on demand. Works without a window, so text measures the same headless.
-// A missing font file is reported once as an error; measuring then falls back to an estimate
-// (0.55 em per character, 1.17 em per line) so that layouts stay usable.
+// How text is measured. A backend installs the real font engine; without one, text is measured
+// by estimate (0.55 em per character, 1.17 em per line) so that layouts stay usable.
+class TextMeasurer {
+public:
+    virtual ~TextMeasurer() = default;
+    // Width of the widest line and height of all lines ("\n" breaks lines), in pixels at this size.
+    virtual Vec2 Measure(std::string_view text, int pixelSize, bool bold) = 0;
+    // Distance from one line to the next, in pixels.
+    virtual float LineHeight(int pixelSize, bool bold) = 0;
+    // Whether real font files are in use.
+    virtual bool Available() = 0;
+};
+
+// The UI's text measurement, through the installed measurer.
 class Fonts {
 public:
-    static constexpr const char* DEFAULT_REGULAR = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    static constexpr const char* DEFAULT_BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-
-    // The font at a pixel size (clamped to 1..1024), or null when the file cannot be opened. The
-    // few most recently used sizes stay open; a pointer stays valid until Get is called for 32
-    // other sizes.
-    static TTF_Font* Get(int pixelSize, bool bold);
-    // Width of the widest line and height of all lines ("\n" breaks lines), in pixels at this size.
     static Vec2 Measure(std::string_view text, int pixelSize, bool bold);
-    // Distance from one line to the next, in pixels.
     static float LineHeight(int pixelSize, bool bold);
-    // Whether the font files open.
     static bool Available();
 
-    // Other font files (tests, configuration). Reset to the defaults when an app is torn down.
-    static void SetFontFiles(std::string regular, std::string bold);
+    // The backend's measurer (it must outlive the app); null goes back to the estimate. Reset to
+    // the estimate when an app is torn down.
+    static void SetMeasurer(TextMeasurer* measurer);
+
+    // The estimate, for measurers whose font files are missing.
+    static Vec2 EstimateMeasure(std::string_view text, int pixelSize);
+    static float EstimateLineHeight(int pixelSize);
 };
 
 } // namespace skewer

@@ -1,6 +1,6 @@
 #pragma once
 #include "platform/Object.hpp"
-#include "platform/Statics.hpp"
+#include "platform/types/Statics.hpp"
 
 namespace skewer {
 

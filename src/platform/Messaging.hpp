@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "platform/Event.hpp"
-#include "platform/Statics.hpp"
+#include "platform/types/Statics.hpp"
 
 namespace skewer {
 

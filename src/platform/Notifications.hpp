@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/DateTime.hpp"
-#include "platform/Statics.hpp"
+#include "platform/types/DateTime.hpp"
+#include "platform/types/Statics.hpp"
 
 namespace skewer {
 

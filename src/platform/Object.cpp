@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "platform/App.hpp"
-#include "platform/Log.hpp"
+#include "platform/types/Log.hpp"
 
 namespace skewer {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/Event.hpp"
-#include "platform/Math.hpp"
+#include "platform/types/Math.hpp"
 #include "platform/Tasks.hpp"
 
 namespace skewer {

@@ -25,7 +25,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Math.hpp"
+#include "platform/types/Math.hpp"
 #include "platform/Object.hpp"
 
 class b2Body;

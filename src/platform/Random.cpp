@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "platform/Statics.hpp"
+#include "platform/types/Statics.hpp"
 
 namespace skewer {
 namespace {

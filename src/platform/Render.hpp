@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/DrawList.hpp"
-#include "platform/Math.hpp"
+#include "platform/types/Math.hpp"
 #include "platform/Object.hpp"
 
 namespace skewer {

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/Log.hpp"
-#include "platform/Statics.hpp"
+#include "platform/types/Log.hpp"
+#include "platform/types/Statics.hpp"
 
 namespace skewer {
 

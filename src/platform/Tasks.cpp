@@ -3,7 +3,7 @@
 #include <exception>
 #include <string>
 
-#include "platform/Log.hpp"
+#include "platform/types/Log.hpp"
 
 namespace skewer {
 

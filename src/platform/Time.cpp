@@ -1,6 +1,6 @@
 #include "platform/Time.hpp"
 
-#include "platform/Statics.hpp"
+#include "platform/types/Statics.hpp"
 #include "platform/Tasks.hpp"
 #include "platform/TimeState.hpp"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/App.hpp"
-#include "platform/Log.hpp"
+#include "platform/types/Log.hpp"
 
 namespace skewer {
 

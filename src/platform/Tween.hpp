@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/Math.hpp"
+#include "platform/types/Math.hpp"
 #include "platform/Object.hpp"
 
 namespace skewer {

@@ -12,7 +12,7 @@
 #include "platform/DrawList.hpp"
 #include "platform/Event.hpp"
 #include "platform/Input.hpp"
-#include "platform/Math.hpp"
+#include "platform/types/Math.hpp"
 #include "platform/Object.hpp"
 
 namespace skewer {

@@ -11,7 +11,7 @@
 #include "game/Knife.hpp"
 #include "platform/App.hpp"
 #include "platform/Physics.hpp"
-#include "platform/Statics.hpp"
+#include "platform/types/Statics.hpp"
 #include "platform/Time.hpp"
 #include "platform/Ui.hpp"
 #include "platform/headless/HeadlessBackend.hpp"

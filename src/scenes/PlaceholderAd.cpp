@@ -1,8 +1,8 @@
 #include "scenes/PlaceholderAd.hpp"
 
 #include "platform/App.hpp"
-#include "platform/Log.hpp"
-#include "platform/Statics.hpp"
+#include "platform/types/Log.hpp"
+#include "platform/types/Statics.hpp"
 
 namespace skewer {
 

@@ -4,7 +4,7 @@
 
 #include "game/GamePlayManager.hpp"
 #include "platform/App.hpp"
-#include "platform/Log.hpp"
+#include "platform/types/Log.hpp"
 #include "platform/Random.hpp"
 #include "platform/Share.hpp"
 #include "platform/sim/ShareFolder.hpp"

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/DateTime.hpp"
-#include "platform/Decimal.hpp"
-#include "platform/Json.hpp"
+#include "platform/types/DateTime.hpp"
+#include "platform/types/Decimal.hpp"
+#include "platform/types/Json.hpp"
 #include "settings/GameSettingsDTO.hpp"
 
 namespace skewer {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/App.hpp"
-#include "platform/Log.hpp"
+#include "platform/types/Log.hpp"
 #include "server/BrimoGamesConstants.hpp"
 #include "storage/StringCipher.hpp"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/Http.hpp"
-#include "platform/Json.hpp"
+#include "platform/types/Json.hpp"
 #include "platform/Object.hpp"
 #include "platform/Tasks.hpp"
 

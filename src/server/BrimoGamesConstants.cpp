@@ -1,7 +1,7 @@
 #include "server/BrimoGamesConstants.hpp"
 
-#include "platform/Config.hpp"
-#include "platform/Statics.hpp"
+#include "platform/types/Config.hpp"
+#include "platform/types/Statics.hpp"
 
 namespace skewer {
 

@@ -2,9 +2,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/Decimal.hpp"
+#include "platform/types/Decimal.hpp"
 #include "platform/Event.hpp"
-#include "platform/Json.hpp"
+#include "platform/types/Json.hpp"
 
 namespace skewer {
 

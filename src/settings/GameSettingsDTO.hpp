@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Decimal.hpp"
-#include "platform/Json.hpp"
+#include "platform/types/Decimal.hpp"
+#include "platform/types/Json.hpp"
 
 namespace skewer {
 

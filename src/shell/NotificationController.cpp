@@ -1,8 +1,8 @@
 #include "shell/NotificationController.hpp"
 
-#include "platform/Log.hpp"
+#include "platform/types/Log.hpp"
 #include "platform/Notifications.hpp"
-#include "platform/Statics.hpp"
+#include "platform/types/Statics.hpp"
 #include "server/BrimoGamesConstants.hpp"
 #include "storage/EncryptedSave.hpp"
 

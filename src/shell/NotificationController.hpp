@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/DateTime.hpp"
+#include "platform/types/DateTime.hpp"
 #include "platform/Object.hpp"
 
 namespace skewer {

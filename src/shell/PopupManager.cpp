@@ -8,8 +8,8 @@
 #include "platform/App.hpp"
 #include "platform/Art.hpp"
 #include "platform/Device.hpp"
-#include "platform/Log.hpp"
-#include "platform/Statics.hpp"
+#include "platform/types/Log.hpp"
+#include "platform/types/Statics.hpp"
 #include "platform/Ui.hpp"
 #include "server/BrimoGamesConstants.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "platform/WallClock.hpp"
+#include "platform/types/WallClock.hpp"
 
 namespace skewer {
 namespace {

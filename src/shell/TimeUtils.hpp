@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/DateTime.hpp"
+#include "platform/types/DateTime.hpp"
 
 namespace skewer {
 

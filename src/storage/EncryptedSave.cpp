@@ -1,7 +1,7 @@
 #include "storage/EncryptedSave.hpp"
 
 #include "platform/Crypto.hpp"
-#include "platform/Log.hpp"
+#include "platform/types/Log.hpp"
 #include "storage/StringCipher.hpp"
 
 namespace skewer {

@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/Json.hpp"
+#include "platform/types/Json.hpp"
 #include "platform/Prefs.hpp"
 
 namespace skewer {

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Log.hpp"
+#include "platform/types/Log.hpp"
 
 namespace skewer::testing {
 

@@ -7,7 +7,7 @@
 
 #include "common/LogCapture.hpp"
 #include "economy/EconomyFixture.hpp"
-#include "platform/Guid.hpp"
+#include "platform/types/Guid.hpp"
 #include "platform/Prefs.hpp"
 #include "storage/EncryptedSave.hpp"
 

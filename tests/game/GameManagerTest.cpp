@@ -5,7 +5,7 @@
 #include "platform/App.hpp"
 #include "platform/Prefs.hpp"
 #include "platform/Render.hpp"
-#include "platform/WallClock.hpp"
+#include "platform/types/WallClock.hpp"
 #include "platform/headless/HeadlessBackend.hpp"
 
 namespace skewer {

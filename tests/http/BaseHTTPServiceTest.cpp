@@ -9,7 +9,7 @@
 
 #include "common/LogCapture.hpp"
 #include "platform/App.hpp"
-#include "platform/Config.hpp"
+#include "platform/types/Config.hpp"
 #include "platform/Http.hpp"
 #include "platform/headless/HeadlessBackend.hpp"
 #include "server/BaseHTTPService.hpp"

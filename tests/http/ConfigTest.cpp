@@ -11,7 +11,7 @@
 
 #include "common/LogCapture.hpp"
 #include "platform/App.hpp"
-#include "platform/Config.hpp"
+#include "platform/types/Config.hpp"
 #include "platform/headless/HeadlessBackend.hpp"
 #include "server/BrimoGamesConstants.hpp"
 #include "support/IsolatedConfig.hpp"

@@ -8,7 +8,7 @@
 #include "platform/App.hpp"
 #include "platform/Time.hpp"
 #include "platform/Tween.hpp"
-#include "platform/WallClock.hpp"
+#include "platform/types/WallClock.hpp"
 #include "platform/headless/HeadlessBackend.hpp"
 
 namespace skewer {

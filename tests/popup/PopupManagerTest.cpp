@@ -6,7 +6,7 @@
 
 #include "common/LogCapture.hpp"
 #include "platform/App.hpp"
-#include "platform/Config.hpp"
+#include "platform/types/Config.hpp"
 #include "platform/Ui.hpp"
 #include "platform/headless/HeadlessBackend.hpp"
 #include "shell/PopupManager.hpp"

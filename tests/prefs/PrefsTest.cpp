@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "common/LogCapture.hpp"
-#include "platform/Statics.hpp"
+#include "platform/types/Statics.hpp"
 #include "storage/TestSupport.hpp"
 
 namespace skewer {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/Guid.hpp"
+#include "platform/types/Guid.hpp"
 #include "server/AccountRecords.hpp"
 
 namespace skewer {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Prefs.hpp"
-#include "platform/Statics.hpp"
+#include "platform/types/Statics.hpp"
 #include "storage/EncryptedSave.hpp"
 #include "storage/StringCipher.hpp"
 #include "storage/TestSupport.hpp"

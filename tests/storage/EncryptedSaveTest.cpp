@@ -6,7 +6,7 @@
 
 #include "common/LogCapture.hpp"
 #include "platform/Crypto.hpp"
-#include "platform/Statics.hpp"
+#include "platform/types/Statics.hpp"
 #include "storage/StringCipher.hpp"
 #include "storage/TestSupport.hpp"
 

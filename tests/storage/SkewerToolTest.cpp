@@ -5,7 +5,7 @@
 
 #include "platform/Crypto.hpp"
 #include "platform/Prefs.hpp"
-#include "platform/Statics.hpp"
+#include "platform/types/Statics.hpp"
 #include "storage/EncryptedSave.hpp"
 #include "storage/StringCipher.hpp"
 #include "storage/TestSupport.hpp"

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <strings.h>
 
-#include "platform/Config.hpp"
+#include "platform/types/Config.hpp"
 #include "platform/Http.hpp"
 
 namespace skewer::testing {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "platform/Config.hpp"
+#include "platform/types/Config.hpp"
 
 namespace skewer::testing {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/DateTime.hpp"
-#include "platform/Statics.hpp"
-#include "platform/WallClock.hpp"
+#include "platform/types/DateTime.hpp"
+#include "platform/types/Statics.hpp"
+#include "platform/types/WallClock.hpp"
 
 namespace skewer {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "common/LogCapture.hpp"
-#include "platform/Decimal.hpp"
+#include "platform/types/Decimal.hpp"
 
 namespace skewer {
 namespace {

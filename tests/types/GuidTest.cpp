@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "platform/Guid.hpp"
+#include "platform/types/Guid.hpp"
 
 namespace skewer {
 namespace {

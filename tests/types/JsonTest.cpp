@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/Json.hpp"
+#include "platform/types/Json.hpp"
 
 namespace skewer {
 namespace {

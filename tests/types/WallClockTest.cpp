@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/Statics.hpp"
-#include "platform/WallClock.hpp"
+#include "platform/types/Statics.hpp"
+#include "platform/types/WallClock.hpp"
 
 namespace skewer {
 namespace {

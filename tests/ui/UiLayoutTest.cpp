@@ -2,6 +2,7 @@
 
 #include "common/LogCapture.hpp"
 #include "platform/Fonts.hpp"
+#include "platform/ttf/TtfFonts.hpp"
 #include "platform/Tween.hpp"
 #include "ui/UiFixture.hpp"
 
@@ -150,7 +151,7 @@ TEST_F(UiLayoutTest, HorizontalAndGridLayouts) {
 }
 
 TEST_F(UiLayoutTest, TextIsMeasuredWithTheRealFontAndWraps) {
-    ASSERT_TRUE(Fonts::Available()) << "install fonts-dejavu-core";
+    ASSERT_TRUE(TtfFonts::Available()) << "install fonts-dejavu-core";
     EXPECT_GT(Fonts::Measure("WWWW", 40, false).x, Fonts::Measure("iiii", 40, false).x * 2);
     EXPECT_GT(Fonts::Measure("Cash Out", 40, true).x, Fonts::Measure("Cash Out", 40, false).x);
     EXPECT_FLOAT_EQ(Fonts::Measure("a\nb\nc", 40, false).y, 3 * Fonts::LineHeight(40, false));
@@ -187,15 +188,15 @@ TEST_F(UiLayoutTest, TextIsMeasuredWithTheRealFontAndWraps) {
 
 TEST_F(UiLayoutTest, MissingFontIsReportedOnceAndMeasuringFallsBack) {
     testing::LogCapture log;
-    Fonts::SetFontFiles("/nonexistent/Sans.ttf", "/nonexistent/Sans-Bold.ttf");
-    EXPECT_EQ(Fonts::Get(30, false), nullptr);
-    EXPECT_EQ(Fonts::Get(31, false), nullptr);
+    TtfFonts::SetFontFiles("/nonexistent/Sans.ttf", "/nonexistent/Sans-Bold.ttf");
+    EXPECT_EQ(TtfFonts::Get(30, false), nullptr);
+    EXPECT_EQ(TtfFonts::Get(31, false), nullptr);
     ASSERT_EQ(log.errors.size(), 1u);
     EXPECT_TRUE(log.HasError("/nonexistent/Sans.ttf"));
     EXPECT_TRUE(log.HasError("fonts-dejavu-core"));
     EXPECT_FLOAT_EQ(Fonts::Measure("abcd", 20, false).x, 4 * 0.55f * 20);
-    Fonts::SetFontFiles(Fonts::DEFAULT_REGULAR, Fonts::DEFAULT_BOLD);
-    EXPECT_NE(Fonts::Get(30, false), nullptr);
+    TtfFonts::SetFontFiles(TtfFonts::DEFAULT_REGULAR, TtfFonts::DEFAULT_BOLD);
+    EXPECT_NE(TtfFonts::Get(30, false), nullptr);
 }
 
 } // namespace

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Json.hpp"
+#include "platform/types/Json.hpp"
 #include "platform/Prefs.hpp"
 #include "storage/StringCipher.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "platform/App.hpp"
 #include "platform/Audio.hpp"
-#include "platform/Statics.hpp"
+#include "platform/types/Statics.hpp"
 
 namespace skewer {
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "platform/App.hpp"
-#include "platform/Config.hpp"
+#include "platform/types/Config.hpp"
 #include "platform/Crypto.hpp"
-#include "platform/Log.hpp"
-#include "platform/Statics.hpp"
+#include "platform/types/Log.hpp"
+#include "platform/types/Statics.hpp"
 #include "platform/Time.hpp"
 
 namespace skewer {

@@ -2,9 +2,16 @@
 
 #include <algorithm>
 
+#include "platform/App.hpp"
 #include "platform/Audio.hpp"
+#include "platform/ttf/TtfFonts.hpp"
 
 namespace skewer {
+
+// Text measures the same as in the window, so layouts are tested as players see them.
+HeadlessBackend::HeadlessBackend(int width, int height) : width_(width), height_(height) { TtfFonts::Install(); }
+
+HeadlessBackend* App::headless() { return dynamic_cast<HeadlessBackend*>(&backend()); }
 
 void HeadlessBackend::Poll(InputState& input, AppEvents& events) {
     clock_ += 1.0 / 60.0;

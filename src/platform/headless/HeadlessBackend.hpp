@@ -11,7 +11,7 @@ namespace skewer {
 // game asked of the device, so tests can check "no sound played" or "the URL was opened".
 class HeadlessBackend : public Backend {
 public:
-    HeadlessBackend(int width = 720, int height = 1280) : width_(width), height_(height) {}
+    HeadlessBackend(int width = 720, int height = 1280);
 
     std::string PlatformName() const override { return "headless"; }
     bool IsHeadless() const override { return true; }

@@ -2,7 +2,7 @@
 // Conversions between the engine's types and Box2D's, for the physics sources only.
 #include <box2d/box2d.h>
 
-#include "platform/Math.hpp"
+#include "platform/types/Math.hpp"
 
 namespace skewer::b2 {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/App.hpp"
-#include "platform/Log.hpp"
+#include "platform/types/Log.hpp"
 #include "platform/Physics.hpp"
 #include "platform/physics/B2.hpp"
 

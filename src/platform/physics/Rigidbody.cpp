@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "platform/App.hpp"
-#include "platform/Log.hpp"
+#include "platform/types/Log.hpp"
 #include "platform/Physics.hpp"
 #include "platform/physics/B2.hpp"
 

@@ -1,4 +1,5 @@
 #include "platform/sdl/SdlBackend.hpp"
+#include "platform/ttf/TtfFonts.hpp"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -11,7 +12,7 @@
 #include <thread>
 
 #include "platform/App.hpp"
-#include "platform/Log.hpp"
+#include "platform/types/Log.hpp"
 #include "platform/Render.hpp"
 #include "platform/Time.hpp"
 #include "platform/Ui.hpp"
@@ -59,6 +60,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(int width, int height, const std:
 }
 
 bool SdlBackend::Open(int width, int height, const std::string& title) {
+    TtfFonts::Install();
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");  // touches come as touches, the mouse as the mouse
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {

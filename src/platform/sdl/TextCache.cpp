@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/Fonts.hpp"
-#include "platform/Log.hpp"
+#include "platform/ttf/TtfFonts.hpp"
+#include "platform/types/Log.hpp"
 
 namespace skewer {
 
@@ -35,7 +35,7 @@ TextCache::Text TextCache::Get(std::string_view text, int fontSize, bool bold, T
     }
 
     Text made;
-    TTF_Font* font = Fonts::Get(fontSize, bold);
+    TTF_Font* font = TtfFonts::Get(fontSize, bold);
     const std::string s(text);
     SDL_Surface* surface = nullptr;
     if (font) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/Log.hpp"
+#include "platform/types/Log.hpp"
 
 namespace skewer {
 namespace {

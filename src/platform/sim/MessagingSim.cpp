@@ -8,8 +8,8 @@
 
 #include "platform/App.hpp"
 #include "platform/Device.hpp"
-#include "platform/Guid.hpp"
-#include "platform/Log.hpp"
+#include "platform/types/Guid.hpp"
+#include "platform/types/Log.hpp"
 
 namespace skewer {
 namespace fs = std::filesystem;

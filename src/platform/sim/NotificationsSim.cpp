@@ -9,10 +9,10 @@
 
 #include "platform/App.hpp"
 #include "platform/Device.hpp"
-#include "platform/Json.hpp"
-#include "platform/Log.hpp"
+#include "platform/types/Json.hpp"
+#include "platform/types/Log.hpp"
 #include "platform/Ui.hpp"
-#include "platform/WallClock.hpp"
+#include "platform/types/WallClock.hpp"
 
 namespace skewer {
 namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/DateTime.hpp"
+#include "platform/types/DateTime.hpp"
 #include "platform/Notifications.hpp"
 #include "platform/Object.hpp"
 

@@ -6,7 +6,7 @@
 
 #include "platform/App.hpp"
 #include "platform/Device.hpp"
-#include "platform/WallClock.hpp"
+#include "platform/types/WallClock.hpp"
 
 namespace skewer {
 

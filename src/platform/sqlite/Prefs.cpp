@@ -5,9 +5,9 @@
 #include <memory>
 #include <system_error>
 
-#include "platform/Log.hpp"
-#include "platform/Statics.hpp"
-#include "platform/WallClock.hpp"
+#include "platform/types/Log.hpp"
+#include "platform/types/Statics.hpp"
+#include "platform/types/WallClock.hpp"
 #include "platform/sqlite/SqlitePrefs.hpp"
 
 namespace skewer {

@@ -6,7 +6,7 @@
 
 #include <sqlite3.h>
 
-#include "platform/Log.hpp"
+#include "platform/types/Log.hpp"
 
 namespace skewer {
 

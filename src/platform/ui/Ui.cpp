@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "platform/App.hpp"
-#include "platform/Log.hpp"
+#include "platform/types/Log.hpp"
 #include "platform/Ui.hpp"
 
 namespace skewer {

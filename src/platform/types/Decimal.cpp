@@ -1,11 +1,11 @@
-#include "platform/Decimal.hpp"
+#include "platform/types/Decimal.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
-#include "platform/Log.hpp"
+#include "platform/types/Log.hpp"
 
 namespace skewer {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/Log.hpp"
+#include "platform/types/Log.hpp"
 
 #include <cstdio>
 

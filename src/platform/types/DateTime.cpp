@@ -1,9 +1,9 @@
-#include "platform/DateTime.hpp"
+#include "platform/types/DateTime.hpp"
 
 #include <cmath>
 #include <ctime>
 
-#include "platform/WallClock.hpp"
+#include "platform/types/WallClock.hpp"
 
 namespace skewer {
 namespace {

@@ -1,8 +1,8 @@
-#include "platform/WallClock.hpp"
+#include "platform/types/WallClock.hpp"
 
 #include <chrono>
 
-#include "platform/Statics.hpp"
+#include "platform/types/Statics.hpp"
 
 namespace skewer {
 namespace {

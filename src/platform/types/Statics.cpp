@@ -1,4 +1,4 @@
-#include "platform/Statics.hpp"
+#include "platform/types/Statics.hpp"
 
 #include <vector>
 

@@ -1,10 +1,9 @@
-#include "platform/Guid.hpp"
+#include "platform/types/Guid.hpp"
 
 #include <random>
 
-#include <openssl/rand.h>
-
-#include "platform/Log.hpp"
+#include "platform/types/Log.hpp"
+#include "platform/types/SystemRandom.hpp"
 
 namespace skewer {
 namespace {
@@ -20,7 +19,7 @@ int HexValue(char c) {
 
 Guid Guid::NewGuid() {
     std::array<std::uint8_t, 16> bytes{};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+    if (!SystemRandomBytes(bytes.data(), bytes.size())) {
         // An identifier, not a secret: the system's random device is good enough when the secure
         // generator is unavailable.
         Log::Error("Secure random generator unavailable for a new Guid");

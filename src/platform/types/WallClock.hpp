@@ -1,7 +1,7 @@
 #pragma once
 #include <optional>
 
-#include "platform/DateTime.hpp"
+#include "platform/types/DateTime.hpp"
 
 namespace skewer {
 

@@ -1,11 +1,11 @@
-#include "platform/Config.hpp"
+#include "platform/types/Config.hpp"
+#include "platform/types/SystemRandom.hpp"
 
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,8 +16,8 @@
 #include <map>
 #include <sstream>
 
-#include "platform/Log.hpp"
-#include "platform/Statics.hpp"
+#include "platform/types/Log.hpp"
+#include "platform/types/Statics.hpp"
 
 namespace skewer {
 namespace {
@@ -151,7 +151,7 @@ std::string GeneratePassPhrase() {
     std::string phrase;
     while (phrase.size() < static_cast<std::size_t>(Config::PASS_PHRASE_LENGTH)) {
         unsigned char buffer[64];
-        if (RAND_bytes(buffer, sizeof buffer) != 1) {
+        if (!SystemRandomBytes(buffer, sizeof buffer)) {
             Log::Error("the secure random generator failed; no pass phrase could be made");
             return {};
         }

@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/DateTime.hpp"
-#include "platform/Decimal.hpp"
+#include "platform/types/DateTime.hpp"
+#include "platform/types/Decimal.hpp"
 
 namespace skewer {
 

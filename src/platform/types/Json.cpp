@@ -1,4 +1,4 @@
-#include "platform/Json.hpp"
+#include "platform/types/Json.hpp"
 
 #include <algorithm>
 #include <charconv>
