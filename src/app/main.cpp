@@ -23,8 +23,6 @@
 #include "platform/sim/MessagingSim.hpp"
 #include "platform/sim/NotificationsSim.hpp"
 #include "settings/GameSettings.hpp"
-#include "shell/FirebaseController.hpp"
-#include "shell/NotificationController.hpp"
 #include "storage/StringCipher.hpp"
 
 using namespace skewer;
@@ -34,15 +32,10 @@ namespace {
 constexpr double DEFAULT_HEADLESS_SECONDS = 600;
 
 // The push-messaging and local-notification services are stand-ins on this platform; their
-// controllers live on one object that outlasts scene changes.
-void StartDeviceServices(App& app) {
+// controllers are scene data (the services object and the home screen).
+void StartDeviceServices() {
     Messaging::SetService(std::make_shared<MessagingSim>());
     Notifications::SetService(std::make_shared<NotificationsSim>());
-    App::BuildScope scope(app);
-    Object* services = app.CreateObject("DeviceServices");
-    services->AddComponent<FirebaseController>();
-    services->AddComponent<NotificationController>();
-    app.KeepAcrossLoads(services);
 }
 
 bool HasDisplay() {
@@ -110,7 +103,7 @@ int main(int argc, char** argv) {
         App app(std::move(backend));
         // Until the start-up sequence fetches the server's settings, the built-in ones are in force.
         GameSettings::InitializeWithDefaults();
-        StartDeviceServices(app);
+        StartDeviceServices();
         RegisterScenes(app);
         if (!ScenesStartupError().empty()) {
             std::fprintf(stderr, "skewer-dash: %s\n", ScenesStartupError().c_str());

@@ -43,9 +43,11 @@ void MainMenu::RateGame() {
 }
 
 TimeSpan MainMenu::GiftTimeLeft() const {
+    // Read before the clock: an absent time reads as the moment of reading, so it is never ahead.
+    const DateTime next = GameManager::NextGiftTime().ToUniversalTime();
     const DateTime now = WallClock::UtcNow();
     const TimeSpan period = TimeSpan::FromMinutes(timeForNextGift);
-    TimeSpan left = GameManager::NextGiftTime().ToUniversalTime() - now;
+    TimeSpan left = next - now;
     if (left > period) {
         GameManager::NextGiftTime((now + period).ToLocalTime());
         left = period;
