@@ -200,7 +200,8 @@ ShopKnife Design(SpriteRef sprite) {
 const std::vector<ShopKnife>& KnifeDesigns() {
     static const std::vector<ShopKnife> designs = [] {
         std::vector<ShopKnife> list;
-        list.push_back(Design(GameArt::Knife()));
+        // The first design is the game's own knife: no template of its own.
+        list.push_back({nullptr, GameArt::Knife()});
         const struct {
             const char* name;
             Image (*paint)();

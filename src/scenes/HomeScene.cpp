@@ -267,6 +267,7 @@ void BuildHomeMenuScene(App& app) {
     Rect(giftApple)->SetPosition({-190, 0});
     giftApple->raycastTarget = false;
     if (Object* l = gift->object().FindChild("Label")) {
+        l->name = "giftLable";
         l->AddComponent<OpacityGroup>();
         menu->giftLableCanvasGroup = l;
         menu->giftLable = l->GetComponent<Text>();
