@@ -13,23 +13,17 @@
 #include "platform/Random.hpp"
 #include "platform/Render.hpp"
 #include "platform/Share.hpp"
-#include "platform/types/Statics.hpp"
 #include "platform/Time.hpp"
 #include "platform/Tween.hpp"
 #include "platform/Ui.hpp"
 
 namespace skewer {
 
-GamePlayManager* GamePlayManager::instance = nullptr;
+Instance<GamePlayManager> GamePlayManager::instance;
 StaticEvent<GamePlayManager::PointsCallback> GamePlayManager::OnShowPointsAd;
 StaticEvent<> GamePlayManager::OnStopGame;
 
 namespace {
-[[maybe_unused]] const bool RESET_REGISTERED = [] {
-    Statics::Register([] { GamePlayManager::instance = nullptr; });
-    return true;
-}();
-
 void Show(const Ref<Object>& o, bool shown) {
     if (Object* obj = o.get()) obj->SetActive(shown);
 }
@@ -77,10 +71,6 @@ void GamePlayManager::OnCreate() {
     Time::SetTargetFrameRate(60);
     Time::SetVSyncCount(0);
     if (!instance) instance = this;
-}
-
-void GamePlayManager::OnDestroy() {
-    if (instance == this) instance = nullptr;
 }
 
 void GamePlayManager::Start() { StartGame(); }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/GamePlayManager.hpp"
+#include "platform/Instance.hpp"
 #include "platform/Object.hpp"
 
 namespace skewer {
@@ -17,7 +18,7 @@ class Knife;
 // scripted taps on the buttons through the UI, in a window by clicking them.
 class Autoplay : public Component {
 public:
-    static Autoplay* instance;
+    static Instance<Autoplay> instance;
 
     explicit Autoplay(std::uint64_t seed) : rng_(seed) {}
 
@@ -48,7 +49,6 @@ public:
 
 protected:
     void OnCreate() override;
-    void OnDestroy() override;
     void LateUpdate() override;
 
 private:
