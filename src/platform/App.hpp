@@ -15,7 +15,6 @@ namespace skewer {
 class PhysicsWorld;
 class TweenSystem;
 class UiSystem;
-class HeadlessBackend;
 
 // A template builds an object tree and returns its root.
 using Template = std::function<Object*(App&)>;
@@ -102,12 +101,15 @@ public:
     void RequestQuit() { quitRequested_ = true; }
 
     Backend& backend() { return *backend_; }
-    // The headless backend, or null when the app runs in a window.
-    HeadlessBackend* headless();
     PhysicsWorld& physics() { return *physics_; }
     TweenSystem& tweens() { return *tweens_; }
     UiSystem& ui() { return *ui_; }
     const InputState& input() const { return input_; }
+    // Queues a player's input for the next frame's input pass, where it follows the backend's own
+    // input down the same path (the frame's input state, then the UI), in the window as headless.
+    // Everything queued before a frame arrives in that frame, in order: a down and an up queued
+    // together are a tap within one frame.
+    void Inject(InputEvent event);
 
     // Delayed and repeating calls of components.
     CallHandle Invoke(Component* owner, std::function<void()> fn, float delay, float rate);
@@ -135,6 +137,7 @@ private:
     void DestroyNow(Object* object);
     void PerformSceneLoad();
     void DeliverAppEvents(const AppEvents& events);
+    void RunInputPass();
     template <class Fn>
     void ForEachLiveComponent(Fn&& fn);
 
@@ -179,6 +182,8 @@ private:
     bool tearingDown_ = false;
     double fixedAccumulator_ = 0;
     InputState input_;
+    std::vector<InputEvent> frameInput_;  // this frame's events, the backend's then the injected
+    std::vector<InputEvent> injected_;
 };
 
 } // namespace skewer
