@@ -153,7 +153,8 @@ Task GamePlayManager::GenerateKnife() {
 }
 
 void GamePlayManager::Update() {
-    if (Input::GetPointerDown()) ThrowOnPress();
+    // A press that a button or a panel took is the UI's, also when its handler hid it since.
+    if (Input::GetPointerDown() && !Input::IsPointerOverUi()) ThrowOnPress();
 }
 
 void GamePlayManager::ThrowOnPress() {

@@ -15,7 +15,6 @@ namespace skewer {
 class PhysicsWorld;
 class TweenSystem;
 class UiSystem;
-class HeadlessBackend;
 
 // A template builds an object tree and returns its root.
 using Template = std::function<Object*(App&)>;
@@ -104,12 +103,15 @@ public:
     void RequestQuit() { quitRequested_ = true; }
 
     Backend& backend() { return *backend_; }
-    // The headless backend, or null when the app runs in a window.
-    HeadlessBackend* headless();
     PhysicsWorld& physics() { return *physics_; }
     TweenSystem& tweens() { return *tweens_; }
     UiSystem& ui() { return *ui_; }
     const InputState& input() const { return input_; }
+    // Queues a player's input for the next frame's input pass, where it follows the backend's own
+    // input down the same path (the frame's input state, then the UI), in the window as headless.
+    // Everything queued before a frame arrives in that frame, in order: a down and an up queued
+    // together are a tap within one frame.
+    void Inject(InputEvent event);
 
     // Delayed and repeating calls of components.
     CallHandle Invoke(Component* owner, std::function<void()> fn, float delay, float rate);
@@ -140,6 +142,7 @@ private:
     void DestroyComponentNow(Component* c);  // OnDisable, OnDestroy once, and its life ends
     // Calls a per-frame hook on every started, enabled component, through the game-code boundary.
     void RunHook(const char* hook, void (Component::*method)());
+    void RunInputPass();
 
     std::unique_ptr<Backend> backend_;
     std::unique_ptr<TaskScheduler> tasks_;
@@ -185,6 +188,8 @@ private:
     bool loadAtFrameEnd_ = false;
     double fixedAccumulator_ = 0;
     InputState input_;
+    std::vector<InputEvent> frameInput_;  // this frame's events, the backend's then the injected
+    std::vector<InputEvent> injected_;
 };
 
 } // namespace skewer
