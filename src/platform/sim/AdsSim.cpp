@@ -145,12 +145,17 @@ void AdsSim::Initialize(std::function<void()> ready) {
 
 void AdsSim::UpdateSettings(const AdOrder& order) {
     ++updateSettingsCalls_;
+    lastOrder_ = order;
     mediation_[Index(SupportedAdTypes::Banner)] = order.bannerMediation;
     mediation_[Index(SupportedAdTypes::Interstitial)] = order.interstitialMediation;
     mediation_[Index(SupportedAdTypes::Rewarded)] = order.rewardedMediation;
-    // Networks the new order does not name go behind every named one, in their old order.
+    // Networks the new order does not name go behind every named one, in their old order, and get
+    // no share of a weighting.
     for (Network& n : networks_)
-        for (auto& s : n.settings) s.Order = s.Order + 1000000;
+        for (auto& s : n.settings) {
+            s.Order = s.Order + 1000000;
+            s.Weight = 0;
+        }
     for (const MediationSettings& m : order.advertisers) {
         Network* n = Find(m.advertiser);
         if (!n) continue;  // a network this layer does not carry

@@ -75,6 +75,8 @@ public:
     bool initialized() const { return initialized_; }
     int initializeCalls() const { return initializeCalls_; }
     int updateSettingsCalls() const { return updateSettingsCalls_; }
+    // The order last handed over, as given (codes this layer does not carry included).
+    const std::optional<AdOrder>& lastOrder() const { return lastOrder_; }
     bool adsRemoved() const { return removed_; }
     // The network codes in the order they are tried for `type` under OrderMediation (carried
     // networks only).
@@ -132,6 +134,7 @@ private:
     bool initialized_ = false;
     int initializeCalls_ = 0;
     int updateSettingsCalls_ = 0;
+    std::optional<AdOrder> lastOrder_;
     std::deque<Scripted> script_;
     std::vector<Shown> shown_;
     bool showing_ = false;
