@@ -1,51 +1,29 @@
 #include "server/GeneralHTTPService.hpp"
 
+#include <utility>
+
+#include "platform/types/Log.hpp"
+
 namespace skewer {
 
-template <class Io, class R> static bool GameItemFields(Io& io, R& v) {
-    io("StoreId", v.StoreId);
-    io("GameId", v.GameId);
-    io("GameName", v.GameName);
-    io("isFeatured", v.isFeatured);
-    return io.Ok();
-}
-
-void to_json(Json& j, const GameItem& v) {
-    JsonObjectWriter out(j);
-    GameItemFields(out, v);
-}
-
-bool from_json(const Json& j, GameItem& v) {
-    JsonObjectReader in(j);
-    return GameItemFields(in, v);
-}
-
-template <class Io, class R> static bool MoreGamesResponseFields(Io& io, R& v) {
-    io("Succeeded", v.Succeeded);
-    io("GamesData", v.GamesData);
-    return io.Ok();
-}
-
-void to_json(Json& j, const MoreGamesResponse& v) {
-    JsonObjectWriter out(j);
-    MoreGamesResponseFields(out, v);
-}
-
-bool from_json(const Json& j, MoreGamesResponse& v) {
-    JsonObjectReader in(j);
-    return MoreGamesResponseFields(in, v);
-}
-
-void GeneralHTTPService::FetchAllGames(GamesCallback completionCallback) {
+void GeneralHTTPService::FetchAllGames(GamesHandler completionCallback) {
     Get(
         allGamesEndpoint,
-        [completionCallback = std::move(completionCallback)](std::optional<std::string> text) {
-            if (text && !text->empty() && *text != NETWORK_ERROR)
+        [done = std::move(completionCallback)](std::optional<std::string> text) {
+            std::optional<std::vector<GameItem>> games;
+            if (text && !text->empty() && *text != NETWORK_ERROR) {
                 if (std::optional<MoreGamesResponse> reply = ParseJson<MoreGamesResponse>(*text)) {
-                    completionCallback(reply->GamesData);
-                    return;
+                    games = std::move(reply->GamesData);
+                    if (games) {
+                        const std::size_t dropped =
+                            std::erase_if(*games, [](const GameItem& g) { return !g.HasSafeIdentifiers(); });
+                        if (dropped > 0)
+                            Log::Error("the catalogue held " + std::to_string(dropped) +
+                                       " entries with unusable store or game identifiers; they are left out");
+                    }
                 }
-            completionCallback(std::nullopt);
+            }
+            if (done) done(std::move(games));
         },
         true);
 }

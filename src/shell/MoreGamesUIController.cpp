@@ -70,8 +70,8 @@ bool MoreGamesUIController::IsThisGame(const GameItem& item) {
     return Lower(item.GameId.value_or("")) == Lower(BrimoGamesConstants::GAME_ID);
 }
 
-bool MoreGamesUIController::IsListable(const std::optional<GameItem>& item) {
-    return item && item->GameId && !item->GameId->empty() && item->StoreId && !item->StoreId->empty();
+bool MoreGamesUIController::IsListable(const GameItem& item) {
+    return item.GameId && !item.GameId->empty() && item.StoreId && !item.StoreId->empty();
 }
 
 bool MoreGamesUIController::ShouldRefreshGames() const {
@@ -112,9 +112,9 @@ void MoreGamesUIController::loadGamesInList(const std::optional<GameList>& games
         return;
     }
     std::set<std::string> icons;
-    for (const std::optional<GameItem>& game : *games) {
-        if (!IsListable(game) || IsThisGame(*game)) continue;
-        if (std::optional<std::string> url = IconUrl(game->GameId)) icons.insert(*url);
+    for (const GameItem& game : *games) {
+        if (!IsListable(game) || IsThisGame(game)) continue;
+        if (std::optional<std::string> url = IconUrl(game.GameId)) icons.insert(*url);
         if (!entryTemplate || !listParent) continue;
         Object* entry = app().Instantiate(entryTemplate, {0, 0}, 0, listParent.get());
         if (GameItemController* controller = entry->GetComponent<GameItemController>()) {
@@ -127,26 +127,26 @@ void MoreGamesUIController::loadGamesInList(const std::optional<GameList>& games
             }
         }
     }
-    for (const std::optional<GameItem>& game : *games)
-        if (IsListable(game) && IsThisGame(*game))
-            if (std::optional<std::string> url = IconUrl(game->GameId)) icons.insert(*url);
+    for (const GameItem& game : *games)
+        if (IsListable(game) && IsThisGame(game))
+            if (std::optional<std::string> url = IconUrl(game.GameId)) icons.insert(*url);
     // The icon cache follows the catalogue: games that left it leave the cache.
     if (ImageDownloader* downloader = ImageDownloader::instance) downloader->KeepOnly(icons);
     setupFeaturedGame(*games);
 }
 
 void MoreGamesUIController::setupFeaturedGame(const GameList& games) {
-    const std::optional<GameItem>* featured = nullptr;
-    for (const std::optional<GameItem>& game : games)
-        if (IsListable(game) && game->isFeatured) {
+    const GameItem* featured = nullptr;
+    for (const GameItem& game : games)
+        if (IsListable(game) && game.isFeatured) {
             featured = &game;
             break;
         }
     if (!featured) return;
-    if (IsThisGame(**featured)) {
+    if (IsThisGame(*featured)) {
         featured = nullptr;
-        for (const std::optional<GameItem>& game : games)
-            if (IsListable(game) && !IsThisGame(*game)) {
+        for (const GameItem& game : games)
+            if (IsListable(game) && !IsThisGame(game)) {
                 featured = &game;
                 break;
             }

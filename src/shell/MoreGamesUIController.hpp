@@ -6,9 +6,12 @@
 #include "platform/App.hpp"
 #include "platform/Object.hpp"
 #include "platform/Ui.hpp"
+#include "server/CatalogueRecords.hpp"
 #include "server/GeneralHTTPService.hpp"
 
 namespace skewer {
+
+using GameList = std::vector<GameItem>;
 
 // One entry of the more-games list.
 class GameItemController : public Component {
@@ -55,8 +58,8 @@ public:
     // Opens the store page of a catalogue entry.
     static void OpenStoreFor(const GameItem& item);
     static bool IsThisGame(const GameItem& item);
-    // Entries that can be listed: present, with a GameId and a StoreId.
-    static bool IsListable(const std::optional<GameItem>& item);
+    // Entries that can be listed: with a GameId and a StoreId.
+    static bool IsListable(const GameItem& item);
 
 protected:
     void Start() override;

@@ -47,7 +47,7 @@ protected:
         Prefs::Close();
     }
 
-    HeadlessBackend& backend() { return *app.headless(); }
+    HeadlessBackend& backend() { return *headless; }
 
     void LoadHome() {
         ASSERT_TRUE(app.LoadSceneNow("HomeScene"));
@@ -107,7 +107,8 @@ protected:
     }
 
     IsolatedConfig config;
-    App app{std::make_unique<HeadlessBackend>()};
+    HeadlessBackend* headless = new HeadlessBackend(720, 1280);
+    App app{std::unique_ptr<Backend>(headless)};
 };
 
 } // namespace skewer::testing
