@@ -20,8 +20,12 @@
 #include "scenes/ScenesStartup.hpp"
 #include "platform/Messaging.hpp"
 #include "platform/Notifications.hpp"
+#include "platform/Ads.hpp"
+#include "platform/Surveys.hpp"
+#include "platform/sim/AdsSim.hpp"
 #include "platform/sim/MessagingSim.hpp"
 #include "platform/sim/NotificationsSim.hpp"
+#include "platform/sim/SurveySim.hpp"
 #include "settings/GameSettings.hpp"
 #include "storage/StringCipher.hpp"
 
@@ -31,11 +35,16 @@ namespace {
 
 constexpr double DEFAULT_HEADLESS_SECONDS = 600;
 
-// The push-messaging and local-notification services are stand-ins on this platform; their
-// controllers are scene data (the services object and the home screen).
-void StartDeviceServices() {
+// The push-messaging, local-notification, advertising and survey services are stand-ins on this
+// platform; their controllers are scene data (the services object and the home screen). Headless,
+// advertisements play themselves through to the end.
+void StartDeviceServices(bool headless) {
     Messaging::SetService(std::make_shared<MessagingSim>());
     Notifications::SetService(std::make_shared<NotificationsSim>());
+    auto ads = std::make_shared<AdsSim>();
+    ads->playsItself = headless;
+    Ads::SetService(ads);
+    Surveys::SetService(std::make_shared<SurveySim>());
 }
 
 bool HasDisplay() {
@@ -103,7 +112,7 @@ int main(int argc, char** argv) {
         App app(std::move(backend));
         // Until the start-up sequence fetches the server's settings, the built-in ones are in force.
         GameSettings::InitializeWithDefaults();
-        StartDeviceServices();
+        StartDeviceServices(options->headless);
         RegisterScenes(app);
         if (!ScenesStartupError().empty()) {
             std::fprintf(stderr, "skewer-dash: %s\n", ScenesStartupError().c_str());

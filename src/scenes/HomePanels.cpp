@@ -1,5 +1,6 @@
 #include "scenes/HomePanels.hpp"
 
+#include "ads/AdsController.hpp"
 #include "economy/UserController.hpp"
 #include "game/GameManager.hpp"
 #include "game/GeneralFunction.hpp"
@@ -7,11 +8,13 @@
 #include "game/ScreenFader.hpp"
 #include "game/SettingUI.hpp"
 #include "game/Toast.hpp"
+#include "platform/Ads.hpp"
 #include "platform/Art.hpp"
 #include "platform/Audio.hpp"
 #include "scenes/GameArt.hpp"
 #include "scenes/HomeKnives.hpp"
 #include "server/GeneralHTTPService.hpp"
+#include "server/UserHTTPService.hpp"
 #include "shell/FirebaseController.hpp"
 #include "shell/ImageDownloader.hpp"
 #include "shell/PackageInstanceKeeper.hpp"
@@ -85,7 +88,16 @@ void BuildServices(App& app) {
     services->AddComponent<PackageInstanceKeeper>();
     services->AddComponent<FirebaseController>();
     services->AddComponent<ImageDownloader>();
-    services->AddComponent<UserController>();
+    // With a mediation layer (the stand-in on this platform) the ads controller answers the
+    // game's and the shop's advertisements; without one the placeholder advertisement does.
+    if (Ads::Service()) services->AddComponent<AdsController>();
+}
+
+// The game scene's points controller: awards of its advertisements reach it.
+void BuildGamePoints(App& app) {
+    Object* points = app.CreateObject("GamePoints");
+    points->AddComponent<UserHTTPService>();
+    points->AddComponent<UserController>();
 }
 
 void BuildToast(App& app) {
@@ -261,6 +273,7 @@ void BuildShared(App& app, bool home) {
     controller->gameMaster = GameMasterTemplate();
     controller->sceneName = home ? "HomeScene" : "GameScene";
     BuildServices(app);
+    if (!home) BuildGamePoints(app);
     BuildToast(app);
     BuildShop(app);
     BuildSettings(app);

@@ -1,6 +1,7 @@
 #include "scenes/HomeScene.hpp"
 
 #include "economy/AccountManager.hpp"
+#include "economy/EnergyUIController.hpp"
 #include "economy/UserController.hpp"
 #include "game/GameManager.hpp"
 #include "game/GeneralFunction.hpp"
@@ -16,7 +17,9 @@
 #include "scenes/HighScoreLabel.hpp"
 #include "scenes/HomePanels.hpp"
 #include "scenes/HomeStartup.hpp"
+#include "server/AuthenticationHTTPService.hpp"
 #include "server/GeneralHTTPService.hpp"
+#include "server/UserHTTPService.hpp"
 #include "settings/GameSettings.hpp"
 #include "shell/GameVersionController.hpp"
 #include "shell/InternetController.hpp"
@@ -26,6 +29,7 @@
 #include "shell/RatingPopupTimer.hpp"
 #include "shell/ShareController.hpp"
 #include "shell/SpecialPopupController.hpp"
+#include "surveys/SurveyController.hpp"
 
 namespace skewer {
 namespace {
@@ -249,14 +253,24 @@ void BuildHomeMenuScene(App& app) {
     canvas->object().AddComponent<CanvasHelper>();
     auto* menu = canvas->object().AddComponent<MainMenu>();
 
-    Label(canvas, "Title", "SKEWER DASH", 112, ACCENT, {0.5f, 0.5f}, {0, 720}, {1060, 180});
-    Text* best = Label(canvas, "BestLabel", "BEST 0", 50, Color::White(), {0.5f, 0.5f}, {0, 610}, {1000, 80}, false);
+    // The points balance and the energy, top left.
+    Text* pointsLabel = Label(canvas, "pointsLbl", "0", 52, Color::White(), {0, 1}, {40, -40}, {420, 70});
+    pointsLabel->alignment = TextAlign::Left;
+    Label(canvas, "pointsCaption", "POINTS", 30, Color::Hex(0xBBBBBB), {0, 1}, {40, -105}, {420, 40}, false)->alignment =
+        TextAlign::Left;
+    Text* energyLabel = Label(canvas, "energyLbl", "20/20", 44, GREEN, {0, 1}, {40, -150}, {420, 60});
+    energyLabel->alignment = TextAlign::Left;
+    Label(canvas, "energyCaption", "ENERGY", 30, Color::Hex(0xBBBBBB), {0, 1}, {40, -205}, {420, 40}, false)->alignment =
+        TextAlign::Left;
+
+    Label(canvas, "Title", "SKEWER DASH", 112, ACCENT, {0.5f, 0.5f}, {0, 650}, {1060, 180});
+    Text* best = Label(canvas, "BestLabel", "BEST 0", 50, Color::White(), {0.5f, 0.5f}, {0, 550}, {1000, 80}, false);
     best->object().AddComponent<HighScoreLabel>()->label = best;
     UiImage* glow = Ui::CreateImage(canvas, "KnifeGlow", GameArt::Glow(), {420, 420}, Color::Hex(0xFFC93C, 0.6f));
-    Rect(glow)->SetPosition({0, 330});
+    Rect(glow)->SetPosition({0, 300});
     glow->raycastTarget = false;
     UiImage* knife = Ui::CreateImage(canvas, "selectedKnifeImage", GameArt::Knife(), {100, 375});
-    Rect(knife)->SetPosition({0, 330});
+    Rect(knife)->SetPosition({0, 300});
     knife->raycastTarget = false;
     menu->selectedKnifeImage = knife;
 
@@ -305,8 +319,11 @@ void BuildHomeMenuScene(App& app) {
                  {"OptionsButton", "OPTIONS", options}};
     for (const auto& s : small) {
         Object* target = s.opens;
-        MakeButton(row, s.name, s.label, {0, 0}, {300, 110}, GREY, [target] { target->SetActive(true); }, 34);
+        MakeButton(row, s.name, s.label, {0, 0}, {230, 110}, GREY, [target] { target->SetActive(true); }, 30);
     }
+    // Shown by the survey offer while the player may take a survey.
+    Button* surveyButton = MakeButton(row, "SurveysButton", "SURVEYS", {0, 0}, {230, 110}, Color::Hex(0x2E9E8F), nullptr, 30);
+    surveyButton->object().SetActive(false);
     auto* menuToggle = services->AddComponent<GameuUIController>();
     menuToggle->smallMenuElements = {&row->object()};
 
@@ -318,20 +335,30 @@ void BuildHomeMenuScene(App& app) {
 
     BuildConnectivity(app);
 
-    // The start-up: rating prompt, launch counter, version gate, come-back reminder, sequence.
+    // The start-up: the sequence first (it listens ahead of the points controller), the points
+    // controller with its displays, the survey offer, the rating prompt and launch counter, the
+    // version gate and the come-back reminder.
+    services->AddComponent<AuthenticationHTTPService>();
+    services->AddComponent<HomeStartup>();
+    services->AddComponent<UserHTTPService>();
+    auto* energy = services->AddComponent<EnergyUIController>();
+    energy->textObjects = {energyLabel};
+    auto* points = services->AddComponent<UserController>();
+    points->pointsDisplays = {pointsLabel};
+    auto* surveys = services->AddComponent<SurveyController>();
+    surveys->surveyOfferDisplays = {&surveyButton->object()};
+    surveyButton->onClick += Call(surveys, &SurveyController::showOfferWall);
+
     auto* rating = services->AddComponent<RatingPopupTimer>();
     auto* special = services->AddComponent<SpecialPopupController>();
     special->howToPopup = howTo;
     special->ratingPopupController = rating;
-    special->registerPoints = [](int points, const std::string&, double, bool) {
-        Log::Info("the rating reward of " + std::to_string(points) + " points waits for the points controller");
+    Ref<UserController> pointsRef(points);
+    special->registerPoints = [pointsRef](int award, const std::string& adsProvider, const Decimal& eCPM, bool isSurvey) {
+        if (UserController* controller = pointsRef.get()) controller->registerPoints(award, adsProvider, eCPM, isSurvey, nullptr);
     };
     services->AddComponent<GameVersionController>();
     services->AddComponent<NotificationController>();
-    auto* startup = services->AddComponent<HomeStartup>();
-    // Until the sign-in controller decides, every start is a guest's with the built-in or saved
-    // settings.
-    startup->decideSession = [] { GameSettings::InitializeWithDefaults(); };
 }
 
 } // namespace skewer

@@ -1,34 +1,37 @@
 #pragma once
-#include <functional>
-#include <string>
-#include <vector>
-
 #include "platform/Object.hpp"
+#include "server/AuthenticationHTTPService.hpp"
 
 namespace skewer {
 
 // The start-up sequence, run on every start of the home screen, in order:
 //  1. the screen's components start on their own (launch counter, push client, come-back
 //     reminder, connectivity watch);
-//  2. the session is decided: the sign-in controller's seat (`decideSession`), which for a guest
-//     installs the server's settings (here the built-in or saved ones until the status endpoint
-//     lands);
-//  3. installing settings raises the early and the full settings events (version gate; ads and
-//     surveys when they land);
-//  4. the points controller answers the start-up (`answerStartup`).
+//  2. the session is decided: a guest fetches the server's status and settings and raises
+//     `AuthController::OnInitializedGuestWithConfig`; a stored account raises
+//     `OnSilentSignInCompleted` (until the sign-in flows land, after the same settings fetch);
+//  3. the answer installs the settings (or the built-in or saved ones when the server cannot be
+//     reached), which raises the early and the full settings events: the version gate, the ads
+//     controller and the survey offer;
+//  4. the points controller answers the start-up event.
 // Each step writes one "start-up:" line to the log.
 class HomeStartup : public Component {
 public:
-    std::function<void()> decideSession;
-    std::function<void()> answerStartup;
+    Ref<AuthenticationHTTPService> authService;  // found on the same object unless set
 
     static constexpr const char* LOG_PREFIX = "start-up: ";
+    // The session has been decided and its start-up event raised.
+    bool done() const { return done_; }
 
 protected:
+    void OnCreate() override;
     void Start() override;
 
 private:
     Task Run();
+    void DecideSession();
+    void Finish(bool guest);
+    bool done_ = false;
 };
 
 } // namespace skewer

@@ -40,7 +40,7 @@ void SpecialPopupController::Start() {
         ratingPopupController->TryShowRatingPopup(
             std::to_string(points) + " Free Points!",
             [award, points] {
-                if (award) award(points, "", 0.0, false);
+                if (award) award(points, "", Decimal::Zero(), false);
             },
             nullptr);
     }

@@ -3,6 +3,7 @@
 
 #include "platform/Audio.hpp"
 #include "platform/Object.hpp"
+#include "platform/types/Decimal.hpp"
 #include "shell/RatingPopupTimer.hpp"
 
 namespace skewer {
@@ -14,7 +15,7 @@ class SpecialPopupController : public Component {
 public:
     // The award entry of the points controller, set in the scene: (points, ads provider, eCPM,
     // is survey).
-    std::function<void(int, const std::string&, double, bool)> registerPoints;
+    std::function<void(int, const std::string&, const Decimal&, bool)> registerPoints;
     Ref<Object> howToPopup;
     Ref<RatingPopupTimer> ratingPopupController;
     int POINTS_TO_REWARD_FOR_RATING = 100;

@@ -17,11 +17,13 @@
 #include "platform/headless/HeadlessBackend.hpp"
 #include "platform/types/Config.hpp"
 #include "platform/types/WallClock.hpp"
+#include "scenes/HomeStartup.hpp"
 #include "scenes/Scenes.hpp"
 #include "settings/GameSettings.hpp"
 #include "shell/PopupManager.hpp"
 #include "storage/EncryptedSave.hpp"
 #include "storage/StringCipher.hpp"
+#include "support/Frames.hpp"
 #include "support/IsolatedConfig.hpp"
 
 namespace skewer::testing {
@@ -49,9 +51,14 @@ protected:
 
     HeadlessBackend& backend() { return *headless; }
 
+    // Loads the home scene and runs frames until its start-up has decided the session.
     void LoadHome() {
         ASSERT_TRUE(app.LoadSceneNow("HomeScene"));
-        app.AdvanceFrames(2);
+        ASSERT_TRUE(RunFramesUntil(app, [&] {
+            HomeStartup* startup = Component<HomeStartup>("HomeServices");
+            return startup && startup->done();
+        }));
+        app.AdvanceFrames(1);
     }
     // The first object of that name, shown or not.
     Object* Named(const std::string& name) const {

@@ -15,14 +15,14 @@ TEST_F(StartupTest, EveryHomeStartRunsTheSequenceInOrder) {
     LogCapture log;
     for (int start = 0; start < 2; ++start) {
         log.infos.clear();
-        ASSERT_TRUE(app.LoadSceneNow("HomeScene"));
-        app.AdvanceFrames(3);
+        LoadHome();
         std::vector<std::string> steps;
         for (const std::string& line : log.infos)
             if (line.rfind("start-up: ", 0) == 0 && line.find("launch") == std::string::npos) steps.push_back(line.substr(10));
-        EXPECT_EQ(steps, (std::vector<std::string>{"1 screen components started", "2 deciding the session",
+        EXPECT_EQ(steps, (std::vector<std::string>{"1 screen components started",
+                                                    "2 guest: fetching the server's status and settings",
                                                     "3 settings installed (early)", "3 settings installed",
-                                                    "4 the points controller answers"}))
+                                                    "4 guest start: the points controller answers"}))
             << "start " << start;
         ASSERT_TRUE(app.LoadSceneNow("GameScene"));
         app.AdvanceFrames(2);
