@@ -2,11 +2,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/Drive.hpp"
 #include "app/Options.hpp"
+#include "backend/GameServer.hpp"
 #include "platform/App.hpp"
 #include "platform/types/Config.hpp"
 #include "platform/Device.hpp"
@@ -25,7 +28,11 @@
 #include "platform/sim/AdsSim.hpp"
 #include "platform/sim/MessagingSim.hpp"
 #include "platform/sim/NotificationsSim.hpp"
+#include "platform/sim/SignInKey.hpp"
+#include "platform/sim/SignInSim.hpp"
 #include "platform/sim/SurveySim.hpp"
+#include "platform/SignIn.hpp"
+#include "server/BrimoGamesConstants.hpp"
 #include "settings/GameSettings.hpp"
 #include "storage/StringCipher.hpp"
 
@@ -35,16 +42,61 @@ namespace {
 
 constexpr double DEFAULT_HEADLESS_SECONDS = 600;
 
-// The push-messaging, local-notification, advertising and survey services are stand-ins on this
-// platform; their controllers are scene data (the services object and the home screen). Headless,
-// advertisements play themselves through to the end.
-void StartDeviceServices(bool headless) {
-    Messaging::SetService(std::make_shared<MessagingSim>());
-    Notifications::SetService(std::make_shared<NotificationsSim>());
-    auto ads = std::make_shared<AdsSim>();
-    ads->playsItself = headless;
-    Ads::SetService(ads);
-    Surveys::SetService(std::make_shared<SurveySim>());
+// The push-messaging, local-notification, advertising, survey and sign-in services are stand-ins
+// on this platform; their controllers are scene data (the services object and the home screen).
+// Headless, advertisements play themselves through to the end unless the drive scripts them.
+DriveStandIns StartDeviceServices(bool headless, bool drive) {
+    DriveStandIns s;
+    s.push = std::make_shared<MessagingSim>();
+    s.notifications = std::make_shared<NotificationsSim>();
+    s.ads = std::make_shared<AdsSim>();
+    s.ads->playsItself = headless;
+    s.surveys = std::make_shared<SurveySim>();
+    Messaging::SetService(s.push);
+    Notifications::SetService(s.notifications);
+    Ads::SetService(s.ads);
+    Surveys::SetService(s.surveys);
+    if (drive) {
+        std::string error;
+        if (std::shared_ptr<SignInKey> key = SignInKey::LoadOrCreate(Device::DataFolder(), error)) {
+            s.google = std::make_shared<GoogleSignInSim>(key);
+            s.facebook = std::make_shared<FacebookSim>(key, Config::Get("facebook_app_id"));
+            SignIn::SetGoogle(s.google);
+            SignIn::SetFacebook(s.facebook);
+        } else {
+            Log::Error("the sign-in stand-ins cannot start: " + error);
+        }
+    }
+    return s;
+}
+
+bool IsLoopback(const std::string& url) {
+    for (const char* host : {"://127.0.0.1", "://localhost", "://[::1]"})
+        if (url.find(host) != std::string::npos) return true;
+    return false;
+}
+
+// Without --server-url, a game server configured on this machine is the program's own: it starts
+// here, on a free port, with its database in the player's data folder.
+std::unique_ptr<backend::GameServer> StartLocalServer() {
+    backend::ServerConfig config;
+    config.database = Device::DataFolder() + "/server.sqlite";
+    config.passPhrase = StringCipher::passPhrase;
+    config.workers = 2;
+    auto server = std::make_unique<backend::GameServer>(std::move(config));
+    try {
+        server->Start();
+    } catch (const std::exception& e) {
+        Log::Error(std::string("the local game server cannot start: ") + e.what());
+        return nullptr;
+    }
+    Log::Info("the local game server serves on " + server->BaseUrl());
+    return server;
+}
+
+void UseServer(const std::string& url) {
+    Config::Set("server_url", url);
+    Config::Set("dev_server_url", url);
 }
 
 bool HasDisplay() {
@@ -108,11 +160,17 @@ int main(int argc, char** argv) {
         }
     }
 
+    std::unique_ptr<backend::GameServer> localServer;
+    if (options->serverUrl.empty() && IsLoopback(BrimoGamesConstants::SERVER_URL_BASE())) localServer = StartLocalServer();
+
     {
         App app(std::move(backend));
+        // Set after the app exists: settings set in code last for the life of one app.
+        if (!options->serverUrl.empty()) UseServer(options->serverUrl);
+        else if (localServer) UseServer(localServer->BaseUrl());
         // Until the start-up sequence fetches the server's settings, the built-in ones are in force.
         GameSettings::InitializeWithDefaults();
-        StartDeviceServices(options->headless);
+        DriveStandIns standIns = StartDeviceServices(options->headless, options->drive);
         RegisterScenes(app);
         if (!ScenesStartupError().empty()) {
             std::fprintf(stderr, "skewer-dash: %s\n", ScenesStartupError().c_str());
@@ -126,9 +184,17 @@ int main(int argc, char** argv) {
         }
         if (options->autoplay) EnableAutoplay(app, options->seedGiven ? options->seed : 1);
 
+        if (options->drive) {
+            Drive drive(app, std::move(standIns));
+            drive.Run(std::cin, std::cout);
+            app.RequestQuit();
+        }
+
         const double limit = options->maxSeconds > 0 ? options->maxSeconds
                                                      : (options->headless ? DEFAULT_HEADLESS_SECONDS : 0);
-        if (options->headless) {
+        if (options->drive) {
+            // Driven to its end above.
+        } else if (options->headless) {
             const long long frames = std::llround(limit / App::HEADLESS_STEP);
             for (long long f = 0; f < frames && !app.quitRequested(); ++f) app.AdvanceFrames(1);
             PrintSummary(app, options->autoplay);
@@ -139,6 +205,7 @@ int main(int argc, char** argv) {
             if (options->autoplay || limit > 0) PrintSummary(app, options->autoplay);
         }
     }
+    if (localServer) localServer->Stop();
     Prefs::Close();
     return 0;
 }
