@@ -25,17 +25,22 @@ void ImageDownloader::GetTexture(const std::string& url, TextureHandler resultHa
 }
 
 void ImageDownloader::StartTextureDownload(const std::string& url, TextureHandler resultHandler) {
+    auto [pending, first] = waiting_.try_emplace(url);
+    pending->second.push_back(std::move(resultHandler));
+    if (!first) return;
     Ref<ImageDownloader> self(this);
-    StartTask(DownloadTexture(url, [self, url, resultHandler](SpriteRef texture) {
-        if (!texture || !self) {
-            resultHandler(nullptr);
-            return;
+    StartTask(DownloadTexture(url, [self, url](SpriteRef texture) {
+        if (!self) return;
+        std::vector<TextureHandler> handlers = std::move(self->waiting_[url]);
+        self->waiting_.erase(url);
+        if (texture) {
+            self->textureMap.emplace(url, texture);
+            self->SaveTextures();
+            self->FetchTextures();
+            auto it = self->textureMap.find(url);
+            texture = it != self->textureMap.end() ? it->second : nullptr;
         }
-        self->textureMap.emplace(url, texture);
-        self->SaveTextures();
-        self->FetchTextures();
-        auto it = self->textureMap.find(url);
-        resultHandler(it != self->textureMap.end() ? it->second : nullptr);
+        for (const TextureHandler& handler : handlers) handler(texture);
     }));
 }
 

@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/DrawList.hpp"
 #include "platform/Instance.hpp"
@@ -38,6 +39,8 @@ protected:
 
 private:
     Task DownloadTexture(std::string url, TextureHandler onTextureDownloaded);
+    // Handlers waiting for an icon already being downloaded: one download per icon.
+    std::map<std::string, std::vector<TextureHandler>> waiting_;
 };
 
 } // namespace skewer

@@ -13,6 +13,7 @@
 #include "platform/Prefs.hpp"
 #include "platform/Random.hpp"
 #include "platform/Render.hpp"
+#include "platform/Time.hpp"
 #include "platform/Ui.hpp"
 #include "platform/headless/HeadlessBackend.hpp"
 #include "platform/types/Config.hpp"
