@@ -59,9 +59,8 @@ std::string TextField(const Json& command, const char* key, bool required = true
 }
 
 double NumberField(const Json& command, const char* key) {
-    const Json& v = Field(command, key);
-    if (!v.is_number()) throw DriveError{std::string("\"") + key + "\" must be a number"};
-    const double d = v.get<double>();
+    double d = 0;
+    if (!ReadJsonValue(Field(command, key), d)) throw DriveError{std::string("\"") + key + "\" must be a number"};
     if (!std::isfinite(d)) throw DriveError{std::string("\"") + key + "\" must be a finite number"};
     return d;
 }
