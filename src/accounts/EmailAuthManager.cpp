@@ -90,8 +90,7 @@ void EmailAuthManager::SignInWithEmailSilently(Callback signInCompleted) {
         if (!r.Succeeded && IsCredentialRejection(r.ErrorMessage)) {
             // The server no longer takes these credentials: the player is a guest from now on. The
             // pending points carry their e-mail and stay for when that account comes back.
-            deleteLocalAccount();
-            AccountManager::RemoveAccount();
+            AccountManager::RemoveAccount(true);
         }
         signInCompleted(std::move(r));
     });

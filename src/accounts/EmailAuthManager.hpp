@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "economy/AccountManager.hpp"
 #include "platform/Object.hpp"
 #include "platform/types/DateTime.hpp"
 #include "platform/types/Json.hpp"
@@ -29,7 +30,7 @@ class EmailAuthManager {
 public:
     using Callback = std::function<void(std::optional<AuthenticationResponse>)>;
 
-    static constexpr const char* LOCAL_ACCOUNT_KEY = "LocalAccountData";
+    static constexpr const char* LOCAL_ACCOUNT_KEY = AccountManager::LOCAL_CREDENTIALS_KEY;
     static constexpr const char* RESET_PASSWORD_KEY = "resetPassword";
     static constexpr const char* VERIFY_EMAIL_KEY = "verifyEmail";
 

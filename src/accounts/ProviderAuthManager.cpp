@@ -17,8 +17,7 @@ const std::vector<std::string> FACEBOOK_PERMISSIONS{"public_profile", "email"};
 Task InitTimeout(std::weak_ptr<bool> alive, ProviderAuthManager* manager, double seconds) {
     co_await RealSeconds(seconds);
     if (alive.expired()) co_return;
-    Log::Error("the Facebook platform did not report its initialisation in time; the start-up goes on");
-    manager->FacebbokInitCallback();
+    manager->InitTimedOut();
 }
 
 } // namespace
@@ -67,6 +66,12 @@ void ProviderAuthManager::Initialize(std::function<void()> completed) {
             if (!alive.expired()) OnHideGame(shown);
         });
     if (App* app = App::current()) app->StartTask(InitTimeout(alive_, this, BrimoGamesConstants::REQUEST_TIMEOUT()));
+}
+
+void ProviderAuthManager::InitTimedOut() {
+    if (initAnswered_) return;
+    Log::Error("the Facebook platform did not report its initialisation in time; the start-up goes on");
+    FacebbokInitCallback();
 }
 
 void ProviderAuthManager::FacebbokInitCallback() {

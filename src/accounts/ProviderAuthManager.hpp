@@ -51,6 +51,8 @@ public:
     void OnFacebookSilentAuthFinished(const FacebookLoginStatusResult& result);
     void FacebbokInitCallback();
     void OnHideGame(bool isgameshown);
+    // The request timeout passed without Facebook's answer.
+    void InitTimedOut();
 
     bool isLinkingGoogleAccount = false;
     GoogleSignInConfiguration configuration;
