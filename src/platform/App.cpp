@@ -479,7 +479,10 @@ void App::Frame(double dt) {
     tweens_->Update(static_cast<float>(clock.deltaTime), static_cast<float>(clock.unscaledDeltaTime));
     RunHook("LateUpdate", &Component::LateUpdate);
     ui_->Layout();
+    // Bodies are drawn between their last two steps, by how far the clock has run into the next.
+    physics_->BeginDrawPoses(static_cast<float>(std::clamp(fixedAccumulator_ / FIXED_STEP, 0.0, 1.0)));
     backend_->Present(*this);
+    physics_->EndDrawPoses();
     tasks_->RunEndOfFrame(clock.frameCount);
     RunDestruction(false);
     inFrame_ = false;
