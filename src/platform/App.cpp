@@ -33,7 +33,6 @@ App* App::current() { return gCurrent; }
 App::App(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {
     if (gCurrent) Log::Error("a second app was created while another one runs; the newest one is current");
     gCurrent = this;
-    detail::Clocks() = detail::TimeState{};
     // Headless, the wall clock moves with the frames, so hours of refills pass in a test.
     if (backend_->IsHeadless() && !WallClock::IsManual()) WallClock::SetUtcNow(WallClock::UtcNow());
     tasks_ = std::make_unique<TaskScheduler>();
@@ -172,7 +171,7 @@ void App::Deactivate(Object* object) { DeactivateTree(object, true); }
 void App::Destroy(Object* object, float delay) {
     if (!object || object->destroyRequested_) return;
     if (delay > 0) {
-        pendingDestroy_.push_back({Ref<Object>(object), detail::Clocks().time + delay});
+        pendingDestroy_.push_back({Ref<Object>(object), clocks_.time + delay});
         return;
     }
     object->destroyRequested_ = true;
@@ -277,7 +276,7 @@ void App::RunDestruction(bool everything) {
             std::erase_if(o.components_, [c](const std::unique_ptr<Component>& u) { return u.get() == c; });
         }
         std::vector<Object*> due;
-        const double now = detail::Clocks().time;
+        const double now = clocks_.time;
         for (auto& d : pendingDestroy_) {
             Object* o = d.object.get();
             if (o && (everything || d.due <= now + CLOCK_TOLERANCE)) due.push_back(o);
@@ -416,7 +415,7 @@ void App::DeliverAppEvents(const AppEvents& events) {
 CallHandle App::Invoke(Component* owner, std::function<void()> fn, float delay, float rate) {
     if (owner && owner->destroyed_) return {};  // from its own OnDestroy: it would never run
     const std::uint64_t id = nextCallId_++;
-    calls_.push_back({id, owner, std::move(fn), detail::Clocks().time + std::max(0.0f, delay), rate, false});
+    calls_.push_back({id, owner, std::move(fn), clocks_.time + std::max(0.0f, delay), rate, false});
     return CallHandle{id};
 }
 
@@ -431,7 +430,7 @@ void App::CancelInvokesOf(const Component* owner) {
 }
 
 void App::RunDelayedCalls() {
-    const double now = detail::Clocks().time;
+    const double now = clocks_.time;
     const std::size_t count = calls_.size();
     for (std::size_t i = 0; i < count; ++i) {
         if (calls_[i].cancelled || calls_[i].due > now + CLOCK_TOLERANCE) continue;
@@ -451,7 +450,7 @@ void App::RunDelayedCalls() {
 void App::Frame(double dt) {
     if (pendingScene_ >= 0) PerformSceneLoad();
     inFrame_ = true;
-    auto& clock = detail::Clocks();
+    auto& clock = clocks_;
     clock.frameCount += 1;
     clock.unscaledDeltaTime = dt;
     clock.unscaledTime += dt;
