@@ -33,8 +33,10 @@ App* App::current() { return gCurrent; }
 App::App(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {
     if (gCurrent) Log::Error("a second app was created while another one runs; the newest one is current");
     gCurrent = this;
-    // Headless, the wall clock moves with the frames, so hours of refills pass in a test.
-    if (backend_->IsHeadless() && !WallClock::IsManual()) WallClock::SetUtcNow(WallClock::UtcNow());
+    backend_->app_ = this;
+    // A backend whose wall clock moves with the frames gets a manual clock, so hours of refills
+    // pass in a test.
+    if (backend_->WallClockFollowsFrames() && !WallClock::IsManual()) WallClock::SetUtcNow(WallClock::UtcNow());
     tasks_ = std::make_unique<TaskScheduler>();
     physics_ = std::make_unique<PhysicsWorld>(*this);
     tweens_ = std::make_unique<TweenSystem>();
@@ -274,6 +276,7 @@ void App::RunDestruction(bool everything) {
             DestroyComponentNow(c);
             std::replace(components_.begin(), components_.end(), c, static_cast<Component*>(nullptr));
             std::erase_if(o.components_, [c](const std::unique_ptr<Component>& u) { return u.get() == c; });
+            o.ForgetLookups();
         }
         std::vector<Object*> due;
         const double now = clocks_.time;
@@ -447,6 +450,27 @@ void App::RunDelayedCalls() {
     std::erase_if(calls_, [](const PendingCall& c) { return c.cancelled; });
 }
 
+void App::Inject(InputEvent event) { injected_.push_back(std::move(event)); }
+
+void App::RunInputPass() {
+    AppEvents events;
+    frameInput_.clear();
+    backend_->Poll(frameInput_, events);
+    // Swapped, not copied: both buffers keep their room, so a steady frame allocates nothing.
+    if (!injected_.empty()) {
+        if (frameInput_.empty()) {
+            frameInput_.swap(injected_);
+        } else {
+            for (InputEvent& e : injected_) frameInput_.push_back(std::move(e));
+        }
+        injected_.clear();
+    }
+    input_.BeginFrame();
+    for (const InputEvent& e : frameInput_) input_.Apply(e);
+    DeliverAppEvents(events);
+    ui_->ProcessInput(frameInput_, input_);
+}
+
 void App::Frame(double dt) {
     if (pendingScene_ >= 0) PerformSceneLoad();
     inFrame_ = true;
@@ -457,12 +481,7 @@ void App::Frame(double dt) {
     clock.deltaTime = std::min(dt, MAX_DELTA) * clock.timeScale;
     clock.time += clock.deltaTime;
 
-    AppEvents events;
-    input_.pointerDown = input_.pointerUp = input_.backKeyUp = input_.backspace = input_.submit = false;
-    input_.text.clear();
-    backend_->Poll(input_, events);
-    DeliverAppEvents(events);
-    ui_->ProcessInput(input_);
+    RunInputPass();
 
     RunStarts();
     fixedAccumulator_ += clock.deltaTime;
@@ -503,7 +522,7 @@ void App::AdvanceFrames(int frames) {
 void App::Run() {
     while (!quitRequested_) {
         const double dt = backend_->WaitForNextFrame();
-        if (backend_->IsHeadless() && WallClock::IsManual()) WallClock::Advance(dt);
+        if (backend_->WallClockFollowsFrames() && WallClock::IsManual()) WallClock::Advance(dt);
         Frame(dt);
     }
 }

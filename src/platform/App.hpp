@@ -18,7 +18,6 @@ class PhysicsWorld;
 class Renderer;
 class TweenSystem;
 class UiSystem;
-class HeadlessBackend;
 
 // A template builds an object tree and returns its root.
 using Template = std::function<Object*(App&)>;
@@ -115,8 +114,6 @@ public:
     void RequestQuit() { quitRequested_ = true; }
 
     Backend& backend() { return *backend_; }
-    // The headless backend, or null when the app runs in a window.
-    HeadlessBackend* headless();
     PhysicsWorld& physics() { return *physics_; }
     TweenSystem& tweens() { return *tweens_; }
     UiSystem& ui() { return *ui_; }
@@ -124,6 +121,11 @@ public:
     // The clocks behind Time; every app starts its own at zero.
     detail::TimeState& clocks() { return clocks_; }
     const InputState& input() const { return input_; }
+    // Queues a player's input for the next frame's input pass, where it follows the backend's own
+    // input down the same path (the frame's input state, then the UI), in the window as headless.
+    // Everything queued before a frame arrives in that frame, in order: a down and an up queued
+    // together are a tap within one frame.
+    void Inject(InputEvent event);
 
     // Delayed and repeating calls of components.
     CallHandle Invoke(Component* owner, std::function<void()> fn, float delay, float rate);
@@ -154,6 +156,7 @@ private:
     void DestroyComponentNow(Component* c);  // OnDisable, OnDestroy once, and its life ends
     // Calls a per-frame hook on every started, enabled component, through the game-code boundary.
     void RunHook(const char* hook, void (Component::*method)());
+    void RunInputPass();
 
     detail::TimeState clocks_;
     RenderRegistry render_;
@@ -201,6 +204,8 @@ private:
     bool loadAtFrameEnd_ = false;
     double fixedAccumulator_ = 0;
     InputState input_;
+    std::vector<InputEvent> frameInput_;  // this frame's events, the backend's then the injected
+    std::vector<InputEvent> injected_;
 };
 
 } // namespace skewer
