@@ -90,5 +90,21 @@ TEST(Interpolation, ABodyTeleportedByGameCodeIsDrawnWhereItWasPut) {
     EXPECT_LT(x.back(), 200.0f + 300.0f / 60 * 1.05f);
 }
 
+TEST(Interpolation, AKinematicBodyTurnedDynamicIsDrawnWhereItIs) {
+    Flight f = Launch();
+    f.body->SetBodyType(BodyType::Kinematic);
+    f.app->Frame(1.0 / 60);
+    f.app->Frame(1.0 / 60);  // made at -4 in this frame's step
+    for (int i = 0; i < 20; ++i) {
+        f.body->transform().localPosition.x += 0.1f;  // then carried by code
+        f.app->Frame(1.0 / 60);
+    }
+    // Back where it was made, and thrown, in one frame.
+    f.body->transform().SetPosition({-4, 0});
+    f.body->SetBodyType(BodyType::Dynamic);
+    f.app->Frame(0.001);  // no step in this frame
+    EXPECT_FLOAT_EQ(f.recorder->drawnX.back(), 100.0f);
+}
+
 }  // namespace
 }  // namespace skewer

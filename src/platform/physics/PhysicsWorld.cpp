@@ -242,7 +242,8 @@ void PhysicsWorld::BeginDrawPoses(float alpha) {
     // First pick the bodies, then move them: a body under another one reads its pose through it.
     for (Rigidbody* rb : bodies_) {
         b2Body* b = rb->body_;
-        if (!b || rb->type_ != BodyType::Dynamic || !b->IsEnabled()) continue;
+        // A body turned dynamic or woken since the step has no two stepped poses yet.
+        if (!b || rb->type_ != BodyType::Dynamic || !b->IsEnabled() || rb->teleport_) continue;
         const Transform& t = rb->object().transform();
         // Moved by game code since the step (a teleport): drawn where it was put, no smear.
         if (!(t.position() == rb->writtenPosition_) || t.angle() != rb->writtenAngle_) continue;
