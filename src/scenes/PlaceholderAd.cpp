@@ -14,9 +14,7 @@ void PlaceholderAd::OnCreate() {
     }
     instance = this;
     app().KeepAcrossLoads(&object());
-    GamePlayManager::OnShowPointsAd += [self = Ref<PlaceholderAd>(this)](const GamePlayManager::PointsCallback& callback) {
-        if (PlaceholderAd* ad = self.get()) ad->Show(callback);
-    };
+    Subscribe(GamePlayManager::OnShowPointsAd, [this](const GamePlayManager::PointsCallback& callback) { Show(callback); });
 }
 
 void PlaceholderAd::Show(GamePlayManager::PointsCallback callback) {
