@@ -156,7 +156,9 @@ void UiSystem::Layout() {
         if (c->isActiveAndEnabled() && !c->object().destroyRequested() && !HasCanvasAbove(c->object()))
             roots.push_back(c);
     }
-    std::stable_sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) {
+    // Creation order breaks ties, so a plain sort is stable (std::stable_sort would take a buffer
+    // from the heap every frame).
+    std::sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) {
         return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder : a->order_ < b->order_;
     });
     const ScreenRect screen{{0, 0}, {width, height}};
