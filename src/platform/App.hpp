@@ -81,7 +81,9 @@ public:
     // Loads at the start of the next frame; an unknown scene is logged and nothing changes.
     bool LoadScene(std::string_view name);
     bool LoadScene(int buildIndex);
-    // Loads at once (start-up and tests).
+    // Loads at once outside a frame (start-up and tests). Called from inside a frame (a hook, a
+    // task, a delayed call, a UI or event handler) it loads at the end of that frame instead, so
+    // that nothing the running code still uses is freed under it.
     bool LoadSceneNow(std::string_view name);
     const std::string& activeSceneName() const { return activeScene_; }
     int activeSceneIndex() const;
@@ -137,9 +139,10 @@ private:
     void DestroyNow(Object* object);
     void PerformSceneLoad();
     void DeliverAppEvents(const AppEvents& events);
+    void DestroyComponentNow(Component* c);  // OnDisable, OnDestroy once, and its life ends
+    // Calls a per-frame hook on every started, enabled component, through the game-code boundary.
+    void RunHook(const char* hook, void (Component::*method)());
     void RunInputPass();
-    template <class Fn>
-    void ForEachLiveComponent(Fn&& fn);
 
     std::unique_ptr<Backend> backend_;
     std::unique_ptr<TaskScheduler> tasks_;
@@ -180,6 +183,9 @@ private:
     int pendingScene_ = -1;
     bool quitRequested_ = false;
     bool tearingDown_ = false;
+    bool inFrame_ = false;
+    bool loadingScene_ = false;
+    bool loadAtFrameEnd_ = false;
     double fixedAccumulator_ = 0;
     InputState input_;
     std::vector<InputEvent> frameInput_;  // this frame's events, the backend's then the injected

@@ -258,6 +258,7 @@ private:
     bool created_ = false;
     bool started_ = false;
     bool enabledCalled_ = false;
+    bool destroyed_ = false;  // OnDestroy has run (or never will): its life token is gone
 };
 
 } // namespace skewer

@@ -12,7 +12,6 @@
 #include "platform/App.hpp"
 #include "platform/Device.hpp"
 #include "platform/Physics.hpp"
-#include "platform/types/Statics.hpp"
 #include "platform/Time.hpp"
 #include "platform/Ui.hpp"
 #include "scenes/GameScene.hpp"
@@ -20,14 +19,9 @@
 
 namespace skewer {
 
-Autoplay* Autoplay::instance = nullptr;
+Instance<Autoplay> Autoplay::instance;
 
 namespace {
-[[maybe_unused]] const bool RESET_REGISTERED = [] {
-    Statics::Register([] { Autoplay::instance = nullptr; });
-    return true;
-}();
-
 // How long a player looks before acting, in seconds of game time.
 constexpr double REACTION = 0.15;
 constexpr double PANEL_DELAY = 0.6;
@@ -53,10 +47,6 @@ void Autoplay::OnCreate() {
     }
     instance = this;
     app().KeepAcrossLoads(&object());
-}
-
-void Autoplay::OnDestroy() {
-    if (instance == this) instance = nullptr;
 }
 
 bool Autoplay::Waited(double seconds) const {

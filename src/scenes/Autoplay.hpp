@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/GamePlayManager.hpp"
+#include "platform/Instance.hpp"
 #include "platform/Object.hpp"
 
 namespace skewer {
@@ -18,7 +19,7 @@ class Knife;
 // window.
 class Autoplay : public Component {
 public:
-    static Autoplay* instance;
+    static Instance<Autoplay> instance;
 
     explicit Autoplay(std::uint64_t seed) : rng_(seed) {}
 
@@ -49,7 +50,6 @@ public:
 
 protected:
     void OnCreate() override;
-    void OnDestroy() override;
     void LateUpdate() override;
 
 private:

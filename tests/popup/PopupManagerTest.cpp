@@ -270,6 +270,17 @@ TEST_F(PopupTest, RateItRunsTheCallbackBeforeOpeningTheStore) {
     EXPECT_EQ(backend->urlsOpened.size(), 1u);
 }
 
+TEST_F(PopupTest, RateItOpensTheStoreEvenWhenItsCallbackFreedThePopup) {
+    // Outside a frame a scene load is immediate: the callback frees the panel and its component.
+    app.RegisterScene(0, "Elsewhere", [](App& a) { a.CreateObject("elsewhere"); });
+    Ref<PopupManager> ref(popup);
+    popup->ShowPopup(PopupType::Rating, "Rate us", "", nullptr, nullptr, nullptr, nullptr,
+                     [&] { app.LoadSceneNow("Elsewhere"); }, IconStyle::HAPPY);
+    popup->Action_RATE_IT();
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(backend->urlsOpened, std::vector<std::string>{"market://details?id=com.brimo.skewerdash"});
+}
+
 TEST_F(PopupTest, StoreLinkThatCannotOpenIsLoggedAndThePanelStillCloses) {
     backend->openUrlResult = false;
     testing::LogCapture log;
