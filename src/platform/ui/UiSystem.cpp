@@ -314,7 +314,8 @@ void UiSystem::ProcessInput(const std::vector<InputEvent>& events, const InputSt
         }
     }
     if (InputField* field = focused_.get(); field && !field->isActiveAndEnabled()) Unfocus(field, false);
-    pointerOverUi_ = pressTaken_ || Hit(state.pointerPosition) != nullptr;
+    // Where the pointer rests, by what shows: no layout of its own.
+    pointerOverUi_ = pressTaken_ || Raycast(state.pointerPosition) != nullptr;
 }
 
 Object* UiSystem::Hit(Vec2 screen) {
