@@ -173,9 +173,9 @@ void AddTweens(App& app, int objects) {
 
 // Runs the scene into steady state, counts the allocations of 10 s of frames, then times one
 // frame per iteration. (Counting outside the timed loop keeps the benchmark's own bookkeeping out.)
-void RunFrames(benchmark::State& state, App& app, const std::vector<Recycler*>& bodies = {}) {
-    app.Advance(3);
-    constexpr int COUNTED_FRAMES = 600;
+void RunFrames(benchmark::State& state, App& app, const std::vector<Recycler*>& bodies = {}, double warmUp = 3,
+               int COUNTED_FRAMES = 600) {
+    app.Advance(warmUp);
     auto contacts = [&] {
         long n = 0;
         for (Recycler* r : bodies) n += r->contacts;
@@ -319,7 +319,9 @@ public:
 };
 
 // The game scene as the player has it: the turning wheel, a knife in hand, the score, stage and
-// knife counter on screen (state 0); or with the game-over screen shown over it (state 1).
+// knife counter on screen (screen 0); with the game-over screen shown over it (screen 1); or with
+// the continue offer counting down over it (screen 2: its ten seconds hold 1 s of warming up, 5 s
+// of counted frames and the timed ones).
 void BM_RealGameSceneFrame(benchmark::State& state) {
     Log::SetSink([](Log::Level, std::string_view) {});  // the wheels' log lines would flood the report
     Prefs::OpenInMemory();
@@ -333,14 +335,22 @@ void BM_RealGameSceneFrame(benchmark::State& state) {
             return;
         }
         app.AdvanceFrames(1);
-        if (state.range(0) == 1) GamePlayManager::instance->ShowGameOverPopup();
-        RunFrames(state, app);
+        GamePlayManager& gpm = *GamePlayManager::instance;
+        if (state.range(0) == 1) gpm.ShowGameOverPopup();
+        if (state.range(0) == 2) {
+            gpm.currentShowingAdsPopup = gpm.StartTask(gpm.ShowAdPopup());
+            RunFrames(state, app, {}, 1, 300);
+        } else {
+            RunFrames(state, app);
+        }
         state.counters["draw_commands"] = static_cast<double>(backend->frame.size());
     }
     Prefs::Close();
     Log::SetSink({});
 }
-BENCHMARK(BM_RealGameSceneFrame)->Arg(0)->Arg(1)->ArgName("gameOver");
+BENCHMARK(BM_RealGameSceneFrame)->Arg(0)->Arg(1)->ArgName("screen");
+// The timed frames must end before the offer lapses.
+BENCHMARK(BM_RealGameSceneFrame)->Arg(2)->ArgName("screen")->Iterations(200);
 
 } // namespace
 } // namespace skewer
