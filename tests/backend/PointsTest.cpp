@@ -9,7 +9,11 @@ namespace {
 
 class PointsTest : public ServerTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(SignUp(*ann, "ann@example.com").Succeeded); }
+    void SetUp() override {
+        ServerTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(SignUp(*ann, "ann@example.com").Succeeded);
+    }
     std::unique_ptr<ApiClient> ann = Player();
 };
 

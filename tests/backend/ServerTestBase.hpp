@@ -21,6 +21,11 @@ inline constexpr const char* PASSWORD = "correct horse battery";
 // One real server per test over a fresh database, and helpers that speak for a player.
 class ServerTest : public ::testing::Test {
 protected:
+    void SetUp() override {
+        if (LocalGameServer::PostgresWanted() && !LocalGameServer::PostgresAvailable())
+            GTEST_SKIP() << "no PostgreSQL cluster: start one with tools/pg-test-cluster.sh";
+    }
+
 
     std::unique_ptr<ApiClient> Player() { return std::make_unique<ApiClient>(server.port()); }
 

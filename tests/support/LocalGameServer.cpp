@@ -37,7 +37,44 @@ struct LocalGameServer::State {
     std::int64_t NowMs() const { return WallMs() + offsetMs->load(); }
 };
 
-LocalGameServer::LocalGameServer() : state_(std::make_unique<State>()) {
+namespace {
+std::string EnvOr(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// The cluster's URL with another database name.
+std::string WithDatabase(const std::string& url, const std::string& name) {
+    const std::size_t query = url.find('?');
+    const std::size_t slash = url.rfind('/', query);
+    return url.substr(0, slash + 1) + name + (query == std::string::npos ? "" : url.substr(query));
+}
+} // namespace
+
+bool LocalGameServer::PostgresWanted() { return EnvOr("SKEWER_BACKEND_TEST_ENGINE") == "postgres"; }
+bool LocalGameServer::PostgresAvailable() { return !EnvOr("SKEWER_TEST_POSTGRES_URL").empty(); }
+
+PostgresTestDatabase::PostgresTestDatabase() {
+    const std::string admin = EnvOr("SKEWER_TEST_POSTGRES_URL");
+    if (admin.empty()) return;
+    name_ = "skewer_test_" + backend::Secrets::RandomHex(8);
+    // Database names cannot be parameters; this one is made here of hex digits only.
+    backend::OpenPostgres(admin)->ExecuteScript("CREATE DATABASE " + name_);
+    url_ = WithDatabase(admin, name_);
+}
+
+PostgresTestDatabase::~PostgresTestDatabase() {
+    if (name_.empty()) return;
+    try {
+        backend::OpenPostgres(EnvOr("SKEWER_TEST_POSTGRES_URL"))->ExecuteScript("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
+    } catch (...) {
+        // A cluster that went away takes the database with it.
+    }
+}
+
+LocalGameServer::LocalGameServer() : LocalGameServer(std::string()) {}
+
+LocalGameServer::LocalGameServer(const std::string& database) : state_(std::make_unique<State>()) {
     std::string pattern = (std::filesystem::temp_directory_path() / "skewer-server-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
     dir_ = pattern;
@@ -53,8 +90,17 @@ LocalGameServer::LocalGameServer() : state_(std::make_unique<State>()) {
         std::fclose(f);
     }
 
+    database_ = database;
+    if (database_.empty() && PostgresWanted() && PostgresAvailable()) {
+        const std::string admin = EnvOr("SKEWER_TEST_POSTGRES_URL");
+        droppable_ = "skewer_test_" + backend::Secrets::RandomHex(8);
+        backend::OpenPostgres(admin)->ExecuteScript("CREATE DATABASE " + droppable_);
+        database_ = WithDatabase(admin, droppable_);
+    }
+    if (database_.empty()) database_ = dir_ + "/server.sqlite";
+
     backend::ServerConfig config;
-    config.database = dir_ + "/server.sqlite";
+    config.database = database_;
     config.passPhrase = StringCipher::passPhrase;
     config.workers = 4;
     config.service.passwordCost = backend::PasswordCost{1, 1024, 1};
@@ -68,6 +114,13 @@ LocalGameServer::LocalGameServer() : state_(std::make_unique<State>()) {
 
 LocalGameServer::~LocalGameServer() {
     state_->server.reset();
+    if (!droppable_.empty()) {
+        try {
+            backend::OpenPostgres(EnvOr("SKEWER_TEST_POSTGRES_URL"))
+                ->ExecuteScript("DROP DATABASE IF EXISTS " + droppable_ + " WITH (FORCE)");
+        } catch (...) {
+        }
+    }
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
 }

@@ -28,9 +28,18 @@ namespace skewer::testing {
 // that AdvanceClock moves (energy refills, code and session expiry). Google and Facebook ID
 // tokens made by IdToken are trusted: the fixture makes its own RSA key pair and points the
 // server at its public half.
+//
+// With SKEWER_BACKEND_TEST_ENGINE=postgres and a cluster at SKEWER_TEST_POSTGRES_URL (see
+// tools/pg-test-cluster.sh), the database is a fresh PostgreSQL database instead, dropped
+// afterwards; PostgresWanted() without PostgresAvailable() is a reason to skip.
 class LocalGameServer {
 public:
     LocalGameServer();
+    // On the given database (a SQLite file path or a postgresql:// URL), which is kept.
+    explicit LocalGameServer(const std::string& database);
+
+    static bool PostgresWanted();
+    static bool PostgresAvailable();
     ~LocalGameServer();
     LocalGameServer(const LocalGameServer&) = delete;
     LocalGameServer& operator=(const LocalGameServer&) = delete;
@@ -61,10 +70,30 @@ public:
 
     backend::Database& database();
 
+    // The database's location: the SQLite file, or the PostgreSQL URL.
+    const std::string& databaseUrl() const { return database_; }
+
 private:
     struct State;
     std::unique_ptr<State> state_;
     std::string dir_;
+    std::string database_;
+    std::string droppable_;  // a PostgreSQL database made for this server
+};
+
+// A fresh, empty PostgreSQL database on the cluster of SKEWER_TEST_POSTGRES_URL, dropped with the
+// guard. url() is empty when no cluster is configured.
+class PostgresTestDatabase {
+public:
+    PostgresTestDatabase();
+    ~PostgresTestDatabase();
+    PostgresTestDatabase(const PostgresTestDatabase&) = delete;
+    PostgresTestDatabase& operator=(const PostgresTestDatabase&) = delete;
+    const std::string& url() const { return url_; }
+
+private:
+    std::string name_;
+    std::string url_;
 };
 
 } // namespace skewer::testing
