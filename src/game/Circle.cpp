@@ -121,6 +121,8 @@ void Circle::SpawnKnife() {
     }
 }
 
+StaticEvent<Circle&, Knife&> Circle::OnKnifeStuck;
+
 void Circle::OnKnifeHit(Knife* k) {
     if (!k) return;
     Rigidbody* body = k->rb ? k->rb.get() : k->object().GetComponent<Rigidbody>();
@@ -146,6 +148,7 @@ void Circle::OnKnifeHit(Knife* k) {
         Play(LasthitSfx);
     }
     GameManager::score(SaturatingAdd(GameManager::score(), 1));
+    OnKnifeStuck.Invoke(*this, *k);
 }
 
 ParticleSystem* Circle::PlayParticle(Vec2 position, const Template& effect) { return PlayParticle(position, effect, 1); }
