@@ -42,7 +42,8 @@ constexpr double DEFAULT_HEADLESS_SECONDS = 600;
 // The push-messaging and local-notification services are stand-ins on this platform; their
 // controllers live on one object that outlasts scene changes.
 void StartDeviceServices(App& app) {
-    Messaging::SetService(std::make_shared<MessagingSim>());
+    // The device's push token lives in the encrypted store, where the controller keeps it.
+    Messaging::SetService(std::make_shared<MessagingSim>([] { return FirebaseController::GetFCMToken(); }));
     Notifications::SetService(std::make_shared<NotificationsSim>());
     App::BuildScope scope(app);
     Object* services = app.CreateObject("DeviceServices");
