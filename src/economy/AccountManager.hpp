@@ -72,11 +72,15 @@ public:
     // stored record is no longer the one sent (another SyncGUID): its points were taken already.
     static void RemoveSentPendingPoints(const PointsSyncDTO& sent);
 
-    // Energy on the game data in use.
+    // Energy on the game data in use. Every read first applies the clock: a recharge time that has
+    // come refills the pool, and one more than ENERGY_RECHARGE_HOURS ahead (the clock was set
+    // back) is pulled back to ENERGY_RECHARGE_HOURS from now, logged; both are stored.
     static int GetEnergy();
     static bool HasEnergy();
     // Whole seconds until the recharge time, or -1 once it has passed.
     static int GetEnergySecondsToRecharge();
+    // Refills when the recharge time has come; true when it did.
+    static bool RefillEnergyIfDue();
     // One unit less (never below 0); the recharge time stays.
     static void UseEnergy();
     // Stores the record as the game data in use, keeping the account's points height; an absent

@@ -362,12 +362,30 @@ void UserController::ShowInfo(const std::string& title, const std::string& body,
 
 // ---- energy ----
 
+// The game-time timer does not run while the app is suspended, and the wall clock may have jumped:
+// coming back checks the energy at once.
+void UserController::OnApplicationPause(bool paused) {
+    if (!paused) CheckEnergyOnReturn();
+}
+
+void UserController::OnApplicationFocus(bool focused) {
+    if (focused) CheckEnergyOnReturn();
+}
+
+void UserController::CheckEnergyOnReturn() {
+    if (rechargeCall_) {
+        setRechargeEnergyIfNecessary();  // re-armed for what is left by the wall clock
+    } else {
+        AccountManager::RefillEnergyIfDue();
+    }
+    if (EnergyUIController* ui = energyUI.get()) ui->UpdateUserEnergy();
+}
+
 void UserController::setRechargeEnergyIfNecessary() {
     if (rechargeCall_) CancelInvoke(rechargeCall_);
     rechargeCall_ = {};
 
-    if (AccountManager::GetEnergySecondsToRecharge() <= 0) {
-        AccountManager::UpdateEnergy(std::nullopt);
+    if (AccountManager::RefillEnergyIfDue()) {
         if (EnergyUIController* ui = energyUI.get()) ui->UpdateUserEnergy();
     }
     const std::int64_t s = static_cast<std::int64_t>(AccountManager::GetEnergySecondsToRecharge()) + 1;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/types/Math.hpp"
 #include "game/GameManager.hpp"
 #include "game/GamePlayManager.hpp"
 #include "game/Knife.hpp"
@@ -146,7 +147,7 @@ void Circle::OnKnifeHit(Knife* k) {
         StartTask(RelaseAllKnife());
         Play(LasthitSfx);
     }
-    GameManager::score(GameManager::score() + 1);
+    GameManager::score(SaturatingAdd(GameManager::score(), 1));
     OnKnifeStuck.Invoke(*this, *k);
 }
 

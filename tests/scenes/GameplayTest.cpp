@@ -383,6 +383,16 @@ TEST_F(GameplayTest, AnAppleCutIsCountedAndStoredAtOnce) {
     EXPECT_EQ(GameManager::Apple(), 11);
 }
 
+TEST_F(GameplayTest, AnAppleCutAtTheTopOfTheCountKeepsTheCount) {
+    GameManager::Apple(std::numeric_limits<int>::max());
+    LoadGame();
+    UseWheels(Wheel(3, {1, {90}, {}}));
+    ASSERT_TRUE(RunUntil([&] { return KnifeReady(); }));
+    Press();
+    ASSERT_TRUE(RunUntil([&] { return Sounds("apple_cut") == 1; }, 1));
+    EXPECT_EQ(GameManager::Apple(), std::numeric_limits<int>::max());
+}
+
 TEST_F(GameplayTest, TheBurstThrowsKnivesAndApplesOffInFrontOfTheWheel) {
     LoadGame();
     UseWheels(Wheel(1, {1, {200}, {0, 180}}));
