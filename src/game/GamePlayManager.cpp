@@ -13,23 +13,17 @@
 #include "platform/Random.hpp"
 #include "platform/Render.hpp"
 #include "platform/Share.hpp"
-#include "platform/types/Statics.hpp"
 #include "platform/Time.hpp"
 #include "platform/Tween.hpp"
 #include "platform/Ui.hpp"
 
 namespace skewer {
 
-GamePlayManager* GamePlayManager::instance = nullptr;
+Instance<GamePlayManager> GamePlayManager::instance;
 StaticEvent<GamePlayManager::PointsCallback> GamePlayManager::OnShowPointsAd;
 StaticEvent<> GamePlayManager::OnStopGame;
 
 namespace {
-[[maybe_unused]] const bool RESET_REGISTERED = [] {
-    Statics::Register([] { GamePlayManager::instance = nullptr; });
-    return true;
-}();
-
 void Show(const Ref<Object>& o, bool shown) {
     if (Object* obj = o.get()) obj->SetActive(shown);
 }
@@ -79,10 +73,6 @@ void GamePlayManager::OnCreate() {
     if (!instance) instance = this;
 }
 
-void GamePlayManager::OnDestroy() {
-    if (instance == this) instance = nullptr;
-}
-
 void GamePlayManager::Start() { StartGame(); }
 
 void GamePlayManager::Click() {
@@ -117,7 +107,7 @@ void GamePlayManager::SpawnCircle() {
             Log::Error("the game scene has no boss wheels; stage " + std::to_string(stage) + " cannot be built");
             return;
         }
-        const Bosses& boss = BossTemplates[static_cast<std::size_t>(Random::Range(0, static_cast<int>(BossTemplates.size())))];
+        const Bosses& boss = BossTemplates[static_cast<std::size_t>(DrawBoss())];
         wheel = app().Instantiate(boss.BossTemplate, at, 0, parent);
         currentBossName = "Boss : " + boss.Bossname;
         UpdateLable();
@@ -163,7 +153,8 @@ Task GamePlayManager::GenerateKnife() {
 }
 
 void GamePlayManager::Update() {
-    if (Input::GetPointerDown()) ThrowOnPress();
+    // A press that a button or a panel took is the UI's, also when its handler hid it since.
+    if (Input::GetPointerDown() && !Input::IsPointerOverUi()) ThrowOnPress();
 }
 
 void GamePlayManager::ThrowOnPress() {
@@ -191,7 +182,23 @@ void GamePlayManager::NextLevel() {
 
 // ---- bosses ----
 
+int GamePlayManager::DrawBoss() {
+    const int count = static_cast<int>(BossTemplates.size());
+    int drawn = upcomingBoss;
+    upcomingBoss = -1;
+    if (drawn < 0 || drawn >= count) drawn = Random::Range(0, count);
+    return drawn;
+}
+
 Task GamePlayManager::OnBossFightStart() {
+    if (!BossTemplates.empty()) {
+        upcomingBoss = Random::Range(0, static_cast<int>(BossTemplates.size()));
+        const Bosses& boss = BossTemplates[static_cast<std::size_t>(upcomingBoss)];
+        // The stage label names this boss during its intro, not the one before it.
+        currentBossName = "Boss : " + boss.Bossname;
+        UpdateLable();
+        SetLabel(bossIntroName, boss.Bossname);
+    }
     Show(bossFightStart, true);
     PlayOneOf(bossFightStartSounds);
     co_await Seconds(2);

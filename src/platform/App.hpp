@@ -15,7 +15,6 @@ namespace skewer {
 class PhysicsWorld;
 class TweenSystem;
 class UiSystem;
-class HeadlessBackend;
 
 // A template builds an object tree and returns its root.
 using Template = std::function<Object*(App&)>;
@@ -82,7 +81,9 @@ public:
     // Loads at the start of the next frame; an unknown scene is logged and nothing changes.
     bool LoadScene(std::string_view name);
     bool LoadScene(int buildIndex);
-    // Loads at once (start-up and tests).
+    // Loads at once outside a frame (start-up and tests). Called from inside a frame (a hook, a
+    // task, a delayed call, a UI or event handler) it loads at the end of that frame instead, so
+    // that nothing the running code still uses is freed under it.
     bool LoadSceneNow(std::string_view name);
     const std::string& activeSceneName() const { return activeScene_; }
     int activeSceneIndex() const;
@@ -102,12 +103,15 @@ public:
     void RequestQuit() { quitRequested_ = true; }
 
     Backend& backend() { return *backend_; }
-    // The headless backend, or null when the app runs in a window.
-    HeadlessBackend* headless();
     PhysicsWorld& physics() { return *physics_; }
     TweenSystem& tweens() { return *tweens_; }
     UiSystem& ui() { return *ui_; }
     const InputState& input() const { return input_; }
+    // Queues a player's input for the next frame's input pass, where it follows the backend's own
+    // input down the same path (the frame's input state, then the UI), in the window as headless.
+    // Everything queued before a frame arrives in that frame, in order: a down and an up queued
+    // together are a tap within one frame.
+    void Inject(InputEvent event);
 
     // Delayed and repeating calls of components.
     CallHandle Invoke(Component* owner, std::function<void()> fn, float delay, float rate);
@@ -135,8 +139,10 @@ private:
     void DestroyNow(Object* object);
     void PerformSceneLoad();
     void DeliverAppEvents(const AppEvents& events);
-    template <class Fn>
-    void ForEachLiveComponent(Fn&& fn);
+    void DestroyComponentNow(Component* c);  // OnDisable, OnDestroy once, and its life ends
+    // Calls a per-frame hook on every started, enabled component, through the game-code boundary.
+    void RunHook(const char* hook, void (Component::*method)());
+    void RunInputPass();
 
     std::unique_ptr<Backend> backend_;
     std::unique_ptr<TaskScheduler> tasks_;
@@ -177,8 +183,13 @@ private:
     int pendingScene_ = -1;
     bool quitRequested_ = false;
     bool tearingDown_ = false;
+    bool inFrame_ = false;
+    bool loadingScene_ = false;
+    bool loadAtFrameEnd_ = false;
     double fixedAccumulator_ = 0;
     InputState input_;
+    std::vector<InputEvent> frameInput_;  // this frame's events, the backend's then the injected
+    std::vector<InputEvent> injected_;
 };
 
 } // namespace skewer

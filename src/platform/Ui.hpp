@@ -88,6 +88,9 @@ public:
     Vec2 referenceResolution{1080, 1920};
     float matchWidthOrHeight = 0.5f;
     int sortingOrder = 0;
+    // Lays out in the main camera's stage (Camera::stageAspect) rather than the whole screen, so
+    // the screen keeps its shape in a window of any other shape.
+    bool fitStage = false;
 
     float scaleFactor() const { return scaleFactor_; }  // as of the last layout
     static float ScaleFactorFor(Vec2 screen, Vec2 reference, float match);
@@ -122,11 +125,15 @@ public:
     float fillAmount = 1;
     bool fillClockwise = true;
     bool preserveAspect = false;  // fit the sprite's proportions inside the rectangle
+    // A sprite with a border draws sliced: its corners keep their painted size (`sliceScale`
+    // reference units per picture pixel) however large the element, so rounded buttons and
+    // bordered panels are never stretched.
+    float sliceScale = 1;
 };
 
 enum class TextVAlign { Top, Middle, Bottom };
 
-// A label in DejaVu Sans. fontSize is in reference units. Without wrap, lines break only at "\n"
+// A label in the body face (DejaVu Sans) or the display face. fontSize is in reference units. Without wrap, lines break only at "\n"
 // and long lines overflow; with wrap they also break between words to fit the width. Texts take no
 // presses unless raycastTarget is set.
 class Text : public Graphic {
@@ -139,6 +146,13 @@ public:
     TextVAlign verticalAlignment = TextVAlign::Middle;
     bool bold = false;
     bool wrap = false;
+    FontFace face = FontFace::Body;
+    // In reference units: an outline around the glyphs and a soft shadow under them; a clear
+    // colour draws neither.
+    float outline = 0;
+    Color outlineColor = Color::Clear();
+    Vec2 shadowOffset{0, 0};  // x right, y down
+    Color shadowColor = Color::Clear();
 
     void SetText(std::string value) { text = std::move(value); }
     // In reference units: the widest line without wrapping, and the height as drawn at the
@@ -159,6 +173,7 @@ private:
     mutable float cachedWidth_ = -1;
     mutable bool cachedWrap_ = false;
     mutable bool cachedBold_ = false;
+    mutable FontFace cachedFace_ = FontFace::Body;
 };
 
 // Something that takes presses: interactable unless switched off here or by an OpacityGroup
@@ -425,14 +440,19 @@ public:
     UiSystem(const UiSystem&) = delete;
     UiSystem& operator=(const UiSystem&) = delete;
 
-    // Routes this frame's pointer and text input to the elements (before Update). Click handlers
-    // run inside, synchronously.
-    void ProcessInput(const InputState& input);
-    // Lays out every shown canvas for the current screen size.
+    // Routes this frame's input events to the elements, in order (before Update). Click handlers
+    // run inside, synchronously. Presses hit the last layout (what the last frame showed); it is
+    // made afresh first only when it cannot be what shows: none yet, a new scene, a new screen
+    // size, or a handler that ran since.
+    void ProcessInput(const std::vector<InputEvent>& events, const InputState& state);
+    // Lays out every shown canvas for the current screen size. The frame does so once, before it
+    // draws; call it after changing elements outside a frame.
     void Layout();
-    // The pointer's top-most hit (as of the last ProcessInput) is a UI element.
+    // The pointer's top-most hit (as of the last ProcessInput) is a UI element, or this frame's
+    // press went to one.
     bool IsPointerOverUi() const { return pointerOverUi_; }
-    // Lays out, then appends every visible element in painting order (after the world's commands).
+    // Appends every visible element of the last layout in painting order (after the world's
+    // commands).
     void AppendDrawCommands(DrawList& out);
 
     // The top-most element under a screen point (origin bottom-left) that takes presses, by the
@@ -465,8 +485,21 @@ private:
     void LayoutObject(Object& object, const ScreenRect& parentRect, Vec2 parentScale, const Walk& walk,
                       const ScreenRect* forced);
     void LayoutChildren(Object& parent, const ScreenRect& rect, Vec2 scale, const Walk& walk, const LayoutGroup* layout);
-    static void CollectSlots(const Object& parent, std::vector<LayoutGroup::Slot>& out);
-    static Vec2 FittedSize(const Object& object, const UiRect& rect, const LayoutGroup& layout);
+    // Borrows the slot and cell lists of the next nesting level for one layout group.
+    struct Scratch {
+        explicit Scratch(UiSystem& ui);
+        ~Scratch();
+        Scratch(const Scratch&) = delete;
+        Scratch& operator=(const Scratch&) = delete;
+        UiSystem& ui_;
+        std::vector<LayoutGroup::Slot>* slots;
+        std::vector<ScreenRect>* cells;
+    };
+    void CollectSlots(const Object& parent, std::vector<LayoutGroup::Slot>& out);
+    Vec2 FittedSize(const Object& object, const UiRect& rect, const LayoutGroup& layout);
+    Object* Hit(Vec2 screen);
+    void PressKey(skewer::Key key);
+    void FocusNextField(InputField* from);
     void PointerDown(Vec2 position, Object* hit);
     void PointerMove(Vec2 position);
     void PointerUp(Vec2 position);
@@ -480,7 +513,15 @@ private:
     std::uint64_t nextCanvasOrder_ = 1;
     std::vector<Item> items_;  // painting order, rebuilt by every layout
     std::vector<Scrolling> scrollStack_;
+    std::vector<Canvas*> rootScratch_;
+    std::vector<std::vector<LayoutGroup::Slot>> slotPool_;
+    std::vector<std::vector<ScreenRect>> cellPool_;
+    std::size_t scratchDepth_ = 0;
+    float screenWidth_ = 0;
     float screenHeight_ = 0;
+    bool stale_ = true;  // the last layout may not be what shows
+    bool pressTaken_ = false;
+    Event<const std::string&, int>::Subscription sceneLoads_;
 
     Ref<Selectable> pressed_;
     Ref<ScrollView> dragScroll_;

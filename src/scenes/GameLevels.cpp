@@ -58,6 +58,8 @@ std::vector<std::string> GameLevels::CandidateDirs() {
     if (const std::string exe = ExecutableDir(); !exe.empty()) {
         dirs.push_back((fs::path(exe) / "assets").string());
         dirs.push_back((fs::path(exe) / ".." / "assets").lexically_normal().string());
+        // Installed: <prefix>/games/skewer-dash with its assets in <prefix>/share/skewer-dash.
+        dirs.push_back((fs::path(exe) / ".." / "share" / "skewer-dash" / "assets").lexically_normal().string());
     }
 #ifdef SKEWER_SOURCE_ASSETS_DIR
     dirs.emplace_back(SKEWER_SOURCE_ASSETS_DIR);

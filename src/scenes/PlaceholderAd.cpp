@@ -2,18 +2,10 @@
 
 #include "platform/App.hpp"
 #include "platform/types/Log.hpp"
-#include "platform/types/Statics.hpp"
 
 namespace skewer {
 
-PlaceholderAd* PlaceholderAd::instance = nullptr;
-
-namespace {
-[[maybe_unused]] const bool RESET_REGISTERED = [] {
-    Statics::Register([] { PlaceholderAd::instance = nullptr; });
-    return true;
-}();
-} // namespace
+Instance<PlaceholderAd> PlaceholderAd::instance;
 
 void PlaceholderAd::OnCreate() {
     if (instance && instance != this) {
@@ -25,10 +17,6 @@ void PlaceholderAd::OnCreate() {
     GamePlayManager::OnShowPointsAd += [self = Ref<PlaceholderAd>(this)](const GamePlayManager::PointsCallback& callback) {
         if (PlaceholderAd* ad = self.get()) ad->Show(callback);
     };
-}
-
-void PlaceholderAd::OnDestroy() {
-    if (instance == this) instance = nullptr;
 }
 
 void PlaceholderAd::Show(GamePlayManager::PointsCallback callback) {

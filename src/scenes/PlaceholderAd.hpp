@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "game/GamePlayManager.hpp"
+#include "platform/Instance.hpp"
 #include "platform/Object.hpp"
 
 namespace skewer {
@@ -11,7 +12,7 @@ namespace skewer {
 // points. One lives for the whole app (it subscribes when created and never unsubscribes).
 class PlaceholderAd : public Component {
 public:
-    static PlaceholderAd* instance;
+    static Instance<PlaceholderAd> instance;
     static constexpr float SHOW_SECONDS = 1.0f;
 
     Ref<Object> view;  // the full-screen advertisement, hidden between requests
@@ -22,7 +23,6 @@ public:
 
 protected:
     void OnCreate() override;
-    void OnDestroy() override;
 
 private:
     Task Run(GamePlayManager::PointsCallback callback);

@@ -39,8 +39,10 @@ protected:
         return c;
     }
 
-    HeadlessBackend& backend() { return *app.headless(); }
-    App app{std::make_unique<HeadlessBackend>()};
+    HeadlessBackend& backend() { return *headless; }
+    // The app owns the backend; the test keeps a view of it for scripted input and records.
+    HeadlessBackend* headless = new HeadlessBackend;
+    App app{std::unique_ptr<Backend>(headless)};
 };
 
 TEST_F(WheelPartsTest, RotationProgramPlaysFromStepOneInACycle) {

@@ -20,7 +20,7 @@ namespace skewer::testing {
 // The headless machine as the window: what the stand-ins show on screen is built.
 class WindowLikeBackend : public HeadlessBackend {
 public:
-    bool IsHeadless() const override { return false; }
+    bool Draws() const override { return true; }
 };
 
 // A preference store on a real file, the pass phrase, a pinned wall clock, a headless app and

@@ -20,7 +20,7 @@ TEST_F(CameraTest, ShowsTwiceTheHalfHeightWithTheCameraAtTheScreenCentre) {
         {450, 800, 4, {1.5f, -2}},
         {1280, 720, 2.5f, {-3, 7}},  // a landscape window: the width follows the aspect
     };
-    auto* backend = app.headless();
+    HeadlessBackend* backend = headless;
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " size " << c.size);
         backend->SetScreenSize(c.width, c.height);
@@ -66,7 +66,7 @@ TEST_F(CameraTest, ADegenerateSizeDoesNotDivideByZero) {
     const Vec2 p = camera->ScreenToWorldPoint({100, 100});
     EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
     EXPECT_EQ(Draw().size(), 1u);
-    app.headless()->SetScreenSize(0, 0);
+    headless->SetScreenSize(0, 0);
     EXPECT_FLOAT_EQ(camera->aspect(), 0);
     EXPECT_TRUE(Draw().empty());
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/App.hpp"
+#include "platform/GameCode.hpp"
 #include "platform/types/Log.hpp"
 #include "platform/Physics.hpp"
 #include "platform/physics/B2.hpp"
@@ -484,16 +485,10 @@ void PhysicsWorld::DeliverSide(const Ref<Collider>& selfRef, const Ref<Collider>
         if (!comp) continue;
         // A handler may have destroyed or hidden the receiver (or torn down the scene).
         if (!selfRef || !otherRef || !Present(self->object())) break;
-        try {
-            if (p.trigger)
-                comp->OnTriggerEnter(*otherRef.get());
-            else
-                comp->OnContactBegin(contact);
-        } catch (const std::exception& e) {
-            Log::Error(std::string("a contact handler failed: ") + e.what());
-        } catch (...) {
-            Log::Error("a contact handler failed");
-        }
+        if (p.trigger)
+            CallGameCode(comp, "OnTriggerEnter", [&] { comp->OnTriggerEnter(*otherRef.get()); });
+        else
+            CallGameCode(comp, "OnContactBegin", [&] { comp->OnContactBegin(contact); });
     }
 }
 

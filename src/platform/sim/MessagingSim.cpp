@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/App.hpp"
+#include "platform/GameCode.hpp"
 #include "platform/Device.hpp"
 #include "platform/types/Guid.hpp"
 #include "platform/types/Log.hpp"
@@ -42,7 +43,7 @@ Task MessagingSim::Register(std::weak_ptr<MessagingSim> weak, std::function<void
                             MessagingDependencyStatus status, double delay) {
     co_await NextFrame{};
     if (weak.expired()) co_return;
-    if (done) done(status);
+    if (done) CallGameCode(nullptr, "a messaging callback", [&] { done(status); });
     if (status != MessagingDependencyStatus::Available) co_return;
     if (auto self = weak.lock()) self->registered_ = true;
     co_await RealSeconds(delay);
@@ -97,8 +98,9 @@ void MessagingSim::CheckAndFixDependenciesAsync(std::function<void(MessagingDepe
     if (!app || weak.expired()) {
         // Without a frame loop (or an owner to guard the later deliveries) only the answer is given.
         Log::Error("the messaging stand-in runs without an app or an owner; it delivers no token");
-        if (done) done(dependencyStatus == MessagingDependencyStatus::Available ? MessagingDependencyStatus::UnavailableOther
-                                                                                : dependencyStatus);
+        const auto answer = dependencyStatus == MessagingDependencyStatus::Available ? MessagingDependencyStatus::UnavailableOther
+                                                                                    : dependencyStatus;
+        if (done) CallGameCode(nullptr, "a messaging callback", [&] { done(answer); });
         return;
     }
     app->StartTask(Register(weak, std::move(done), dependencyStatus, tokenDelaySeconds));

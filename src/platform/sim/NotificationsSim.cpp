@@ -168,7 +168,7 @@ void NotificationsSim::EnsurePump() {
 
 void NotificationsSim::ShowBanner(const std::string& title, const std::string& text) {
     App* app = App::current();
-    if (!app || app->backend().IsHeadless()) return;
+    if (!app || !app->backend().Draws()) return;
     if (Object* old = banner_.get()) app->Destroy(old);
     // An overlay in front of every screen that lets presses through to what lies under it.
     Canvas* canvas = Ui::CreateCanvas(*app, "NotificationBanner", {1080, 1920}, 0.5f, 10000);
