@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -217,8 +218,10 @@ TEST_F(UserControllerTest, TwoAwardsInFlightAtOnceAreEachAccountedForOnce) {
     const std::vector<PointsSyncDTO> sent = Sent(REGISTER);
     EXPECT_EQ(sent[0].PointsHeight, 5);
     EXPECT_EQ(sent[1].PointsHeight, 5);
-    EXPECT_EQ(StoredGamePoints() + StoredPending(), 1300 + (sent[0].Points == 300 ? 250 : 300));
-    EXPECT_EQ(StoredPending(), sent[0].Points == 300 ? 250 : 300);
+    // Which request gets which answer is up to the server's threads.
+    EXPECT_EQ(StoredGamePoints(), 1300);
+    EXPECT_TRUE(StoredPending() == 250 || StoredPending() == 300) << StoredPending();
+    EXPECT_EQ(std::count(results.begin(), results.end(), true), 1);
     EXPECT_EQ(balance->text, std::to_string(StoredGamePoints() + StoredPending()));
     EXPECT_FALSE(loading->activeSelf());
 }
@@ -350,6 +353,24 @@ TEST_F(UserControllerTest, AnAwardDuringASynchronisationIsKeptUnderAFreshGuid) {
         EXPECT_EQ(StoredGamePoints(), succeeded ? 3150 : 3000);
         EXPECT_EQ(balance->text, std::to_string(StoredGamePoints() + 40));
     }
+}
+
+TEST_F(UserControllerTest, ASynchronisationAnswerKeepsItsStorageEffectsWhenTheScreenHasGone) {
+    MakeScreen();
+    SignIn(3000);
+    AccountManager::UpdatePendingPoints(150, false);
+    server.Hold(SYNC);
+    server.Answer(SYNC, ServerStandIn::Record(Success(3150, 16, 5)));
+    controller->InitializePoints();
+    ASSERT_TRUE(testing::RunFramesUntil(*app, [&] { return server.Count(SYNC) == 1; }));
+    app->Destroy(screen);
+    screen = nullptr;
+    app->AdvanceFrames(2);
+    server.Release(SYNC);
+    ASSERT_TRUE(WaitForSyncs(1));
+    EXPECT_FALSE(EncryptedSave::hasKey(AccountManager::PENDING_POINTS_KEY));
+    EXPECT_EQ(StoredGamePoints(), 3150);
+    EXPECT_EQ(AccountManager::GetEnergy(), 16);
 }
 
 TEST_F(UserControllerTest, NoSynchronisationWithoutAConfirmedSignInOrPendingPoints) {
