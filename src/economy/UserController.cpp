@@ -157,8 +157,8 @@ void UserController::registerPoints(int points, const std::string& adsProvider, 
         UserHTTPService* service = userService.get();
         if (!service) Log::Error("the points controller has no user service; the award is kept as pending points");
         if (account && service) {
-            Award award{amount, isSurvey, std::move(onCompleted)};
-            service->RegisterPoints(amount, isSurvey, account->Email.value_or(""), GetPointsHeight(), adsProvider, eCPM,
+            Award award{amount, isSurvey, account->Email.value_or(""), std::move(onCompleted)};
+            service->RegisterPoints(amount, isSurvey, award.email, GetPointsHeight(), adsProvider, eCPM,
                                     [self = Ref<UserController>(this), award](UserResponse resp) {
                                         OnRegisterAnswer(self, award, resp);
                                     });
@@ -197,7 +197,13 @@ void UserController::OnRegisterAnswer(Ref<UserController> self, const Award& awa
     } else {
         if (award.onCompleted) award.onCompleted(false);
         if (CodeOf(resp) == NETWORK_ERROR) {
-            StoreAsPending(self.get(), award.points, award.isSurvey);
+            // Pending points belong to the account that earned them; after a sign-out (or another
+            // account's sign-in) in the meantime they have no owner on this device.
+            const std::optional<User> account = AccountManager::GetAccount();
+            if (account && account->Email.value_or("") == award.email)
+                StoreAsPending(self.get(), award.points, award.isSurvey);
+            else
+                Log::Info("an award of an account that is no longer signed in could not be registered; it is dropped");
             if (UserController* c = self.get()) c->updatePointsDisplays();
         } else if (UserController* c = self.get()) {
             c->ShowInfo(OOPS, SUBMIT_FAILED_BODY);

@@ -261,6 +261,26 @@ TEST_F(UserControllerTest, ARegistrationAnswerKeepsItsStorageEffectsWhenTheScree
     }
 }
 
+TEST_F(UserControllerTest, AnUnregisteredAwardNeverBecomesAnotherAccountsPendingPoints) {
+    MakeScreen();
+    SignIn(3000);
+    server.Hold(REGISTER);
+    server.Answer(REGISTER, ServerStandIn::Failure("NETWORK_ERROR"));
+    std::optional<bool> accepted;
+    controller->registerPoints(200, "AdMob", Decimal(1), false, [&](bool ok) { accepted = ok; });
+    ASSERT_TRUE(testing::RunFramesUntil(*app, [&] { return server.Count(REGISTER) == 1; }));
+    // Signed out and another account signed in while the request was out.
+    AccountManager::RemoveAccount();
+    User other;
+    other.Email = "other@example.com";
+    AccountManager::SetAccount(other, "google", GameUserData{20, 1, START.AddHours(6)});
+    server.Release(REGISTER);
+    ASSERT_TRUE(testing::RunFramesUntil(*app, [&] { return accepted.has_value(); }));
+    EXPECT_FALSE(*accepted);
+    EXPECT_EQ(StoredPending(), 0);
+    EXPECT_EQ(AccountManager::GetEnergy(), 20);
+}
+
 // ---- synchronisation ----
 
 TEST_F(UserControllerTest, TheStartUpSynchronisesPendingPointsWithTheDevicesEnergy) {
