@@ -240,6 +240,12 @@ void UserController::syncPendingPoints() {
         updatePointsDisplays();
         return;
     }
+    if (const std::optional<PointsSyncDTO> unconfirmed = AccountManager::GetUnconfirmedPendingPoints()) {
+        // The server may have counted the last send: send exactly that again; what joined since
+        // waits for the next synchronisation.
+        rec.Points = unconfirmed->Points;
+        rec.SurveyPoints = unconfirmed->SurveyPoints;
+    }
     rec.PointsHeight = GetPointsHeight();
     rec.EnergyToSync = account->gameData ? account->gameData->EnergyCount : 0;
     rec.energyRechargeTimestamp = account->gameData ? account->gameData->RechargeTimestamp : DateTime();
@@ -254,7 +260,9 @@ void UserController::OnPendingSyncAnswer(Ref<UserController> self, const PointsS
         AccountManager::RemoveSentPendingPoints(sent);
         AccountManager::UpdateAccount(resp.User, resp.GameUserData);
         if (UserController* c = self.get()) c->setRechargeEnergyIfNecessary();
-    } else if (!KeepsSyncedPoints(resp)) {
+    } else if (KeepsSyncedPoints(resp)) {
+        AccountManager::KeepUnconfirmedPendingPoints(sent);
+    } else {
         Log::Info("the server refused the pending points (" + CodeOf(resp) + "); they are dropped");
         AccountManager::RemoveSentPendingPoints(sent);
     }

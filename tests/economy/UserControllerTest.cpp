@@ -375,6 +375,45 @@ TEST_F(UserControllerTest, AnAwardDuringASynchronisationIsKeptUnderAFreshGuid) {
     }
 }
 
+TEST_F(UserControllerTest, ARetryAfterNoVerdictSendsExactlyWhatWasSentBefore) {
+    MakeScreen();
+    SignIn(3000);
+    AccountManager::UpdatePendingPoints(150, false);
+    const PointsSyncDTO first = AccountManager::GetPendingPoints();
+    // The server counts the points, but its answer never arrives.
+    server.AnswerOnce(SYNC, ServerStandIn::NoAnswer());
+    controller->InitializePoints();
+    ASSERT_TRUE(WaitForSyncs(1));
+    EXPECT_EQ(StoredPending(), 150);
+
+    // Awards join the pending points before the next start-up.
+    EXPECT_EQ(Award(40), true);
+    EXPECT_EQ(StoredPending(), 190);
+    MakeScreen();
+    server.AnswerOnce(SYNC, ServerStandIn::Record(Success(3150, 20, 5)));  // the replay's answer
+    AuthController::callSilentSignInCompleted();
+    ASSERT_TRUE(WaitForSyncs(2));
+
+    const std::vector<PointsSyncDTO> sent = Sent(SYNC);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].SyncGUID, first.SyncGUID);
+    EXPECT_EQ(sent[1].Points, 150);
+    const PointsSyncDTO rest = AccountManager::GetPendingPoints();
+    EXPECT_EQ(rest.Points, 40);
+    EXPECT_NE(rest.SyncGUID, first.SyncGUID);
+    EXPECT_FALSE(AccountManager::GetUnconfirmedPendingPoints());
+    EXPECT_EQ(balance->text, "3190");
+
+    // The rest goes with the next start-up, under its own SyncGUID.
+    MakeScreen();
+    server.AnswerOnce(SYNC, ServerStandIn::Record(Success(3190, 20, 6)));
+    AuthController::callSilentSignInCompleted();
+    ASSERT_TRUE(WaitForSyncs(3));
+    EXPECT_EQ(Sent(SYNC)[2].Points, 40);
+    EXPECT_EQ(Sent(SYNC)[2].SyncGUID, rest.SyncGUID);
+    EXPECT_FALSE(EncryptedSave::hasKey(AccountManager::PENDING_POINTS_KEY));
+}
+
 TEST_F(UserControllerTest, ASynchronisationAnswerKeepsItsStorageEffectsWhenTheScreenHasGone) {
     MakeScreen();
     SignIn(3000);
