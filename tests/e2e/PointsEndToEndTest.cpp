@@ -121,14 +121,22 @@ TEST_F(PointsEndToEndTest, PendingPointsReachTheServerAtTheNextStart) {
     EXPECT_EQ(StoredPending(), 300);
     EXPECT_EQ(AccountManager::GetEnergy(), energy - 2);
 
+    // The next start replays the registration that got no answer, exactly as it was sent (the
+    // server might have counted it); the award that joined it waits for one more start.
     local->UseAsGameServer();
     RestartSignedIn("bob@example.com");
     ASSERT_TRUE(WaitForSyncs(1));
-    EXPECT_FALSE(EncryptedSave::hasKey(AccountManager::PENDING_POINTS_KEY));
-    EXPECT_EQ(StoredGamePoints(), 300);
+    EXPECT_EQ(StoredGamePoints(), 200);
+    EXPECT_EQ(StoredPending(), 100);
     EXPECT_EQ(balance->text, "300");
     // The device's lower energy travelled with the points (the server never gives more back).
     EXPECT_EQ(AccountManager::GetEnergy(), energy - 2);
+
+    RestartSignedIn("bob@example.com");
+    ASSERT_TRUE(WaitForSyncs(2));
+    EXPECT_FALSE(EncryptedSave::hasKey(AccountManager::PENDING_POINTS_KEY));
+    EXPECT_EQ(StoredGamePoints(), 300);
+    EXPECT_EQ(balance->text, "300");
 }
 
 TEST_F(PointsEndToEndTest, UsernamesAndReferralsAreSetAtTheServer) {
