@@ -106,30 +106,37 @@ SpriteRef Orange() {
     return Art::MakeSprite(std::move(img), "boss_orange");
 }
 
-// A glazed ring doughnut seen from above: dough rim, glaze with a wavy edge, sprinkles and the
-// hole cut out, so the backdrop shows through it.
+// A chocolate-glazed ring doughnut seen from above: dough rim, glaze with a wavy edge, a drizzle
+// of white icing and the hole cut out, so the backdrop shows through it.
 SpriteRef Donut() {
     Image img = Art::NewImage(WHEEL_PIXELS, WHEEL_PIXELS);
     const float r = W / 2 - 2;
-    Art::FillCircle(img, C, r, Art::RadialGradient(C, r, Color::Hex(0xE0A062), Color::Hex(0xB86F33)));
+    Art::FillCircle(img, C, r, Art::RadialGradient(C, r, Color::Hex(0xE8B070), Color::Hex(0xC07A3A)));
     std::vector<Vec2> glaze;
     for (int i = 0; i < 72; ++i) {
         const float a = static_cast<float>(i) * 2 * PI / 72;
         const float rr = r - 16 + 7 * std::sin(a * 7) + 4 * std::sin(a * 3 + 1);
         glaze.push_back(C + Vec2{std::cos(a), std::sin(a)} * rr);
     }
-    Art::FillPolygon(img, glaze, Art::RadialGradient(C + Vec2{-30, -30}, r * 1.3f, Color::Hex(0xFF9FC8), Color::Hex(0xD9508C)));
-    const Color sprinkles[] = {Color::Hex(0xFFF176), Color::Hex(0x81D4FA), Color::Hex(0xFFFFFF), Color::Hex(0xA5D6A7), Color::Hex(0xFFB74D)};
-    for (int i = 0; i < 46; ++i) {
-        const float a = static_cast<float>(i) * 2.399f;
-        const float rr = 52 + std::fmod(static_cast<float>(i) * 37.0f, r - 80);
-        const Vec2 c = C + Vec2{std::cos(a), std::sin(a)} * rr;
-        const Vec2 d = Vec2{std::cos(a * 3.1f), std::sin(a * 3.1f)} * 6.0f;
-        const Vec2 n{-d.y * 0.35f, d.x * 0.35f};
-        Art::FillPolygon(img, {c - d + n, c + d + n, c + d - n, c - d - n}, sprinkles[i % 5]);
+    Art::FillPolygon(img, glaze, Art::RadialGradient(C + Vec2{-30, -30}, r * 1.3f, Color::Hex(0x7B4426), Color::Hex(0x3E1F10)));
+    // The drizzle: a zigzag of icing across the glaze.
+    for (int i = 0; i < 9; ++i) {
+        const float x0 = C.x - 110 + static_cast<float>(i) * 27, x1 = x0 + 27;
+        const float y0 = i % 2 == 0 ? C.y - 100 : C.y + 100, y1 = i % 2 == 0 ? C.y + 100 : C.y - 100;
+        const Vec2 d = Vec2{x1 - x0, y1 - y0} * (1.0f / std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0)));
+        const Vec2 n{-d.y * 3.5f, d.x * 3.5f};
+        Image line = Art::NewImage(WHEEL_PIXELS, WHEEL_PIXELS);
+        Art::FillPolygon(line, {Vec2{x0, y0} + n, Vec2{x1, y1} + n, Vec2{x1, y1} - n, Vec2{x0, y0} - n}, Color::Hex(0xFFF6E8));
+        // Only where the glaze is.
+        for (int y = 0; y < WHEEL_PIXELS; ++y)
+            for (int x = 0; x < WHEEL_PIXELS; ++x) {
+                const Color c = Art::GetPixel(line, x, y);
+                const Vec2 p{static_cast<float>(x) + 0.5f - C.x, static_cast<float>(y) + 0.5f - C.y};
+                if (c.a > 0 && std::sqrt(p.x * p.x + p.y * p.y) < r - 26) Art::Blend(img, x, y, Color{c.r, c.g, c.b, 1}, c.a);
+            }
     }
     Lighting(img, C, r);
-    Art::FillCircle(img, C, 40, Art::Tinted(Color::Hex(0x7A4420), Color{1, 1, 1, 1}));
+    Art::FillCircle(img, C, 40, Color::Hex(0x9A5A28));
     Art::FillCircle(img, C, 34, Color::Clear());  // the hole
     return Art::MakeSprite(std::move(img), "boss_donut");
 }
@@ -445,7 +452,7 @@ SpriteRef MaterialChip(const std::string& look) {
             Art::FillCircle(img, {13, 8}, 3, Color::Hex(0x3E2216));
         } else if (look == "donut") {
             Art::FillPolygon(img, chip, Color::Hex(0xE0A062));
-            Art::FillPolygon(img, {{1, 9}, {7, 1}, {22, 4}, {16, 8}}, Color::Hex(0xFF9FC8));
+            Art::FillPolygon(img, {{1, 9}, {7, 1}, {22, 4}, {16, 8}}, Color::Hex(0x5A2E16));
         } else {
             return WoodChip();
         }

@@ -359,7 +359,7 @@ void BuildGameScene(App& app, const LevelSet& levels) {
     UiRect* slide = Ui::CreateElement(intro, "Banner", {1080, 360});
     slide->Stretch();
     slide->object().AddComponent<SlideIn>();
-    auto* introBg = Ui::CreateImage(slide, "Ribbon", GameArt::Card(), {1180, 330}, Color::Hex(0xE0483E));
+    auto* introBg = Ui::CreateImage(slide, "Ribbon", GameArt::Button(), {1180, 330}, Color::Hex(0xD93A32));
     introBg->raycastTarget = false;
     GameUi::Title(slide, "Title", "BOSS FIGHT!", 120, ACCENT, {0.5f, 0.5f}, {0, 50}, {1000, 150});
     Text* bossName = GameUi::Title(slide, "BossName", "", 76, Color::White(), {0.5f, 0.5f}, {0, -75}, {1000, 100});
