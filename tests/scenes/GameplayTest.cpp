@@ -405,6 +405,7 @@ TEST_F(GameplayTest, TheBurstThrowsKnivesAndApplesOffInFrontOfTheWheel) {
     EXPECT_FALSE(wheel->circleCollider()->enabled());
     int knives = 0, apples = 0;
     for (Object* c : wheel->transform().children()) {
+        if (c->tag != "Knife" && c->tag != "Apple") continue;  // the wheel's own flash
         Rigidbody* body = c->GetComponent<Rigidbody>();
         ASSERT_NE(body, nullptr);
         EXPECT_EQ(body->bodyType(), BodyType::Dynamic) << c->name;
@@ -423,7 +424,10 @@ TEST_F(GameplayTest, TheBurstThrowsKnivesAndApplesOffInFrontOfTheWheel) {
     EXPECT_EQ(apples, 1);
     // The pieces fly and fall; 1.5 s later the next stage.
     app.Advance(1.0);
-    for (Object* c : wheel->transform().children()) EXPECT_LT(c->transform().position().y, 1.0f) << c->name;
+    for (Object* c : wheel->transform().children())
+        if (c->tag == "Knife" || c->tag == "Apple") {
+            EXPECT_LT(c->transform().position().y, 1.0f) << c->name;
+        }
     ASSERT_TRUE(RunUntil([&] { return GameManager::Stage() == 2; }, 1));
 }
 
