@@ -1,17 +1,21 @@
 // skewer-dash: the game in a window, or headless with the manual clock.
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/Drive.hpp"
+#include "app/LocalServer.hpp"
 #include "app/Options.hpp"
-#include "backend/GameServer.hpp"
 #include "platform/App.hpp"
 #include "platform/types/Config.hpp"
+#include "platform/types/Files.hpp"
 #include "platform/Device.hpp"
 #include "platform/types/Log.hpp"
 #include "platform/Prefs.hpp"
@@ -19,11 +23,13 @@
 #include "platform/headless/HeadlessBackend.hpp"
 #include "platform/sdl/SdlBackend.hpp"
 #include "scenes/DemoScene.hpp"
+#include "scenes/GameLevels.hpp"
 #include "scenes/Scenes.hpp"
 #include "scenes/ScenesStartup.hpp"
 #include "platform/Messaging.hpp"
 #include "platform/Notifications.hpp"
 #include "platform/Ads.hpp"
+#include "platform/SignIn.hpp"
 #include "platform/Surveys.hpp"
 #include "platform/sim/AdsSim.hpp"
 #include "platform/sim/MessagingSim.hpp"
@@ -31,9 +37,9 @@
 #include "platform/sim/SignInKey.hpp"
 #include "platform/sim/SignInSim.hpp"
 #include "platform/sim/SurveySim.hpp"
-#include "platform/SignIn.hpp"
 #include "server/BrimoGamesConstants.hpp"
 #include "settings/GameSettings.hpp"
+#include "shell/FirebaseController.hpp"
 #include "storage/StringCipher.hpp"
 
 using namespace skewer;
@@ -47,7 +53,8 @@ constexpr double DEFAULT_HEADLESS_SECONDS = 600;
 // Headless, advertisements play themselves through to the end unless the drive scripts them.
 DriveStandIns StartDeviceServices(bool headless, bool drive) {
     DriveStandIns s;
-    s.push = std::make_shared<MessagingSim>();
+    // The device's push token lives in the encrypted store, where the controller keeps it.
+    s.push = std::make_shared<MessagingSim>([] { return FirebaseController::GetFCMToken(); });
     s.notifications = std::make_shared<NotificationsSim>();
     s.ads = std::make_shared<AdsSim>();
     s.ads->playsItself = headless;
@@ -70,33 +77,11 @@ DriveStandIns StartDeviceServices(bool headless, bool drive) {
     return s;
 }
 
-bool IsLoopback(const std::string& url) {
-    for (const char* host : {"://127.0.0.1", "://localhost", "://[::1]"})
-        if (url.find(host) != std::string::npos) return true;
-    return false;
-}
-
-// Without --server-url, a game server configured on this machine is the program's own: it starts
-// here, on a free port, with its database in the player's data folder.
-std::unique_ptr<backend::GameServer> StartLocalServer() {
-    backend::ServerConfig config;
-    config.database = Device::DataFolder() + "/server.sqlite";
-    config.passPhrase = StringCipher::passPhrase;
-    config.workers = 2;
-    auto server = std::make_unique<backend::GameServer>(std::move(config));
-    try {
-        server->Start();
-    } catch (const std::exception& e) {
-        Log::Error(std::string("the local game server cannot start: ") + e.what());
-        return nullptr;
-    }
-    Log::Info("the local game server serves on " + server->BaseUrl());
-    return server;
-}
-
-void UseServer(const std::string& url) {
-    Config::Set("server_url", url);
-    Config::Set("dev_server_url", url);
+// Files that an earlier version (or the player) left open to others are narrowed to the player.
+void NarrowDataFolder(const std::string& folder) {
+    std::error_code ec;
+    Files::NarrowToUser(folder);
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) Files::NarrowToUser(entry.path().string());
 }
 
 bool HasDisplay() {
@@ -129,7 +114,36 @@ int main(int argc, char** argv) {
         std::printf("%s", UsageText());
         return 0;
     }
+    // Everything the game writes is the player's alone.
+    umask(077);
     if (!options->dataDir.empty()) Config::Set("data_dir", options->dataDir);
+    // A server named on the command line outranks the settings file, like the local server's.
+    if (!options->serverUrl.empty()) {
+        setenv("SKEWER_SERVER_URL", options->serverUrl.c_str(), 1);
+        setenv("SKEWER_DEV_SERVER_URL", options->serverUrl.c_str(), 1);
+    }
+
+    // Faulty level data stops the game before any window or sound opens.
+    if (std::string levelError; !GameLevels::Load(levelError)) {
+        std::fprintf(stderr, "skewer-dash: the game cannot start: %s\n", levelError.c_str());
+        return 1;
+    }
+    // A configured server that is not safe to reach stops the game before anything is written;
+    // without one, the local server's own address is checked once it has started (below).
+    if (const std::string configured = BrimoGamesConstants::SERVER_URL_BASE(); !configured.empty()) {
+        if (const std::string urlError = BrimoGamesConstants::CheckServerUrl(configured); !urlError.empty()) {
+            std::fprintf(stderr, "skewer-dash: %s\n", urlError.c_str());
+            return 1;
+        }
+    }
+
+    // A configured server must be reachable safely: https, or plain http on this machine only. Without
+    // one, the local server starts below.
+    if (const std::string configured = BrimoGamesConstants::SERVER_URL_BASE(); !configured.empty())
+        if (const std::string urlError = BrimoGamesConstants::CheckServerUrl(configured); !urlError.empty()) {
+            std::fprintf(stderr, "skewer-dash: %s\n", urlError.c_str());
+            return 1;
+        }
 
     if (!options->headless && !HasDisplay()) {
         std::fprintf(stderr,
@@ -139,13 +153,36 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The pass phrase comes before the store: a phrase that cannot be read stops the game before
+    // anything is written.
+    const Config::PassPhrase phrase = Config::LoadPassPhrase();
+    if (!phrase.ok()) {
+        std::fprintf(stderr, "skewer-dash: cannot read the pass phrase: %s\n", phrase.error.c_str());
+        return 1;
+    }
+    if (std::string lockError; !Device::LockDataFolder(lockError)) {
+        std::fprintf(stderr, "skewer-dash: cannot keep the player's data: %s\n", lockError.c_str());
+        return 1;
+    }
+    NarrowDataFolder(Device::DataFolder());
     const std::string configuredPrefs = Config::Get("prefs_file");
     const std::string prefsPath = configuredPrefs.empty() ? Device::DataFolder() + "/prefs.sqlite" : configuredPrefs;
     if (const Prefs::OpenResult opened = Prefs::Open(prefsPath); !opened) {
         std::fprintf(stderr, "skewer-dash: cannot keep the player's data: %s\n", opened.message.c_str());
         return 1;
     }
-    StringCipher::passPhrase = Config::LoadPassPhrase();
+    StringCipher::passPhrase = phrase.phrase;
+    std::string serverError;
+    const std::unique_ptr<LocalServer> localServer =
+        LocalServer::StartIfNoServerConfigured(Device::DataFolder(), StringCipher::passPhrase, serverError);
+    if (!serverError.empty()) std::fprintf(stderr, "skewer-dash: the local game server did not start: %s\n", serverError.c_str());
+    if (!localServer) {
+        if (const std::string urlError = BrimoGamesConstants::CheckServerUrl(BrimoGamesConstants::SERVER_URL_BASE());
+            !urlError.empty()) {
+            std::fprintf(stderr, "skewer-dash: %s\n", urlError.c_str());
+            return 1;
+        }
+    }
 
     std::unique_ptr<Backend> backend;
     if (options->headless) {
@@ -160,14 +197,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::unique_ptr<backend::GameServer> localServer;
-    if (options->serverUrl.empty() && IsLoopback(BrimoGamesConstants::SERVER_URL_BASE())) localServer = StartLocalServer();
-
     {
         App app(std::move(backend));
-        // Set after the app exists: settings set in code last for the life of one app.
-        if (!options->serverUrl.empty()) UseServer(options->serverUrl);
-        else if (localServer) UseServer(localServer->BaseUrl());
         // Until the start-up sequence fetches the server's settings, the built-in ones are in force.
         GameSettings::InitializeWithDefaults();
         DriveStandIns standIns = StartDeviceServices(options->headless, options->drive);
@@ -205,7 +236,6 @@ int main(int argc, char** argv) {
             if (options->autoplay || limit > 0) PrintSummary(app, options->autoplay);
         }
     }
-    if (localServer) localServer->Stop();
     Prefs::Close();
     return 0;
 }
