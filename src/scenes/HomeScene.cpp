@@ -201,13 +201,13 @@ Object* BuildInvite(Canvas* canvas) {
 
 Object* BuildOptions(Canvas* canvas, Object* host) {
     Object* panel = nullptr;
-    UiImage* card = MakeCard(canvas, "OptionsPanel", "OPTIONS", {900, 1300}, &panel);
+    UiImage* card = MakeCard(canvas, "OptionsPanel", "OPTIONS", {900, 1160}, &panel);
     auto* switches = host->AddComponent<HapticAndSoundController>();
     const struct {
         const char* name;
         const char* label;
         float y;
-    } rows[] = {{"soundSlider", "FEEDBACK SOUNDS", 420}, {"hapticSlider", "HAPTICS", 290}};
+    } rows[] = {{"soundSlider", "FEEDBACK SOUNDS", 360}, {"hapticSlider", "HAPTICS", 240}};
     for (const auto& row : rows) {
         Text* t = Label(card, std::string(row.name) + "Label", row.label, 46, Color::White(), {0.5f, 0.5f}, {-140, row.y},
                         {520, 80});
@@ -234,11 +234,11 @@ Object* BuildOptions(Canvas* canvas, Object* host) {
                    {"brimoButton", "BRIMO NETWORK", &OpenAppOrUrl::OpenBrimoURL}};
     for (int i = 0; i < 6; ++i) {
         const float x = i % 2 == 0 ? -200.0f : 200.0f;
-        const float y = 120.0f - 150.0f * static_cast<float>(i / 2);
+        const float y = 80.0f - 150.0f * static_cast<float>(i / 2);
         MakeButton(card, buttons[i].name, buttons[i].label, {x, y}, {370, 120}, BLUE, Call(links, buttons[i].open), 36);
     }
     Object* p = panel;
-    MakeButton(card, "closeOptionsButton", "CLOSE", {0, -500}, {480, 120}, GREY, [p] { p->SetActive(false); });
+    MakeButton(card, "closeOptionsButton", "CLOSE", {0, -430}, {480, 120}, GREY, [p] { p->SetActive(false); });
     return panel;
 }
 

@@ -64,7 +64,7 @@ TEST_F(HomeScreenshotTest, HomeShopAndSettingsAreDrawn) {
         testing::Picture home(Shot(app, "home"));
         ASSERT_TRUE(home.ok());
         // The green Play button sits 230 units below the middle: 960 / 1920 pixels per unit.
-        const unsigned play = home.At(270, 480 + 115);
+        const unsigned play = home.At(140, 480 + 115);
         EXPECT_GT((play >> 8) & 0xFF, (play >> 16) & 0xFF) << "the Play button is green";
     }
     MainMenu::intance->OpenShopUI();
