@@ -63,6 +63,8 @@ DriveStandIns StartDeviceServices(bool headless, bool drive) {
     Notifications::SetService(s.notifications);
     Ads::SetService(s.ads);
     Surveys::SetService(s.surveys);
+    // The sign-in stand-ins publish their key beside the player's data, so they start only for the
+    // drive until the sign-in screens need them.
     if (drive) {
         std::string error;
         if (std::shared_ptr<SignInKey> key = SignInKey::LoadOrCreate(Device::DataFolder(), error)) {

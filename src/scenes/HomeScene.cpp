@@ -1,5 +1,6 @@
 #include "scenes/HomeScene.hpp"
 
+#include "accounts/AuthController.hpp"
 #include "economy/AccountManager.hpp"
 #include "economy/EnergyUIController.hpp"
 #include "economy/UserController.hpp"
@@ -335,11 +336,9 @@ void BuildHomeMenuScene(App& app) {
 
     BuildConnectivity(app);
 
-    // The start-up: the sequence first (it listens ahead of the points controller), the points
-    // controller with its displays, the survey offer, the rating prompt and launch counter, the
-    // version gate and the come-back reminder.
+    // The start-up: the points controller with its displays, the survey offer, the rating prompt
+    // and launch counter, the version gate, the come-back reminder, and the sign-in controller.
     services->AddComponent<AuthenticationHTTPService>();
-    services->AddComponent<HomeStartup>();
     services->AddComponent<UserHTTPService>();
     auto* energy = services->AddComponent<EnergyUIController>();
     energy->textObjects = {energyLabel};
@@ -359,6 +358,11 @@ void BuildHomeMenuScene(App& app) {
     };
     services->AddComponent<GameVersionController>();
     services->AddComponent<NotificationController>();
+    // The sequence's report starts after every other component of the screen, and the sign-in
+    // controller, whose start decides the session, last of all. Its account pages join with the
+    // sign-in screen.
+    services->AddComponent<HomeStartup>();
+    services->AddComponent<AuthController>();
 }
 
 } // namespace skewer
