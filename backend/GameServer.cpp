@@ -1,6 +1,8 @@
 #include "backend/GameServer.hpp"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -129,6 +131,13 @@ void GameServer::Bind() {
     s.set_write_timeout(config_.readTimeoutSeconds, 0);
     s.set_keep_alive_timeout(config_.keepAliveSeconds);
     s.set_keep_alive_max_count(1000);
+    // Replies go out at once rather than waiting for the client's delayed acknowledgement;
+    // accepted sockets inherit the option from the listener.
+    s.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof yes);
+        setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&yes), sizeof yes);
+    });
 
     if (config_.port == 0) {
         port_ = s.bind_to_any_port(config_.host);
