@@ -121,6 +121,10 @@ CREATE UNIQUE INDEX withdrawals_one_pending_per_account ON withdrawals (account_
 CREATE UNIQUE INDEX withdrawals_one_pending_per_destination ON withdrawals (destination_lower) WHERE status = 'pending';
 CREATE INDEX withdrawals_by_account ON withdrawals (account_id, id);
 )SQL",
+    // 3: a mail being sent is leased to one sender.
+    R"SQL(
+ALTER TABLE outbox ADD COLUMN claimed_until_ms BIGINT;
+)SQL",
 };
 
 std::string ForEngine(std::string_view step, SqlEngine engine) {

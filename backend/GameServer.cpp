@@ -147,6 +147,12 @@ void GameServer::Bind() {
     if (port_ <= 0) throw std::runtime_error("cannot listen on " + config_.host + ":" + std::to_string(config_.port));
     if (config_.service.publicUrl.empty()) config_.service.publicUrl = BaseUrl();
     service_ = std::make_unique<GameService>(*db_, config_.service);
+    std::function<std::int64_t()> clock = config_.service.nowMs;
+    if (!clock)
+        clock = [] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+        };
+    mailer_ = std::make_unique<Mailer>(*db_, config_.smtp, clock);
 
     const std::string pass = config_.passPhrase;
     GameService& service = *service_;
@@ -223,6 +229,7 @@ void GameServer::Run() {
 void GameServer::Stop() {
     if (http_ && http_->server) http_->server->stop();
     if (thread_.joinable()) thread_.join();
+    mailer_.reset();
 }
 
 std::string GameServer::BaseUrl() const {
