@@ -100,6 +100,14 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // A configured server must be reachable safely: https, or plain http on this machine only. Without
+    // one, the local server starts below.
+    if (const std::string configured = BrimoGamesConstants::SERVER_URL_BASE(); !configured.empty())
+        if (const std::string urlError = BrimoGamesConstants::CheckServerUrl(configured); !urlError.empty()) {
+            std::fprintf(stderr, "skewer-dash: %s\n", urlError.c_str());
+            return 1;
+        }
+
     if (!options->headless && !HasDisplay()) {
         std::fprintf(stderr,
                      "skewer-dash: no display found (DISPLAY and WAYLAND_DISPLAY are not set), so no window can open.\n"
@@ -131,11 +139,12 @@ int main(int argc, char** argv) {
     const std::unique_ptr<LocalServer> localServer =
         LocalServer::StartIfNoServerConfigured(Device::DataFolder(), StringCipher::passPhrase, serverError);
     if (!serverError.empty()) std::fprintf(stderr, "skewer-dash: the local game server did not start: %s\n", serverError.c_str());
-    // A configured server must be reachable safely: https, or plain http on this machine only.
-    if (const std::string urlError = BrimoGamesConstants::CheckServerUrl(BrimoGamesConstants::SERVER_URL_BASE());
-        !urlError.empty()) {
-        std::fprintf(stderr, "skewer-dash: %s\n", urlError.c_str());
-        return 1;
+    if (!localServer) {
+        if (const std::string urlError = BrimoGamesConstants::CheckServerUrl(BrimoGamesConstants::SERVER_URL_BASE());
+            !urlError.empty()) {
+            std::fprintf(stderr, "skewer-dash: %s\n", urlError.c_str());
+            return 1;
+        }
     }
 
     std::unique_ptr<Backend> backend;
