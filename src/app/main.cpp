@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/LocalServer.hpp"
 #include "app/Options.hpp"
 #include "platform/App.hpp"
 #include "platform/types/Config.hpp"
@@ -131,6 +132,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     StringCipher::passPhrase = phrase.phrase;
+    std::string serverError;
+    const std::unique_ptr<LocalServer> localServer =
+        LocalServer::StartIfNoServerConfigured(Device::DataFolder(), StringCipher::passPhrase, serverError);
+    if (!serverError.empty()) std::fprintf(stderr, "skewer-dash: the local game server did not start: %s\n", serverError.c_str());
 
     std::unique_ptr<Backend> backend;
     if (options->headless) {

@@ -193,11 +193,12 @@ void AccountManager::UpdateAccount(std::optional<User> returningUser, std::optio
     hasActiveSignIn = true;
 }
 
-void AccountManager::RemoveAccount() {
+void AccountManager::RemoveAccount(bool keepPendingPoints) {
     if (std::optional<User> stored = ReadStoredAccount())
         saveLocalGameUserData(stored->gameData ? *stored->gameData : FreshGameData());
     EncryptedSave::deleteKey(SAVED_ACCOUNT_KEY);
-    EncryptedSave::deleteKey(PENDING_POINTS_KEY);
+    EncryptedSave::deleteKey(LOCAL_CREDENTIALS_KEY);
+    if (!keepPendingPoints) EncryptedSave::deleteKey(PENDING_POINTS_KEY);
     EncryptedSave::deleteKey(LOCAL_POINTS_KEY);
     hasActiveSignIn = false;
 }
@@ -262,6 +263,7 @@ void AccountManager::RemoveSentPendingPoints(const PointsSyncDTO& sent) {
     std::optional<PointsSyncDTO> stored =
         EncryptedSave::secureFetchOrDefault<std::optional<PointsSyncDTO>>(PENDING_POINTS_KEY);
     if (!stored || stored->SyncGUID != sent.SyncGUID) return;
+    EncryptedSave::deleteKey(PENDING_POINTS_SENT_KEY);
     stored->Points = static_cast<int>(std::max<std::int64_t>(0, static_cast<std::int64_t>(stored->Points) - sent.Points));
     stored->SurveyPoints =
         static_cast<int>(std::max<std::int64_t>(0, static_cast<std::int64_t>(stored->SurveyPoints) - sent.SurveyPoints));
@@ -271,6 +273,19 @@ void AccountManager::RemoveSentPendingPoints(const PointsSyncDTO& sent) {
     }
     stored->SyncGUID = Guid::NewGuid().ToString();
     EncryptedSave::secureSave(PENDING_POINTS_KEY, *stored);
+}
+
+void AccountManager::KeepUnconfirmedPendingPoints(const PointsSyncDTO& sent) {
+    EncryptedSave::secureSave(PENDING_POINTS_SENT_KEY, sent);
+}
+
+std::optional<PointsSyncDTO> AccountManager::GetUnconfirmedPendingPoints() {
+    std::optional<PointsSyncDTO> sent =
+        EncryptedSave::secureFetchOrDefault<std::optional<PointsSyncDTO>>(PENDING_POINTS_SENT_KEY);
+    // Only while it is still the stored record's submission: a record deleted or renewed since
+    // has another SyncGUID.
+    if (!sent || !sent->SyncGUID || sent->SyncGUID != GetPendingPoints().SyncGUID) return std::nullopt;
+    return sent;
 }
 
 int AccountManager::GetEnergy() { return EnergyInUse().EnergyCount; }

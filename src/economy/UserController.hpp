@@ -105,6 +105,7 @@ private:
     struct Award {
         int points = 0;
         bool isSurvey = false;
+        std::string email;  // of the account that earned it
         CompletedCallback onCompleted;
     };
     static void OnRegisterAnswer(Ref<UserController> self, const Award& award, const UserResponse& resp);

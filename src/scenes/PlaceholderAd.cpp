@@ -1,6 +1,7 @@
 #include "scenes/PlaceholderAd.hpp"
 
 #include "platform/App.hpp"
+#include "platform/Time.hpp"
 #include "platform/types/Log.hpp"
 
 namespace skewer {
@@ -14,9 +15,13 @@ void PlaceholderAd::OnCreate() {
     }
     instance = this;
     app().KeepAcrossLoads(&object());
-    GamePlayManager::OnShowPointsAd += [self = Ref<PlaceholderAd>(this)](const GamePlayManager::PointsCallback& callback) {
-        if (PlaceholderAd* ad = self.get()) ad->Show(callback);
-    };
+    Subscribe(GamePlayManager::OnShowPointsAd, [this](const GamePlayManager::PointsCallback& callback) { Show(callback); });
+}
+
+void PlaceholderAd::Update() {
+    if (!showing_) return;
+    if (UiImage* bar = progress.get())
+        bar->fillAmount = Clamp01(static_cast<float>((Time::timeAsDouble() - startedAt_) / SHOW_SECONDS));
 }
 
 void PlaceholderAd::Show(GamePlayManager::PointsCallback callback) {
@@ -33,6 +38,8 @@ Task PlaceholderAd::Run(GamePlayManager::PointsCallback callback) {
     showing_ = true;
     ++shown_;
     Log::Info("showing the placeholder advertisement");
+    startedAt_ = Time::timeAsDouble();
+    if (UiImage* bar = progress.get()) bar->fillAmount = 0;
     if (Object* v = view.get()) v->SetActive(true);
     co_await Seconds(SHOW_SECONDS);
     if (Object* v = view.get()) v->SetActive(false);

@@ -4,6 +4,7 @@
 #include "game/GamePlayManager.hpp"
 #include "platform/Instance.hpp"
 #include "platform/Object.hpp"
+#include "platform/Ui.hpp"
 
 namespace skewer {
 
@@ -16,6 +17,7 @@ public:
     static constexpr float SHOW_SECONDS = 1.0f;
 
     Ref<Object> view;  // the full-screen advertisement, hidden between requests
+    Ref<UiImage> progress;  // a bar filled with the part of the showing time gone by
 
     void Show(GamePlayManager::PointsCallback callback);
     bool isShowing() const { return showing_; }
@@ -23,10 +25,12 @@ public:
 
 protected:
     void OnCreate() override;
+    void Update() override;
 
 private:
     Task Run(GamePlayManager::PointsCallback callback);
     bool showing_ = false;
+    double startedAt_ = 0;
     int shown_ = 0;
 };
 
