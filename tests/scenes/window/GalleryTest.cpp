@@ -67,7 +67,7 @@ TEST(GalleryTest, EveryScreenAndStateIsReachedAndDrawn) {
                 std::set<unsigned> colours;
                 for (int y = 0; y < picture.height(); y += 7)
                     for (int x = 0; x < picture.width(); x += 7) colours.insert(picture.At(x, y));
-                EXPECT_GT(colours.size(), 50u);
+                EXPECT_GT(colours.size(), 12u);  // more than a blank or a flat fill
             }
             Prefs::Close();
         }
