@@ -29,14 +29,18 @@ skewer_setting(pass_phrase "" "Cipher pass phrase shared with the game server (e
 skewer_setting(ca_file "" "PEM file of the certificate authorities to trust instead of the system store (empty: system store)")
 
 # The game server.
-skewer_setting(server_url "https://127.0.0.1:8443/" "Production game server base URL, ending with /")
-skewer_setting(dev_server_url "https://127.0.0.1:8443/" "Development game server base URL, ending with /")
+skewer_setting(server_url "" "Production game server base URL, ending with / (empty: the game runs a local server on loopback)")
+skewer_setting(dev_server_url "" "Development game server base URL, ending with / (empty: as server_url)")
 skewer_setting(request_timeout "" "Request timeout in seconds (empty: 10)")
 skewer_setting(dev_request_timeout "" "Request timeout in seconds in development mode (empty: 100)")
 
 # Identity of the app and its sign-in clients.
 skewer_setting(identifier "com.example.skewerdash" "Package identifier of the app as installed")
 skewer_setting(google_web_client_id "skewer-dash-local.apps.example.com" "OAuth web client id for Google sign-in")
+skewer_setting(facebook_app_id "skewer-dash-local" "Facebook app id: the audience of Facebook ID tokens at the game server")
+skewer_setting(google_keys_file "" "Game server: JWKS or PEM public keys for Google ID tokens (empty: provider_keys.pem in the configuration folder, when present)")
+skewer_setting(facebook_keys_file "" "Game server: JWKS or PEM public keys for Facebook ID tokens (empty: as for Google)")
+skewer_setting(survey_api_key "00000000-0000-4000-8000-000000000000" "The survey service's API key for this game")
 
 # Pages and links.
 skewer_setting(web_url_app_link "https://example.com/" "The maker's web site")

@@ -19,10 +19,12 @@ bool AccountManager::hasActiveSignIn = false;
 namespace {
 
 bool unreadableAccountReported = false;
+bool unreadableGameDataReported = false;
 
 const bool STATE_RESET = (Statics::Register([] {
                               AccountManager::hasActiveSignIn = false;
                               unreadableAccountReported = false;
+                              unreadableGameDataReported = false;
                           }),
                           true);
 
@@ -75,8 +77,15 @@ PointsSyncDTO PendingPointsOf(const std::optional<User>& account) {
         empty.SurveyPoints = 0;
         return empty;
     }
-    if (auto stored = EncryptedSave::secureFetchOrDefault<std::optional<PointsSyncDTO>>(AccountManager::PENDING_POINTS_KEY))
-        return *stored;
+    if (auto stored = EncryptedSave::secureFetchOrDefault<std::optional<PointsSyncDTO>>(AccountManager::PENDING_POINTS_KEY)) {
+        if (stored->UserEmail == account->Email) return *stored;
+        // Points of another account: never uploaded as this one's, and not lost either.
+        const std::string aside = std::string(AccountManager::PENDING_POINTS_ASIDE_KEY_PREFIX) +
+                                  stored->SyncGUID.value_or(Guid::NewGuid().ToString());
+        EncryptedSave::secureSave(aside, *stored);
+        EncryptedSave::deleteKey(AccountManager::PENDING_POINTS_KEY);
+        Log::Info("pending points of another account are kept aside under " + aside);
+    }
     PointsSyncDTO fresh;
     fresh.Points = 0;
     fresh.SurveyPoints = 0;
@@ -97,9 +106,44 @@ void StoreGameData(std::optional<User> account, GameUserData data) {
     }
 }
 
-GameUserData GameDataInUse() {
-    if (std::optional<User> account = ReadAccount()) return *account->gameData;
-    return AccountManager::fetchLocalGameUserData();
+// The guest's game data as stored; absent when none is stored or it cannot be read back, which
+// the log reports once per run (the display reads it many times a refresh).
+std::optional<GameUserData> ReadLocalGameData() {
+    try {
+        return EncryptedSave::secureFetch<std::optional<GameUserData>>(AccountManager::LOCAL_GAME_DATA_KEY);
+    } catch (const EncryptedSave::JsonError&) {
+        if (!unreadableGameDataReported) {
+            unreadableGameDataReported = true;
+            Log::Error("the stored game data cannot be read back; the guest's energy starts full");
+        }
+        return std::nullopt;
+    }
+}
+
+// The game data in use after the clock's rules, which every read of the energy applies and keeps:
+// a recharge time more than ENERGY_RECHARGE_HOURS ahead (the clock was set back) is pulled back
+// to that, and a recharge time that has come refills the pool, so that after a suspend or a
+// clock jump the pool is full as soon as it is due. `refilled` tells whether this read refilled.
+GameUserData EnergyInUse(bool* refilled = nullptr) {
+    std::optional<User> account = ReadAccount();
+    GameUserData data = account ? *account->gameData : AccountManager::fetchLocalGameUserData();
+    const DateTime latest = TimeUtils::GetCurrentTime().AddHours(BrimoGamesConstants::ENERGY_RECHARGE_HOURS);
+    bool changed = false;
+    if (data.RechargeTimestamp > latest) {
+        Log::Error("the energy recharge time lies more than " + std::to_string(BrimoGamesConstants::ENERGY_RECHARGE_HOURS) +
+                   " hours ahead (the clock was set back); it is pulled back to " +
+                   std::to_string(BrimoGamesConstants::ENERGY_RECHARGE_HOURS) + " hours from now");
+        data.RechargeTimestamp = latest;
+        changed = true;
+    }
+    if (TimeUtils::secondsUntil(data.RechargeTimestamp) <= 0) {
+        data.EnergyCount = BrimoGamesConstants::MAX_ENERGY;
+        data.RechargeTimestamp = latest;
+        changed = true;
+        if (refilled) *refilled = true;
+    }
+    if (changed) StoreGameData(std::move(account), data);
+    return data;
 }
 
 } // namespace
@@ -118,13 +162,10 @@ void AccountManager::saveLocalAccountData(const User& data) { EncryptedSave::sec
 
 void AccountManager::deleteLocalAccount() { EncryptedSave::deleteKey(SAVED_ACCOUNT_KEY); }
 
-bool AccountManager::hasLocalGameUserData() {
-    return EncryptedSave::secureFetchOrDefault<std::optional<GameUserData>>(LOCAL_GAME_DATA_KEY).has_value();
-}
+bool AccountManager::hasLocalGameUserData() { return ReadLocalGameData().has_value(); }
 
 GameUserData AccountManager::fetchLocalGameUserData() {
-    if (auto stored = EncryptedSave::secureFetchOrDefault<std::optional<GameUserData>>(LOCAL_GAME_DATA_KEY))
-        return *stored;
+    if (std::optional<GameUserData> stored = ReadLocalGameData()) return *stored;
     return FreshGameData();
 }
 
@@ -152,11 +193,12 @@ void AccountManager::UpdateAccount(std::optional<User> returningUser, std::optio
     hasActiveSignIn = true;
 }
 
-void AccountManager::RemoveAccount() {
+void AccountManager::RemoveAccount(bool keepPendingPoints) {
     if (std::optional<User> stored = ReadStoredAccount())
         saveLocalGameUserData(stored->gameData ? *stored->gameData : FreshGameData());
     EncryptedSave::deleteKey(SAVED_ACCOUNT_KEY);
-    EncryptedSave::deleteKey(PENDING_POINTS_KEY);
+    EncryptedSave::deleteKey(LOCAL_CREDENTIALS_KEY);
+    if (!keepPendingPoints) EncryptedSave::deleteKey(PENDING_POINTS_KEY);
     EncryptedSave::deleteKey(LOCAL_POINTS_KEY);
     hasActiveSignIn = false;
 }
@@ -181,7 +223,8 @@ PointsUpdateStatus AccountManager::UpdateLocalPoints(int points, bool isSurvey) 
     // In 64 bits: a sum past the int range reaches the cap.
     const std::int64_t sum = static_cast<std::int64_t>(field) + points;
     if (sum >= cap) {
-        field = cap;
+        // A lowered (or missing) cap stops new points but never takes stored ones away.
+        field = std::max(field, cap);
         EncryptedSave::secureSave(LOCAL_POINTS_KEY, rec);
         return PointsUpdateStatus::MAX_REACHED;
     }
@@ -205,7 +248,7 @@ PointsUpdateStatus AccountManager::UpdatePendingPoints(int points, bool isSurvey
     std::int64_t sum = static_cast<std::int64_t>(field) + points;
     if (sum < 0) sum = 0;
     if (sum >= cap) {
-        field = cap;
+        field = std::max(field, cap);
         EncryptedSave::secureSave(PENDING_POINTS_KEY, rec);
         return PointsUpdateStatus::MAX_REACHED;
     }
@@ -216,17 +259,51 @@ PointsUpdateStatus AccountManager::UpdatePendingPoints(int points, bool isSurvey
 
 void AccountManager::DeletePendingPoints() { EncryptedSave::deleteKey(PENDING_POINTS_KEY); }
 
-int AccountManager::GetEnergy() { return GameDataInUse().EnergyCount; }
+void AccountManager::RemoveSentPendingPoints(const PointsSyncDTO& sent) {
+    std::optional<PointsSyncDTO> stored =
+        EncryptedSave::secureFetchOrDefault<std::optional<PointsSyncDTO>>(PENDING_POINTS_KEY);
+    if (!stored || stored->SyncGUID != sent.SyncGUID) return;
+    EncryptedSave::deleteKey(PENDING_POINTS_SENT_KEY);
+    stored->Points = static_cast<int>(std::max<std::int64_t>(0, static_cast<std::int64_t>(stored->Points) - sent.Points));
+    stored->SurveyPoints =
+        static_cast<int>(std::max<std::int64_t>(0, static_cast<std::int64_t>(stored->SurveyPoints) - sent.SurveyPoints));
+    if (stored->Points == 0 && stored->SurveyPoints == 0) {
+        DeletePendingPoints();
+        return;
+    }
+    stored->SyncGUID = Guid::NewGuid().ToString();
+    EncryptedSave::secureSave(PENDING_POINTS_KEY, *stored);
+}
+
+void AccountManager::KeepUnconfirmedPendingPoints(const PointsSyncDTO& sent) {
+    EncryptedSave::secureSave(PENDING_POINTS_SENT_KEY, sent);
+}
+
+std::optional<PointsSyncDTO> AccountManager::GetUnconfirmedPendingPoints() {
+    std::optional<PointsSyncDTO> sent =
+        EncryptedSave::secureFetchOrDefault<std::optional<PointsSyncDTO>>(PENDING_POINTS_SENT_KEY);
+    // Only while it is still the stored record's submission: a record deleted or renewed since
+    // has another SyncGUID.
+    if (!sent || !sent->SyncGUID || sent->SyncGUID != GetPendingPoints().SyncGUID) return std::nullopt;
+    return sent;
+}
+
+int AccountManager::GetEnergy() { return EnergyInUse().EnergyCount; }
 
 bool AccountManager::HasEnergy() { return GetEnergy() > 0; }
 
-int AccountManager::GetEnergySecondsToRecharge() { return TimeUtils::secondsUntil(GameDataInUse().RechargeTimestamp); }
+int AccountManager::GetEnergySecondsToRecharge() { return TimeUtils::secondsUntil(EnergyInUse().RechargeTimestamp); }
+
+bool AccountManager::RefillEnergyIfDue() {
+    bool refilled = false;
+    EnergyInUse(&refilled);
+    return refilled;
+}
 
 void AccountManager::UseEnergy() {
-    std::optional<User> account = ReadAccount();
-    GameUserData data = account ? *account->gameData : fetchLocalGameUserData();
+    GameUserData data = EnergyInUse();
     if (data.EnergyCount > 0) --data.EnergyCount;
-    StoreGameData(std::move(account), data);
+    StoreGameData(ReadAccount(), data);
 }
 
 void AccountManager::UpdateEnergy(std::optional<GameUserData> updatedData) {

@@ -13,23 +13,17 @@
 #include "platform/Random.hpp"
 #include "platform/Render.hpp"
 #include "platform/Share.hpp"
-#include "platform/types/Statics.hpp"
 #include "platform/Time.hpp"
 #include "platform/Tween.hpp"
 #include "platform/Ui.hpp"
 
 namespace skewer {
 
-GamePlayManager* GamePlayManager::instance = nullptr;
+Instance<GamePlayManager> GamePlayManager::instance;
 StaticEvent<GamePlayManager::PointsCallback> GamePlayManager::OnShowPointsAd;
 StaticEvent<> GamePlayManager::OnStopGame;
 
 namespace {
-[[maybe_unused]] const bool RESET_REGISTERED = [] {
-    Statics::Register([] { GamePlayManager::instance = nullptr; });
-    return true;
-}();
-
 void Show(const Ref<Object>& o, bool shown) {
     if (Object* obj = o.get()) obj->SetActive(shown);
 }
@@ -77,10 +71,6 @@ void GamePlayManager::OnCreate() {
     Time::SetTargetFrameRate(60);
     Time::SetVSyncCount(0);
     if (!instance) instance = this;
-}
-
-void GamePlayManager::OnDestroy() {
-    if (instance == this) instance = nullptr;
 }
 
 void GamePlayManager::Start() { StartGame(); }
@@ -163,7 +153,8 @@ Task GamePlayManager::GenerateKnife() {
 }
 
 void GamePlayManager::Update() {
-    if (Input::GetPointerDown()) ThrowOnPress();
+    // A press that a button or a panel took is the UI's, also when its handler hid it since.
+    if (Input::GetPointerDown() && !Input::IsPointerOverUi()) ThrowOnPress();
 }
 
 void GamePlayManager::ThrowOnPress() {

@@ -7,6 +7,7 @@
 #include "platform/Audio.hpp"
 #include "platform/Event.hpp"
 #include "platform/types/Math.hpp"
+#include "platform/Instance.hpp"
 #include "platform/Object.hpp"
 
 namespace skewer {
@@ -28,7 +29,7 @@ struct Bosses {
 // Text, images an image element (colour, fill).
 class GamePlayManager : public Component {
 public:
-    static GamePlayManager* instance;
+    static Instance<GamePlayManager> instance;
 
     // ---- scene values ----
     std::vector<Template> circleTemplates;
@@ -124,7 +125,6 @@ protected:
     void OnCreate() override;
     void Start() override;
     void Update() override;
-    void OnDestroy() override;
 
 private:
     void Click();

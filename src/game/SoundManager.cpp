@@ -4,18 +4,10 @@
 #include "platform/App.hpp"
 #include "platform/Device.hpp"
 #include "platform/Render.hpp"
-#include "platform/types/Statics.hpp"
 
 namespace skewer {
 
-SoundManager* SoundManager::instance = nullptr;
-
-namespace {
-[[maybe_unused]] const bool RESET_REGISTERED = [] {
-    Statics::Register([] { SoundManager::instance = nullptr; });
-    return true;
-}();
-} // namespace
+Instance<SoundManager> SoundManager::instance;
 
 void SoundManager::OnCreate() {
     if (instance && instance != this) {
@@ -24,10 +16,6 @@ void SoundManager::OnCreate() {
     }
     instance = this;
     app().KeepAcrossLoads(&object());
-}
-
-void SoundManager::OnDestroy() {
-    if (instance == this) instance = nullptr;
 }
 
 void SoundManager::PlaySingle(const ClipRef& clip, float vol) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/Audio.hpp"
+#include "platform/Instance.hpp"
 #include "platform/Object.hpp"
 
 namespace skewer {
@@ -7,7 +8,7 @@ namespace skewer {
 // The knife game's effect player, one for the whole app. It obeys the game's sound switch.
 class SoundManager : public Component {
 public:
-    static SoundManager* instance;
+    static Instance<SoundManager> instance;
 
     Ref<AudioSource> efxSource;  // plays the countdown
     ClipRef btnSfx;
@@ -23,7 +24,6 @@ public:
 
 protected:
     void OnCreate() override;
-    void OnDestroy() override;
 };
 
 } // namespace skewer

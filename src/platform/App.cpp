@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/GameCode.hpp"
 #include "platform/types/Log.hpp"
 #include "platform/Physics.hpp"
 #include "platform/types/Statics.hpp"
@@ -32,9 +33,10 @@ App* App::current() { return gCurrent; }
 App::App(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {
     if (gCurrent) Log::Error("a second app was created while another one runs; the newest one is current");
     gCurrent = this;
-    detail::Clocks() = detail::TimeState{};
-    // Headless, the wall clock moves with the frames, so hours of refills pass in a test.
-    if (backend_->IsHeadless() && !WallClock::IsManual()) WallClock::SetUtcNow(WallClock::UtcNow());
+    backend_->app_ = this;
+    // A backend whose wall clock moves with the frames gets a manual clock, so hours of refills
+    // pass in a test.
+    if (backend_->WallClockFollowsFrames() && !WallClock::IsManual()) WallClock::SetUtcNow(WallClock::UtcNow());
     tasks_ = std::make_unique<TaskScheduler>();
     physics_ = std::make_unique<PhysicsWorld>(*this);
     tweens_ = std::make_unique<TweenSystem>();
@@ -70,7 +72,8 @@ Object* App::CreateObject(std::string name, Object* parent) {
 
 Object* App::Instantiate(const Template& tmpl, Vec2 position, float angle, Object* parent) {
     BuildScope scope(*this);
-    Object* root = tmpl ? tmpl(*this) : nullptr;
+    Object* root = nullptr;
+    if (tmpl) CallGameCode(nullptr, "a template", [&] { root = tmpl(*this); });
     if (!root) {
         Log::Error("a template built nothing");
         return nullptr;
@@ -96,6 +99,13 @@ App::BuildScope::~BuildScope() {
 }
 
 void App::OnComponentAttached(Component* component) {
+    // A component added to an object that is being destroyed (from an OnDestroy) goes with it
+    // unseen: it is never created, so it gets no OnDestroy either.
+    if (component->object().dead_) {
+        component->destroyed_ = true;
+        component->life_.reset();
+        return;
+    }
     components_.push_back(component);
     if (buildDepth_ > 0) {
         pendingCreates_.emplace_back(component);
@@ -107,26 +117,27 @@ void App::OnComponentAttached(Component* component) {
 void App::CreateComponent(Component* c) {
     if (!c->created_) {
         c->created_ = true;
-        c->OnCreate();
+        CallGameCode(c, "OnCreate", [c] { c->OnCreate(); });
     }
     if (c->enabled_ && !c->enabledCalled_ && c->object().activeInHierarchy()) EnableComponent(c);
 }
 
 void App::EnableComponent(Component* c) {
+    if (c->destroyed_) return;
     if (!c->created_) {
         c->created_ = true;
-        c->OnCreate();
+        CallGameCode(c, "OnCreate", [c] { c->OnCreate(); });
     }
     if (c->enabledCalled_ || !c->enabled_ || !c->object().activeInHierarchy()) return;
     c->enabledCalled_ = true;
-    c->OnEnable();
+    CallGameCode(c, "OnEnable", [c] { c->OnEnable(); });
     if (!c->started_) pendingStarts_.emplace_back(c);
 }
 
 void App::DisableComponent(Component* c) {
     if (!c->enabledCalled_) return;
     c->enabledCalled_ = false;
-    c->OnDisable();
+    CallGameCode(c, "OnDisable", [c] { c->OnDisable(); });
 }
 
 void App::ActivateTree(Object* object, bool root) {
@@ -162,7 +173,7 @@ void App::Deactivate(Object* object) { DeactivateTree(object, true); }
 void App::Destroy(Object* object, float delay) {
     if (!object || object->destroyRequested_) return;
     if (delay > 0) {
-        pendingDestroy_.push_back({Ref<Object>(object), detail::Clocks().time + delay});
+        pendingDestroy_.push_back({Ref<Object>(object), clocks_.time + delay});
         return;
     }
     object->destroyRequested_ = true;
@@ -212,6 +223,19 @@ TaskHandle App::StartTask(Task task) { return tasks_->Start(std::move(task), nul
 
 // ---- destruction ----
 
+void App::DestroyComponentNow(Component* c) {
+    if (c->destroyed_) return;
+    c->destroyed_ = true;
+    DisableComponent(c);
+    tasks_->StopOwnedBy(c);
+    CancelInvokesOf(c);
+    // Paired with OnCreate: a component that was never created is never destroyed either.
+    if (c->created_) CallGameCode(c, "OnDestroy", [c] { c->OnDestroy(); });
+    // From here on a Ref to it, its owned subscriptions and an Instance field read empty, even
+    // before it is freed at the end of the destruction pass.
+    c->life_.reset();
+}
+
 void App::DestroyNow(Object* object) {
     if (object->dead_) return;
     if (object->activeInHierarchy()) DeactivateTree(object, true);
@@ -228,11 +252,8 @@ void App::DestroyNow(Object* object) {
         for (Object* k : o->transform().children()) stack.push_back(k);
     }
     for (Object* o : tree) {
-        for (auto& c : o->components_) {
-            tasks_->StopOwnedBy(c.get());
-            CancelInvokesOf(c.get());
-            c->OnDestroy();
-        }
+        // By index: an OnDestroy may add a component to its own object.
+        for (std::size_t i = 0; i < o->components_.size(); ++i) DestroyComponentNow(o->components_[i].get());
         tweens_->CancelAll(o);
         physics_->OnObjectDestroyed(*o);
     }
@@ -249,18 +270,16 @@ void App::RunDestruction(bool everything) {
         std::vector<Ref<Component>> comps = std::move(pendingComponentDestroy_);
         pendingComponentDestroy_.clear();
         for (auto& ref : comps) {
-            Component* c = ref.get();
+            Component* c = ref.get();  // null once destroyed, also by its object's destruction
             if (!c) continue;
             Object& o = c->object();
-            DisableComponent(c);
-            tasks_->StopOwnedBy(c);
-            CancelInvokesOf(c);
-            c->OnDestroy();
+            DestroyComponentNow(c);
             std::replace(components_.begin(), components_.end(), c, static_cast<Component*>(nullptr));
             std::erase_if(o.components_, [c](const std::unique_ptr<Component>& u) { return u.get() == c; });
+            o.ForgetLookups();
         }
         std::vector<Object*> due;
-        const double now = detail::Clocks().time;
+        const double now = clocks_.time;
         for (auto& d : pendingDestroy_) {
             Object* o = d.object.get();
             if (o && (everything || d.due <= now + CLOCK_TOLERANCE)) due.push_back(o);
@@ -313,7 +332,17 @@ bool App::LoadScene(int buildIndex) {
 }
 
 bool App::LoadSceneNow(std::string_view name) {
+    if (tearingDown_) {
+        Log::Error("no scene can load while the app shuts down: \"" + std::string(name) + "\" is not loaded");
+        return false;
+    }
     if (!LoadScene(name)) return false;
+    // Inside a frame (a hook, a task, a delayed call, a UI or event handler) the caller and the
+    // loops around it still use the objects a load frees, so the load waits for the frame's end.
+    if (inFrame_ || loadingScene_ || buildDepth_ > 0) {
+        loadAtFrameEnd_ = true;
+        return true;
+    }
     PerformSceneLoad();
     return true;
 }
@@ -327,6 +356,8 @@ int App::activeSceneIndex() const {
 void App::PerformSceneLoad() {
     const SceneEntry entry = scenes_[static_cast<std::size_t>(pendingScene_)];
     pendingScene_ = -1;
+    loadAtFrameEnd_ = false;
+    loadingScene_ = true;
     for (auto& o : objects_)
         if (!o->transform().parent() && !o->keepAcrossLoads_ && !o->dead_) {
             o->destroyRequested_ = true;
@@ -336,19 +367,19 @@ void App::PerformSceneLoad() {
     activeScene_ = entry.name;
     {
         BuildScope scope(*this);
-        if (entry.builder) entry.builder(*this);
+        if (entry.builder) CallGameCode(nullptr, ("the builder of scene " + entry.name).c_str(), [&] { entry.builder(*this); });
     }
+    loadingScene_ = false;
     sceneLoaded.Invoke(entry.name, entry.buildIndex);
 }
 
 // ---- the frame ----
 
-template <class Fn>
-void App::ForEachLiveComponent(Fn&& fn) {
+void App::RunHook(const char* hook, void (Component::*method)()) {
     const std::size_t count = components_.size();
     for (std::size_t i = 0; i < count; ++i) {
         Component* c = components_[i];
-        if (c && c->started_ && c->enabled_ && c->enabledCalled_) fn(c);
+        if (c && c->started_ && c->enabled_ && c->enabledCalled_) CallGameCode(c, hook, [c, method] { (c->*method)(); });
     }
 }
 
@@ -360,7 +391,7 @@ void App::RunStarts() {
             Component* c = ref.get();
             if (!c || c->started_ || !c->isActiveAndEnabled()) continue;
             c->started_ = true;
-            c->Start();
+            CallGameCode(c, "Start", [c] { c->Start(); });
         }
     }
 }
@@ -372,19 +403,22 @@ void App::DeliverAppEvents(const AppEvents& events) {
         for (auto& ref : comps) {
             Component* c = ref.get();
             if (!c || !c->isActiveAndEnabled()) continue;
-            if (events.pauseChange != 0) c->OnApplicationPause(events.pauseChange > 0);
+            if (events.pauseChange != 0)
+                CallGameCode(c, "OnApplicationPause", [&] { c->OnApplicationPause(events.pauseChange > 0); });
         }
         for (auto& ref : comps) {
             Component* c = ref.get();
             if (!c || !c->isActiveAndEnabled()) continue;
-            if (events.focusChange != 0) c->OnApplicationFocus(events.focusChange > 0);
+            if (events.focusChange != 0)
+                CallGameCode(c, "OnApplicationFocus", [&] { c->OnApplicationFocus(events.focusChange > 0); });
         }
     }
 }
 
 CallHandle App::Invoke(Component* owner, std::function<void()> fn, float delay, float rate) {
+    if (owner && owner->destroyed_) return {};  // from its own OnDestroy: it would never run
     const std::uint64_t id = nextCallId_++;
-    calls_.push_back({id, owner, std::move(fn), detail::Clocks().time + std::max(0.0f, delay), rate, false});
+    calls_.push_back({id, owner, std::move(fn), clocks_.time + std::max(0.0f, delay), rate, false});
     return CallHandle{id};
 }
 
@@ -399,7 +433,7 @@ void App::CancelInvokesOf(const Component* owner) {
 }
 
 void App::RunDelayedCalls() {
-    const double now = detail::Clocks().time;
+    const double now = clocks_.time;
     const std::size_t count = calls_.size();
     for (std::size_t i = 0; i < count; ++i) {
         if (calls_[i].cancelled || calls_[i].due > now + CLOCK_TOLERANCE) continue;
@@ -411,44 +445,66 @@ void App::RunDelayedCalls() {
             if (calls_[i].due <= now) calls_[i].due = now + std::max<double>(calls_[i].rate, 1e-9);
         }
         auto fn = calls_[i].fn;  // the call may add calls and move the vector
-        fn();
+        CallGameCode(calls_[i].owner, calls_[i].rate < 0 ? "a delayed call" : "a repeating call", fn);
     }
     std::erase_if(calls_, [](const PendingCall& c) { return c.cancelled; });
 }
 
+void App::Inject(InputEvent event) { injected_.push_back(std::move(event)); }
+
+void App::RunInputPass() {
+    AppEvents events;
+    frameInput_.clear();
+    backend_->Poll(frameInput_, events);
+    // Swapped, not copied: both buffers keep their room, so a steady frame allocates nothing.
+    if (!injected_.empty()) {
+        if (frameInput_.empty()) {
+            frameInput_.swap(injected_);
+        } else {
+            for (InputEvent& e : injected_) frameInput_.push_back(std::move(e));
+        }
+        injected_.clear();
+    }
+    input_.BeginFrame();
+    for (const InputEvent& e : frameInput_) input_.Apply(e);
+    DeliverAppEvents(events);
+    ui_->ProcessInput(frameInput_, input_);
+}
+
 void App::Frame(double dt) {
     if (pendingScene_ >= 0) PerformSceneLoad();
-    auto& clock = detail::Clocks();
+    inFrame_ = true;
+    auto& clock = clocks_;
     clock.frameCount += 1;
     clock.unscaledDeltaTime = dt;
     clock.unscaledTime += dt;
     clock.deltaTime = std::min(dt, MAX_DELTA) * clock.timeScale;
     clock.time += clock.deltaTime;
 
-    AppEvents events;
-    input_.pointerDown = input_.pointerUp = input_.backKeyUp = input_.backspace = input_.submit = false;
-    input_.text.clear();
-    backend_->Poll(input_, events);
-    DeliverAppEvents(events);
-    ui_->ProcessInput(input_);
+    RunInputPass();
 
     RunStarts();
     fixedAccumulator_ += clock.deltaTime;
     while (fixedAccumulator_ >= FIXED_STEP - CLOCK_TOLERANCE) {
         fixedAccumulator_ -= FIXED_STEP;
-        ForEachLiveComponent([](Component* c) { c->FixedUpdate(); });
+        RunHook("FixedUpdate", &Component::FixedUpdate);
         physics_->Step(static_cast<float>(FIXED_STEP));
     }
     RunStarts();
-    ForEachLiveComponent([](Component* c) { c->Update(); });
+    RunHook("Update", &Component::Update);
     tasks_->RunFrame(clock.time, clock.unscaledTime, clock.frameCount);
     RunDelayedCalls();
     tweens_->Update(static_cast<float>(clock.deltaTime), static_cast<float>(clock.unscaledDeltaTime));
-    ForEachLiveComponent([](Component* c) { c->LateUpdate(); });
+    RunHook("LateUpdate", &Component::LateUpdate);
     ui_->Layout();
+    // Bodies are drawn between their last two steps, by how far the clock has run into the next.
+    physics_->BeginDrawPoses(static_cast<float>(std::clamp(fixedAccumulator_ / FIXED_STEP, 0.0, 1.0)));
     backend_->Present(*this);
+    physics_->EndDrawPoses();
     tasks_->RunEndOfFrame(clock.frameCount);
     RunDestruction(false);
+    inFrame_ = false;
+    if (loadAtFrameEnd_ && pendingScene_ >= 0) PerformSceneLoad();
 }
 
 void App::Advance(double seconds) {
@@ -466,7 +522,7 @@ void App::AdvanceFrames(int frames) {
 void App::Run() {
     while (!quitRequested_) {
         const double dt = backend_->WaitForNextFrame();
-        if (backend_->IsHeadless() && WallClock::IsManual()) WallClock::Advance(dt);
+        if (backend_->WallClockFollowsFrames() && WallClock::IsManual()) WallClock::Advance(dt);
         Frame(dt);
     }
 }

@@ -9,18 +9,28 @@
 #include "platform/Event.hpp"
 #include "platform/Object.hpp"
 #include "platform/Tasks.hpp"
+#include "platform/TimeState.hpp"
 
 namespace skewer {
 
+class Camera;
 class PhysicsWorld;
+class Renderer;
 class TweenSystem;
 class UiSystem;
-class HeadlessBackend;
 
 // A template builds an object tree and returns its root.
 using Template = std::function<Object*(App&)>;
 // A scene builder creates the scene's objects in the freshly cleared app.
 using SceneBuilder = std::function<void(App&)>;
+
+// The world's cameras and renderers, which join when they are attached to an object.
+struct RenderRegistry {
+    std::vector<Camera*> cameras;      // creation order
+    std::vector<Renderer*> renderers;  // any order: the draw list sorts them
+    std::uint64_t nextSequence = 1;    // renderers' creation order
+    std::vector<const Renderer*> shown;  // the draw list's scratch, kept so frames do not allocate
+};
 
 // The engine: objects and their components, the frame loop, scenes, and the subsystems that run
 // inside a frame. One app exists at a time; tearing it down resets every registered static.
@@ -82,7 +92,9 @@ public:
     // Loads at the start of the next frame; an unknown scene is logged and nothing changes.
     bool LoadScene(std::string_view name);
     bool LoadScene(int buildIndex);
-    // Loads at once (start-up and tests).
+    // Loads at once outside a frame (start-up and tests). Called from inside a frame (a hook, a
+    // task, a delayed call, a UI or event handler) it loads at the end of that frame instead, so
+    // that nothing the running code still uses is freed under it.
     bool LoadSceneNow(std::string_view name);
     const std::string& activeSceneName() const { return activeScene_; }
     int activeSceneIndex() const;
@@ -102,12 +114,18 @@ public:
     void RequestQuit() { quitRequested_ = true; }
 
     Backend& backend() { return *backend_; }
-    // The headless backend, or null when the app runs in a window.
-    HeadlessBackend* headless();
     PhysicsWorld& physics() { return *physics_; }
     TweenSystem& tweens() { return *tweens_; }
     UiSystem& ui() { return *ui_; }
+    RenderRegistry& renderRegistry() { return render_; }
+    // The clocks behind Time; every app starts its own at zero.
+    detail::TimeState& clocks() { return clocks_; }
     const InputState& input() const { return input_; }
+    // Queues a player's input for the next frame's input pass, where it follows the backend's own
+    // input down the same path (the frame's input state, then the UI), in the window as headless.
+    // Everything queued before a frame arrives in that frame, in order: a down and an up queued
+    // together are a tap within one frame.
+    void Inject(InputEvent event);
 
     // Delayed and repeating calls of components.
     CallHandle Invoke(Component* owner, std::function<void()> fn, float delay, float rate);
@@ -135,9 +153,13 @@ private:
     void DestroyNow(Object* object);
     void PerformSceneLoad();
     void DeliverAppEvents(const AppEvents& events);
-    template <class Fn>
-    void ForEachLiveComponent(Fn&& fn);
+    void DestroyComponentNow(Component* c);  // OnDisable, OnDestroy once, and its life ends
+    // Calls a per-frame hook on every started, enabled component, through the game-code boundary.
+    void RunHook(const char* hook, void (Component::*method)());
+    void RunInputPass();
 
+    detail::TimeState clocks_;
+    RenderRegistry render_;
     std::unique_ptr<Backend> backend_;
     std::unique_ptr<TaskScheduler> tasks_;
     std::unique_ptr<PhysicsWorld> physics_;
@@ -177,8 +199,13 @@ private:
     int pendingScene_ = -1;
     bool quitRequested_ = false;
     bool tearingDown_ = false;
+    bool inFrame_ = false;
+    bool loadingScene_ = false;
+    bool loadAtFrameEnd_ = false;
     double fixedAccumulator_ = 0;
     InputState input_;
+    std::vector<InputEvent> frameInput_;  // this frame's events, the backend's then the injected
+    std::vector<InputEvent> injected_;
 };
 
 } // namespace skewer

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "platform/Input.hpp"
 
@@ -21,10 +22,15 @@ public:
     virtual ~Backend() = default;
 
     virtual std::string PlatformName() const = 0;
-    virtual bool IsHeadless() const = 0;
+    // True when the wall clock moves with the frames instead of the machine's clock (a manual
+    // clock), so that hours of refills pass in a test or a headless run.
+    virtual bool WallClockFollowsFrames() const { return false; }
+    // False when nothing drawn reaches a screen: services may skip what only a player would see.
+    virtual bool Draws() const { return true; }
 
-    // Input and application events since the last call. `text` is set while a field has focus.
-    virtual void Poll(InputState& input, AppEvents& events) = 0;
+    // Appends the device's input since the last call, in order, and notes application events.
+    // Text comes while a field has focus.
+    virtual void Poll(std::vector<InputEvent>& input, AppEvents& events) = 0;
     virtual void StartTextInput() {}
     virtual void StopTextInput() {}
 
@@ -51,6 +57,14 @@ public:
 
     // Seconds of real time for the next frame (the headless clock gives its fixed step).
     virtual double WaitForNextFrame() = 0;
+
+protected:
+    // The app that owns this backend; null until an app takes it.
+    App* app() const { return app_; }
+
+private:
+    friend class App;
+    App* app_ = nullptr;
 };
 
 } // namespace skewer

@@ -5,13 +5,15 @@
 #include <utility>
 #include <vector>
 
+#include "platform/GameCode.hpp"
 #include "platform/types/Statics.hpp"
 
 namespace skewer {
 
 // A multicast list of handlers. It starts with one handler that does nothing, so invoking it never
 // fails for want of a listener. Invocation runs over a snapshot: a handler may add or remove
-// handlers, or reset the event, while it runs.
+// handlers, or reset the event, while it runs. A handler that throws is logged and the others
+// still run.
 template <class... Args>
 class Event {
 public:
@@ -50,7 +52,7 @@ public:
         for (const Entry& entry : snapshot) {
             // An owner destroyed by an earlier handler of this same invocation hears nothing.
             if (entry.owned && entry.owner.expired()) continue;
-            (*entry.handler)(args...);
+            CallGameCode(nullptr, "an event handler", [&] { (*entry.handler)(args...); });
         }
     }
 

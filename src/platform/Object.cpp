@@ -126,6 +126,8 @@ void Object::Attach(std::unique_ptr<Component> component) {
     Component* raw = component.get();
     raw->object_ = this;
     components_.push_back(std::move(component));
+    ForgetLookups();
+    raw->OnAttached();
     app_.OnComponentAttached(raw);
 }
 
@@ -166,7 +168,7 @@ void Component::SetEnabled(bool enabled) {
 }
 
 TaskHandle Component::StartTask(Task task) {
-    if (!object_ || !object_->activeInHierarchy() || object_->destroyRequested()) {
+    if (!object_ || !object_->activeInHierarchy() || object_->destroyRequested() || destroyed_) {
         Log::Error("a task cannot start on the hidden or destroyed object " + (object_ ? object_->name : std::string("?")));
         return {};
     }

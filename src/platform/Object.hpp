@@ -112,11 +112,18 @@ public:
         Attach(std::move(owned));
         return raw;
     }
+    // The first component of type T. The answer (also "none") is remembered until a component is
+    // added or removed, so the frame loop's repeated lookups compare a few pointers.
     template <class T>
     T* GetComponent() const {
+        const void* kind = &lookupKind<T>;
+        for (const Lookup& l : lookups_)
+            if (l.kind == kind) return static_cast<T*>(const_cast<void*>(l.found));
+        T* found = nullptr;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
-        return nullptr;
+            if ((found = dynamic_cast<T*>(c.get()))) break;
+        lookups_.push_back({kind, found});
+        return found;
     }
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const {
@@ -163,9 +170,18 @@ private:
         for (Object* child : transform_.children()) child->CollectInChildren<T>(out, includeInactive);
     }
 
+    template <class T>
+    static constexpr char lookupKind = 0;  // one address per component type
+    struct Lookup {
+        const void* kind;
+        const void* found;
+    };
+    void ForgetLookups() const { lookups_.clear(); }
+
     App& app_;
     Transform transform_{*this};
     std::vector<std::unique_ptr<Component>> components_;
+    mutable std::vector<Lookup> lookups_;
     LifeToken life_ = std::make_shared<const bool>(true);
     bool activeSelf_ = true;
     bool destroyRequested_ = false;
@@ -233,6 +249,9 @@ protected:
     virtual void OnApplicationFocus(bool) {}
 
 private:
+    // Engine components that keep a registry in the app (cameras, renderers) join it here, once
+    // they are on their object.
+    virtual void OnAttached() {}
     friend class App;
     friend class Object;
     friend class PhysicsWorld;
@@ -242,6 +261,7 @@ private:
     bool created_ = false;
     bool started_ = false;
     bool enabledCalled_ = false;
+    bool destroyed_ = false;  // OnDestroy has run (or never will): its life token is gone
 };
 
 } // namespace skewer

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "platform/GameCode.hpp"
 #include "platform/types/Log.hpp"
 
 namespace skewer {
@@ -11,15 +12,7 @@ namespace skewer {
 // despite rounding in the sum of frame steps.
 constexpr double WAIT_TOLERANCE = 1e-6;
 
-void Task::promise_type::unhandled_exception() {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        Log::Error(std::string("a timed task ended with an error: ") + e.what());
-    } catch (...) {
-        Log::Error("a timed task ended with an unknown error");
-    }
-}
+void Task::promise_type::unhandled_exception() { detail::ReportGameCodeFailure(owner, "a timed task"); }
 
 TaskScheduler::TaskScheduler() { slots_.reserve(64); }
 
@@ -32,6 +25,7 @@ TaskHandle TaskScheduler::Start(Task task, Component* owner) {
     Task::Handle h = task.Release();
     if (!h) return {};
     const std::uint64_t id = nextId_++;
+    h.promise().owner = owner;
     slots_.push_back({id, h, owner, false, false});
     Resume(slots_.size() - 1);
     // A task that finished or stopped itself before its first suspension has no handle to keep.
@@ -137,16 +131,22 @@ void TaskScheduler::RunFrame(double scaledClock, double realClock, std::int64_t 
             case WaitKind::None:
                 ready = true;
                 break;
-            case WaitKind::Until:
-                try {
-                    ready = !p.condition || p.condition();
-                } catch (...) {
-                    Log::Error("a timed task's wait condition failed; the task ends");
-                    s.stopped = true;
-                    s.handle.destroy();
-                    s.handle = {};
+            case WaitKind::Until: {
+                // The condition is game code: it may start tasks (the slots move) or stop this
+                // one, which waits, as for a running task, until the condition has returned.
+                s.running = true;
+                const bool answered = CallGameCode(s.owner, "the wait condition of a timed task",
+                                                   [&] { ready = !p.condition || p.condition(); });
+                Slot& again = slots_[i];
+                again.running = false;
+                if (!answered) again.stopped = true;
+                if (again.stopped) {
+                    ready = false;
+                    again.handle.destroy();
+                    again.handle = {};
                 }
                 break;
+            }
             case WaitKind::EndOfFrame:
                 break;
         }

@@ -22,6 +22,7 @@ public:
         double waitDuration = 0;  // seconds to wait
         std::int64_t waitFrame = 0;
         std::function<bool()> condition;
+        const Component* owner = nullptr;  // named when the task fails
 
         Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/App.hpp"
+#include "platform/GameCode.hpp"
 #include "platform/types/Log.hpp"
 
 namespace skewer {
@@ -178,9 +179,21 @@ Vec2 TweenSystem::Read(const Record& r) {
     return {};
 }
 
-void TweenSystem::Apply(Record& r, float t) {
+// Game code (a custom curve, a setter) may start tweens and so move the records: the record is
+// found again by its index after each call, and the callable is held outside the record while it
+// runs. Records are only erased outside the pass, so the index stays valid.
+void TweenSystem::Apply(std::size_t index, float t) {
+    float k = 0;
+    if (tweens_[index].curve) {
+        auto curve = std::move(tweens_[index].curve);
+        CallGameCode(nullptr, "a tween's curve", [&] { k = curve(t); });
+        if (!tweens_[index].curve) tweens_[index].curve = std::move(curve);  // unless it set a new one
+    } else {
+        k = Evaluate(tweens_[index].ease, t);
+    }
+    Record& r = tweens_[index];
     Object* o = r.target.get();
-    const float k = r.curve ? r.curve(t) : Evaluate(r.ease, t);
+    if (!o || r.cancelled) return;
     const Vec2 v{Lerp(r.from.x, r.to.x, k), Lerp(r.from.y, r.to.y, k)};
     switch (r.property) {
         case Property::Scale: o->transform().localScale = v; break;
@@ -190,7 +203,11 @@ void TweenSystem::Apply(Record& r, float t) {
         case Property::Angle: o->transform().localAngle = v.x; break;
         case Property::Opacity: o->opacity = v.x; break;
         case Property::Value:
-            if (r.setter) r.setter(v.x);
+            if (r.setter) {
+                auto setter = std::move(r.setter);
+                CallGameCode(nullptr, "a tween's value setter", [&] { setter(v.x); });
+                if (!tweens_[index].setter) tweens_[index].setter = std::move(setter);
+            }
             break;
     }
 }
@@ -225,20 +242,22 @@ void TweenSystem::Update(float dt, float unscaledDt) {
             const bool last = r->loops > 0 && r->loopsDone >= r->loops;
             if (last) {
                 // Ping-pong loops swap their ends, so the end of the last loop is always `to`.
-                Apply(*r, 1.0f);
+                Apply(i, 1.0f);
                 finished = true;
                 break;
             }
             if (r->loopType == LoopType::PingPong) std::swap(r->from, r->to);
             if (r->duration <= 0) break;
         }
+        r = &tweens_[i];
         if (finished) {
+            if (r->cancelled) continue;  // cancelled by its own setter: it does not complete
             r->cancelled = true;
             auto done = std::move(r->onComplete);
-            if (done) done();  // may add tweens (the vector may move) or cancel this object's
+            if (done) CallGameCode(nullptr, "a tween's completion", done);
             continue;
         }
-        Apply(*r, r->duration > 0 ? r->elapsed / r->duration : 1.0f);
+        Apply(i, r->duration > 0 ? r->elapsed / r->duration : 1.0f);
     }
     --depth_;
     if (depth_ == 0) std::erase_if(tweens_, [](const Record& r) { return r.cancelled; });

@@ -80,7 +80,7 @@ private:
     const Record* Find(std::uint64_t id) const;
     std::uint64_t Add(Record record);
     static Vec2 Read(const Record& r);
-    static void Apply(Record& r, float t);
+    void Apply(std::size_t index, float t);  // calls game code: re-fetch records after it
 
     std::vector<Record> tweens_;
     std::uint64_t nextId_ = 1;

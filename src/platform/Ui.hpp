@@ -440,14 +440,19 @@ public:
     UiSystem(const UiSystem&) = delete;
     UiSystem& operator=(const UiSystem&) = delete;
 
-    // Routes this frame's pointer and text input to the elements (before Update). Click handlers
-    // run inside, synchronously.
-    void ProcessInput(const InputState& input);
-    // Lays out every shown canvas for the current screen size.
+    // Routes this frame's input events to the elements, in order (before Update). Click handlers
+    // run inside, synchronously. Presses hit the last layout (what the last frame showed); it is
+    // made afresh first only when it cannot be what shows: none yet, a new scene, a new screen
+    // size, or a handler that ran since.
+    void ProcessInput(const std::vector<InputEvent>& events, const InputState& state);
+    // Lays out every shown canvas for the current screen size. The frame does so once, before it
+    // draws; call it after changing elements outside a frame.
     void Layout();
-    // The pointer's top-most hit (as of the last ProcessInput) is a UI element.
+    // The pointer's top-most hit (as of the last ProcessInput) is a UI element, or this frame's
+    // press went to one.
     bool IsPointerOverUi() const { return pointerOverUi_; }
-    // Lays out, then appends every visible element in painting order (after the world's commands).
+    // Appends every visible element of the last layout in painting order (after the world's
+    // commands).
     void AppendDrawCommands(DrawList& out);
 
     // The top-most element under a screen point (origin bottom-left) that takes presses, by the
@@ -480,13 +485,28 @@ private:
     void LayoutObject(Object& object, const ScreenRect& parentRect, Vec2 parentScale, const Walk& walk,
                       const ScreenRect* forced);
     void LayoutChildren(Object& parent, const ScreenRect& rect, Vec2 scale, const Walk& walk, const LayoutGroup* layout);
-    static void CollectSlots(const Object& parent, std::vector<LayoutGroup::Slot>& out);
-    static Vec2 FittedSize(const Object& object, const UiRect& rect, const LayoutGroup& layout);
+    // Borrows the slot and cell lists of the next nesting level for one layout group.
+    struct Scratch {
+        explicit Scratch(UiSystem& ui);
+        ~Scratch();
+        Scratch(const Scratch&) = delete;
+        Scratch& operator=(const Scratch&) = delete;
+        UiSystem& ui_;
+        std::vector<LayoutGroup::Slot>* slots;
+        std::vector<ScreenRect>* cells;
+    };
+    void CollectSlots(const Object& parent, std::vector<LayoutGroup::Slot>& out);
+    Vec2 FittedSize(const Object& object, const UiRect& rect, const LayoutGroup& layout);
+    Object* Hit(Vec2 screen);
+    void PressKey(skewer::Key key);
+    void FocusNextField(InputField* from);
     void PointerDown(Vec2 position, Object* hit);
     void PointerMove(Vec2 position);
     void PointerUp(Vec2 position);
     void Focus(InputField* field);
     void Unfocus(InputField* field, bool endEdit);
+    void AppendImage(const Item& item, const UiImage* image, const Selectable* selectable, float opacity,
+                     DrawList& out) const;
     void AppendText(const Item& item, const Text& text, Color tint, DrawList& out) const;
     void AppendCaret(const Item& item, const InputField& field, DrawList& out) const;
 
@@ -495,7 +515,15 @@ private:
     std::uint64_t nextCanvasOrder_ = 1;
     std::vector<Item> items_;  // painting order, rebuilt by every layout
     std::vector<Scrolling> scrollStack_;
+    std::vector<Canvas*> rootScratch_;
+    std::vector<std::vector<LayoutGroup::Slot>> slotPool_;
+    std::vector<std::vector<ScreenRect>> cellPool_;
+    std::size_t scratchDepth_ = 0;
+    float screenWidth_ = 0;
     float screenHeight_ = 0;
+    bool stale_ = true;  // the last layout may not be what shows
+    bool pressTaken_ = false;
+    Event<const std::string&, int>::Subscription sceneLoads_;
 
     Ref<Selectable> pressed_;
     Ref<ScrollView> dragScroll_;

@@ -10,24 +10,18 @@
 #include "game/GamePlayManager.hpp"
 #include "game/Knife.hpp"
 #include "platform/App.hpp"
+#include "platform/Device.hpp"
 #include "platform/Physics.hpp"
-#include "platform/types/Statics.hpp"
 #include "platform/Time.hpp"
 #include "platform/Ui.hpp"
-#include "platform/headless/HeadlessBackend.hpp"
 #include "scenes/GameScene.hpp"
 #include "scenes/PlaceholderAd.hpp"
 
 namespace skewer {
 
-Autoplay* Autoplay::instance = nullptr;
+Instance<Autoplay> Autoplay::instance;
 
 namespace {
-[[maybe_unused]] const bool RESET_REGISTERED = [] {
-    Statics::Register([] { Autoplay::instance = nullptr; });
-    return true;
-}();
-
 // How long a player looks before acting, in seconds of game time.
 constexpr double REACTION = 0.15;
 constexpr double PANEL_DELAY = 0.6;
@@ -55,34 +49,28 @@ void Autoplay::OnCreate() {
     app().KeepAcrossLoads(&object());
 }
 
-void Autoplay::OnDestroy() {
-    if (instance == this) instance = nullptr;
-}
-
 bool Autoplay::Waited(double seconds) const {
     const double now = Time::timeAsDouble();
     return now - stateSince_ >= seconds && now >= nextActionAt_;
 }
 
+void Autoplay::Tap(Vec2 screen) {
+    app().Inject(InputEvent::Down(screen));
+    app().Inject(InputEvent::Up(screen));
+}
+
 bool Autoplay::Press(Object* button) {
     if (!button || !button->activeInHierarchy()) return false;
     nextActionAt_ = Time::timeAsDouble() + PRESS_COOLDOWN;
-    if (HeadlessBackend* headless = app().headless()) {
-        // A tap on the button's centre, through the UI as a player's finger.
-        headless->Tap(UiRect::Of(button)->ScreenCenter());
-        return true;
-    }
-    if (auto* b = button->GetComponent<Button>()) b->onClick.Invoke();
+    // A tap on the button's centre as laid out in this frame, through the UI as a player's finger.
+    Tap(UiRect::Of(button)->ScreenCenter());
     return true;
 }
 
 void Autoplay::Throw() {
     ++stats_.throws;
-    if (HeadlessBackend* headless = app().headless()) {
-        headless->TapAt(0.5f, 0.3f);
-        return;
-    }
-    if (GamePlayManager* gpm = GamePlayManager::instance) gpm->ThrowOnPress();
+    // Low on the screen, away from every button, where a player taps to throw.
+    Tap({0.5f * static_cast<float>(Device::ScreenWidth()), 0.3f * static_cast<float>(Device::ScreenHeight())});
 }
 
 float Autoplay::FlightSeconds(const GamePlayManager& gpm, const Circle& circle) const {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/GamePlayManager.hpp"
+#include "platform/Instance.hpp"
 #include "platform/Object.hpp"
 
 namespace skewer {
@@ -13,11 +14,12 @@ class Knife;
 
 // The built-in player. It throws when the knife's landing spot on the rim will be clear of stuck
 // knives as the wheel turns, makes a mistake now and then (so failures and the continue offer
-// happen too), takes the continue, and presses the panels' buttons as a player would: headless by
-// scripted taps on the buttons through the UI, in a window by clicking them.
+// happen too), takes the continue, and presses the panels' buttons as a player would. Every press
+// and throw is a tap through App::Inject, the same input path as a player's, headless and in a
+// window.
 class Autoplay : public Component {
 public:
-    static Autoplay* instance;
+    static Instance<Autoplay> instance;
 
     explicit Autoplay(std::uint64_t seed) : rng_(seed) {}
 
@@ -48,10 +50,10 @@ public:
 
 protected:
     void OnCreate() override;
-    void OnDestroy() override;
     void LateUpdate() override;
 
 private:
+    void Tap(Vec2 screen);
     bool Press(Object* button);
     void Throw();
     void PlayGame(GamePlayManager& gpm);

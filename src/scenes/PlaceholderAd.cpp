@@ -3,18 +3,10 @@
 #include "platform/App.hpp"
 #include "platform/Time.hpp"
 #include "platform/types/Log.hpp"
-#include "platform/types/Statics.hpp"
 
 namespace skewer {
 
-PlaceholderAd* PlaceholderAd::instance = nullptr;
-
-namespace {
-[[maybe_unused]] const bool RESET_REGISTERED = [] {
-    Statics::Register([] { PlaceholderAd::instance = nullptr; });
-    return true;
-}();
-} // namespace
+Instance<PlaceholderAd> PlaceholderAd::instance;
 
 void PlaceholderAd::OnCreate() {
     if (instance && instance != this) {
@@ -23,13 +15,7 @@ void PlaceholderAd::OnCreate() {
     }
     instance = this;
     app().KeepAcrossLoads(&object());
-    GamePlayManager::OnShowPointsAd += [self = Ref<PlaceholderAd>(this)](const GamePlayManager::PointsCallback& callback) {
-        if (PlaceholderAd* ad = self.get()) ad->Show(callback);
-    };
-}
-
-void PlaceholderAd::OnDestroy() {
-    if (instance == this) instance = nullptr;
+    Subscribe(GamePlayManager::OnShowPointsAd, [this](const GamePlayManager::PointsCallback& callback) { Show(callback); });
 }
 
 void PlaceholderAd::Update() {

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "game/GamePlayManager.hpp"
+#include "platform/Instance.hpp"
 #include "platform/Object.hpp"
 #include "platform/Ui.hpp"
 
@@ -12,7 +13,7 @@ namespace skewer {
 // points. One lives for the whole app (it subscribes when created and never unsubscribes).
 class PlaceholderAd : public Component {
 public:
-    static PlaceholderAd* instance;
+    static Instance<PlaceholderAd> instance;
     static constexpr float SHOW_SECONDS = 1.0f;
 
     Ref<Object> view;  // the full-screen advertisement, hidden between requests
@@ -24,7 +25,6 @@ public:
 
 protected:
     void OnCreate() override;
-    void OnDestroy() override;
     void Update() override;
 
 private:

@@ -9,20 +9,14 @@
 #include "platform/Art.hpp"
 #include "platform/Device.hpp"
 #include "platform/types/Log.hpp"
-#include "platform/types/Statics.hpp"
 #include "platform/Ui.hpp"
 #include "server/BrimoGamesConstants.hpp"
 
 namespace skewer {
 
-PopupManager* PopupManager::instance = nullptr;
+Instance<PopupManager> PopupManager::instance;
 
 namespace {
-[[maybe_unused]] const bool RESET_REGISTERED = [] {
-    Statics::Register([] { PopupManager::instance = nullptr; });
-    return true;
-}();
-
 // In front of the scene's own canvases when the popup brings its canvas.
 constexpr int OWN_CANVAS_SORTING_ORDER = 1000;
 
@@ -244,10 +238,6 @@ void PopupManager::OnCreate() {
     Hide();
 }
 
-void PopupManager::OnDestroy() {
-    if (instance == this) instance = nullptr;
-}
-
 bool PopupManager::IsShown() const { return panel && panel->activeSelf(); }
 
 void PopupManager::Hide() { Show(panel, false); }
@@ -261,6 +251,12 @@ void PopupManager::ShowPopup(PopupType type, const std::string& TITLE, const std
     Show(POPUP_TITLE_OBJECT, true);
     if (POPUP_TITLE) POPUP_TITLE->SetText(TITLE);
 
+    // A type of no layout would show no button, and the panel could never be closed.
+    if (type != PopupType::Rating && type != PopupType::Info && type != PopupType::Question) {
+        Log::Error("ShowPopup: no layout for popup type " + std::to_string(static_cast<int>(type)) +
+                   "; it is shown as Info");
+        type = PopupType::Info;
+    }
     switch (type) {
     case PopupType::Rating:
         Show(RATING, true);
@@ -360,6 +356,7 @@ void PopupManager::Action_CLOSE() {
 void PopupManager::Action_RATE_IT() {
     Hide();
     OnButtonRATE_IT.Invoke();
+    // Nothing of this popup from here on: a callback may have loaded a scene and freed it.
     LinkUserToStore();
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/Event.hpp"
+#include "platform/Instance.hpp"
 #include "platform/Object.hpp"
 
 namespace skewer {
@@ -38,7 +39,7 @@ public:
     using Action = std::function<void()>;
 
     // The panel created last (one exists per scene); null when none lives.
-    static PopupManager* instance;
+    static Instance<PopupManager> instance;
 
     // Builds the panel, hidden, as the last child of `canvas` (or on a canvas of its own, in
     // front of every other, when none is given), wires it and returns it. Any scene carries the
@@ -90,8 +91,9 @@ public:
     void FlushDelegates();
     void SetDelegates(Action OK, Action NO, Action LATER, Action CLOSE, Action RATE_IT);
     void SetIcon(IconStyle chosenStyle);
-    // Opens the game's page in the app store; a failure is logged and nothing else happens.
-    void LinkUserToStore();
+    // Opens the game's page in the app store; a failure is logged and nothing else happens. It
+    // needs no popup: Rate it calls it after its callbacks, which may have freed the panel.
+    static void LinkUserToStore();
 
     bool IsShown() const;
 
@@ -99,7 +101,6 @@ public:
 
 protected:
     void OnCreate() override;
-    void OnDestroy() override;
 
 private:
     void Hide();

@@ -22,8 +22,8 @@ protected:
             if (auto* ps = o->GetComponent<ParticleSystem>()) n += ps->particleCount();
         return n;
     }
-    App app{std::make_unique<HeadlessBackend>()};
-    HeadlessBackend& headless = *app.headless();
+    HeadlessBackend& headless = *new HeadlessBackend();
+    App app{std::unique_ptr<Backend>(&headless)};
 };
 
 TEST_F(DemoSceneTest, TappingTheStarTurnsItAndBurstsWithASound) {

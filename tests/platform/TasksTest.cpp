@@ -13,7 +13,8 @@ class Host : public Component {};
 
 class TasksTest : public ::testing::Test {
 protected:
-    App app{std::make_unique<HeadlessBackend>()};
+    HeadlessBackend* headless = new HeadlessBackend();
+    App app{std::unique_ptr<Backend>(headless)};
     Host* host = app.CreateObject("host")->AddComponent<Host>();
 };
 
@@ -122,7 +123,6 @@ TEST_F(TasksTest, TimeScaleZeroFreezesScaledWaitsButNotRealTimeOnes) {
 }
 
 TEST_F(TasksTest, EndOfFrameResumesAfterTheFrameWasDrawn) {
-    auto* headless = app.headless();
     long long presentedAtResume = -1;
     auto task = [](HeadlessBackend* h, long long& at) -> Task {
         co_await EndOfFrame();
@@ -226,7 +226,8 @@ TEST(ReentrancyTest, ACallbackMayDestroyTheObjectItRunsOn) {
 }
 
 TEST(AppEventsTest, PauseAndFocusChangesReachActiveComponents) {
-    App app(std::make_unique<HeadlessBackend>());
+    auto* headless = new HeadlessBackend();
+    App app{std::unique_ptr<Backend>(headless)};
     struct Listener : Component {
         std::vector<std::string> seen;
         void OnApplicationPause(bool paused) override { seen.push_back(paused ? "paused" : "resumed"); }
@@ -236,10 +237,10 @@ TEST(AppEventsTest, PauseAndFocusChangesReachActiveComponents) {
     Object* hiddenObject = app.CreateObject("h");
     auto* hidden = hiddenObject->AddComponent<Listener>();
     hiddenObject->SetActive(false);
-    app.headless()->Focus(false);
-    app.headless()->Pause(true);
-    app.headless()->Pause(false);
-    app.headless()->Focus(true);
+    headless->Focus(false);
+    headless->Pause(true);
+    headless->Pause(false);
+    headless->Focus(true);
     app.AdvanceFrames(4);
     EXPECT_EQ(active->seen, (std::vector<std::string>{"blur", "paused", "resumed", "focus"}));
     EXPECT_TRUE(hidden->seen.empty());

@@ -115,6 +115,21 @@ TEST_F(PopupTest, EachLayoutShowsItsBlocksAndButtons) {
     }
 }
 
+TEST_F(PopupTest, ATypeWithoutALayoutIsLoggedAndShownAsInfoSoItCanBeClosed) {
+    for (int raw : {3, -1, 1000}) {
+        SCOPED_TRACE(raw);
+        testing::LogCapture log;
+        Recorder r;
+        ShowRecorded(static_cast<PopupType>(raw), r);
+        EXPECT_TRUE(log.HasError("popup type " + std::to_string(raw)));
+        EXPECT_EQ(VisibleButtons(), (std::vector<std::string>{"BUTTON_CLOSE", "BUTTON_OK"}));
+        EXPECT_EQ(popup->POPUP_BODY->text, "Body");
+        Tap(popup->BUTTON_CLOSE);
+        EXPECT_FALSE(popup->IsShown());
+        EXPECT_EQ(r.ran, std::vector<std::string>{"CLOSE"});
+    }
+}
+
 TEST_F(PopupTest, RatingSliderStartsAtZeroOnEveryShowAndDoesNotGateTheStore) {
     popup->ShowPopup(PopupType::Rating, "Rate us", "", nullptr, nullptr, nullptr, nullptr, nullptr, IconStyle::HAPPY);
     EXPECT_EQ(popup->RATING_SLIDER->value(), 0);
@@ -270,6 +285,17 @@ TEST_F(PopupTest, RateItRunsTheCallbackBeforeOpeningTheStore) {
     EXPECT_EQ(backend->urlsOpened.size(), 1u);
 }
 
+TEST_F(PopupTest, RateItOpensTheStoreEvenWhenItsCallbackFreedThePopup) {
+    // Outside a frame a scene load is immediate: the callback frees the panel and its component.
+    app.RegisterScene(0, "Elsewhere", [](App& a) { a.CreateObject("elsewhere"); });
+    Ref<PopupManager> ref(popup);
+    popup->ShowPopup(PopupType::Rating, "Rate us", "", nullptr, nullptr, nullptr, nullptr,
+                     [&] { app.LoadSceneNow("Elsewhere"); }, IconStyle::HAPPY);
+    popup->Action_RATE_IT();
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(backend->urlsOpened, std::vector<std::string>{"market://details?id=com.brimo.skewerdash"});
+}
+
 TEST_F(PopupTest, StoreLinkThatCannotOpenIsLoggedAndThePanelStillCloses) {
     backend->openUrlResult = false;
     testing::LogCapture log;
@@ -302,8 +328,9 @@ TEST_F(PopupTest, ShownPanelIsInFrontOfTheSceneAndBlocksWhatLiesUnder) {
     EXPECT_EQ(ok, 1);
     EXPECT_EQ(underneath, 0);
 
-    // Outside the card, the dimmed panel still takes the press.
+    // Outside the card, the dimmed panel still takes the press (once a frame has shown it).
     popup->ShowPopup(PopupType::Info, "T", "B", nullptr, nullptr, nullptr, nullptr, nullptr, IconStyle::NONE);
+    app.AdvanceFrames(1);
     backend->Tap({20, 20});
     app.AdvanceFrames(2);
     EXPECT_EQ(underneath, 0);
@@ -317,7 +344,8 @@ TEST_F(PopupTest, ShownPanelIsInFrontOfTheSceneAndBlocksWhatLiesUnder) {
 }
 
 TEST(PopupBuild, WithoutASceneCanvasItBringsItsOwnInFront) {
-    App app(std::make_unique<HeadlessBackend>(1080, 1920));
+    auto* headless = new HeadlessBackend(1080, 1920);
+    App app{std::unique_ptr<Backend>(headless)};
     Canvas* scene = Ui::CreateCanvas(app, "SceneCanvas", {1080, 1920}, 0.5f, 50);
     int underneath = 0;
     Ui::CreateButton(scene, "Everything", "", {1080, 1920})->onClick += [&] { ++underneath; };
@@ -327,7 +355,7 @@ TEST(PopupBuild, WithoutASceneCanvasItBringsItsOwnInFront) {
     int ok = 0;
     popup->ShowPopup(PopupType::Info, "T", "B", [&] { ++ok; }, nullptr, nullptr, nullptr, nullptr, IconStyle::NONE);
     app.ui().Layout();
-    app.headless()->Tap(UiRect::Of(popup->BUTTON_OK.get())->ScreenCenter());
+    headless->Tap(UiRect::Of(popup->BUTTON_OK.get())->ScreenCenter());
     app.AdvanceFrames(2);
     EXPECT_EQ(ok, 1);
     EXPECT_EQ(underneath, 0);

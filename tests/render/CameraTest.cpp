@@ -21,7 +21,7 @@ TEST_F(CameraTest, ShowsTwiceTheHalfHeightWithTheCameraAtTheScreenCentre) {
         {450, 800, 4, {1.5f, -2}},
         {1280, 720, 2.5f, {-3, 7}},  // a landscape window: the width follows the aspect
     };
-    auto* backend = app.headless();
+    HeadlessBackend* backend = headless;
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " size " << c.size);
         backend->SetScreenSize(c.width, c.height);
@@ -67,7 +67,7 @@ TEST_F(CameraTest, ADegenerateSizeDoesNotDivideByZero) {
     const Vec2 p = camera->ScreenToWorldPoint({100, 100});
     EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
     EXPECT_EQ(Draw().size(), 1u);
-    app.headless()->SetScreenSize(0, 0);
+    headless->SetScreenSize(0, 0);
     EXPECT_FLOAT_EQ(camera->aspect(), 0);
     EXPECT_TRUE(Draw().empty());
 }
@@ -98,7 +98,7 @@ TEST_F(CameraTest, AStageKeepsItsShapeInAnyWindowAndCanvasesCanFitIt) {
     corner->pivot = {0, 1};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
-        app.headless()->SetScreenSize(c.width, c.height);
+        headless->SetScreenSize(c.width, c.height);
         const float w = static_cast<float>(c.width), h = static_cast<float>(c.height);
         ExpectNear(camera->stageMin(), c.stageMin, 1.01f);
         ExpectNear(camera->stageMax() - camera->stageMin(), c.stageSize, 1.01f);

@@ -41,7 +41,8 @@ protected:
         return list;
     }
 
-    App app{std::make_unique<HeadlessBackend>(720, 1280)};
+    HeadlessBackend* headless = new HeadlessBackend(720, 1280);
+    App app{std::unique_ptr<Backend>(headless)};
     Object* cameraObject = nullptr;
     Camera* camera = nullptr;
 };

@@ -191,7 +191,7 @@ TEST(LevelDataTest, FaultyLevelDataStopsTheGameWithTheFileAndTheFault) {
         const char* text;  // nullptr: no file at all
         const char* fault;
     } cases[] = {
-        {nullptr, "levels.json was not found"},
+        {nullptr, "holds no level data"},
         {"{\"circleTemplates\": 5", "is not valid JSON"},
         {"{\"circleTemplates\": [], \"BossTemplates\": []}", "holds 0 wheels, at least 49"},
     };
@@ -199,7 +199,6 @@ TEST(LevelDataTest, FaultyLevelDataStopsTheGameWithTheFileAndTheFault) {
         std::filesystem::remove(dir / "levels.json");
         if (c.text) std::ofstream(dir / "levels.json") << c.text;
         setenv("SKEWER_ASSETS_DIR", dir.c_str(), 1);
-        // Only a missing file falls through to the other places; point them at nothing.
         GameLevels::Clear();
         std::string error;
         if (c.text) {
@@ -212,10 +211,10 @@ TEST(LevelDataTest, FaultyLevelDataStopsTheGameWithTheFileAndTheFault) {
             EXPECT_TRUE(log.HasError(c.fault));
             EXPECT_FALSE(app.LoadSceneNow("GameScene"));
         } else {
-            // Not in the given folder: the search moves on (to the source tree here) and lists
-            // where it looked when nothing is found.
-            EXPECT_TRUE(GameLevels::FindLevelFile().find(dir.string()) == std::string::npos);
-            EXPECT_EQ(GameLevels::CandidateDirs().front(), dir.string());
+            // The named folder is the only one looked in: no other copy hides the mistake.
+            EXPECT_EQ(GameLevels::FindLevelFile(), "");
+            EXPECT_FALSE(GameLevels::Load(error));
+            EXPECT_NE(error.find("SKEWER_ASSETS_DIR names the folder " + dir.string()), std::string::npos) << error;
         }
     }
     unsetenv("SKEWER_ASSETS_DIR");

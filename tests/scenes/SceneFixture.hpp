@@ -30,7 +30,7 @@ protected:
     }
     ~SceneTest() override { Prefs::Close(); }
 
-    HeadlessBackend& backend() { return *app.headless(); }
+    HeadlessBackend& backend() { return *headless; }
     GamePlayManager& gpm() { return *GamePlayManager::instance; }
     Circle* circle() { return gpm().currentCircle.get(); }
     Knife* knife() { return gpm().currentKnife.get(); }
@@ -95,7 +95,9 @@ protected:
     void Tap(const Ref<Object>& button) { backend().Tap(UiRect::Of(button.get())->ScreenCenter()); }
     static bool Shown(const Ref<Object>& o) { return o && o->activeInHierarchy(); }
 
-    App app{std::make_unique<HeadlessBackend>(720, 1280)};
+    // The app owns the backend; the test keeps a view of it for scripted input and records.
+    HeadlessBackend* headless = new HeadlessBackend(720, 1280);
+    App app{std::unique_ptr<Backend>(headless)};
 };
 
 } // namespace skewer::testing

@@ -13,7 +13,9 @@
 #include "platform/App.hpp"
 #include "platform/Art.hpp"
 #include "platform/Render.hpp"
+#include "platform/Input.hpp"
 #include "platform/Time.hpp"
+#include "platform/Ui.hpp"
 #include "platform/sdl/SdlBackend.hpp"
 
 namespace skewer {
@@ -39,12 +41,18 @@ protected:
     void TearDown() override { app.reset(); }
 
     void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
-    InputState PollOnce() {
-        InputState input;
+    std::vector<InputEvent> PollOnce() {
+        std::vector<InputEvent> input;
         AppEvents events;
         sdl->Poll(input, events);
         lastEvents = events;
         return input;
+    }
+    // What the frame's input state would read after these events.
+    static InputState Summed(const std::vector<InputEvent>& events) {
+        InputState state;
+        for (const InputEvent& e : events) state.Apply(e);
+        return state;
     }
 
     std::unique_ptr<App> app;
@@ -182,16 +190,18 @@ TEST_F(SdlBackendTest, AScreenshotBeforeTheFirstFrameFails) {
 TEST_F(SdlBackendTest, PointerKeysTextAndWindowEventsArriveAsInput) {
     PollOnce();  // whatever the window system sent on opening
 
+    using Kind = InputEvent::Kind;
     SDL_Event e{};
     e.type = SDL_MOUSEBUTTONDOWN;
     e.button.button = SDL_BUTTON_LEFT;
     e.button.x = 100;
     e.button.y = 700;
     Push(e);
-    InputState in = PollOnce();
-    EXPECT_TRUE(in.pointerDown);
-    EXPECT_TRUE(in.pointerHeld);
-    EXPECT_EQ(in.pointerPosition, (Vec2{100, 100}));  // the origin is the bottom-left
+    std::vector<InputEvent> in = PollOnce();
+    ASSERT_EQ(in.size(), 1u);
+    EXPECT_EQ(in[0].kind, Kind::PointerDown);
+    EXPECT_EQ(in[0].position, (Vec2{100, 100}));  // the origin is the bottom-left
+    EXPECT_TRUE(Summed(in).pointerHeld);
 
     e.type = SDL_MOUSEBUTTONUP;
     Push(e);
@@ -200,9 +210,11 @@ TEST_F(SdlBackendTest, PointerKeysTextAndWindowEventsArriveAsInput) {
     e.key.keysym.sym = SDLK_ESCAPE;
     Push(e);
     in = PollOnce();
-    EXPECT_TRUE(in.pointerUp);
-    EXPECT_FALSE(in.pointerHeld);
-    EXPECT_TRUE(in.backKeyUp);
+    ASSERT_EQ(in.size(), 2u);
+    EXPECT_EQ(in[0].kind, Kind::PointerUp);
+    EXPECT_EQ(in[1].kind, Kind::Key);
+    EXPECT_EQ(in[1].key, Key::Back);
+    EXPECT_TRUE(Summed(in).backKeyUp);
 
     // A touch is the pointer too; the mouse is ignored while a finger is down.
     e = {};
@@ -217,10 +229,11 @@ TEST_F(SdlBackendTest, PointerKeysTextAndWindowEventsArriveAsInput) {
     e.motion.y = 10;
     Push(e);
     in = PollOnce();
-    EXPECT_TRUE(in.pointerDown);
-    EXPECT_EQ(in.pointerPosition, (Vec2{225, 600}));
+    ASSERT_EQ(in.size(), 1u);
+    EXPECT_EQ(in[0].kind, Kind::PointerDown);
+    EXPECT_EQ(in[0].position, (Vec2{225, 600}));
 
-    // Typing reaches the game only while a field takes text.
+    // Typing and the editing keys reach the game only while a field takes text, in their order.
     auto type = [&](const char* text) {
         SDL_Event t{};
         t.type = SDL_TEXTINPUT;
@@ -230,19 +243,22 @@ TEST_F(SdlBackendTest, PointerKeysTextAndWindowEventsArriveAsInput) {
         k.type = SDL_KEYDOWN;
         k.key.keysym.sym = SDLK_BACKSPACE;
         Push(k);
+        k.key.keysym.sym = SDLK_TAB;
+        Push(k);
         k.key.keysym.sym = SDLK_RETURN;
         Push(k);
     };
     type("ignored");
-    in = PollOnce();
-    EXPECT_EQ(in.text, "");
-    EXPECT_FALSE(in.backspace);
+    EXPECT_TRUE(PollOnce().empty());
     sdl->StartTextInput();
     type("h\xC3\xA9");
     in = PollOnce();
-    EXPECT_EQ(in.text, "h\xC3\xA9");
-    EXPECT_TRUE(in.backspace);
-    EXPECT_TRUE(in.submit);
+    ASSERT_EQ(in.size(), 4u);
+    EXPECT_EQ(in[0].kind, Kind::Text);
+    EXPECT_EQ(in[0].text, "h\xC3\xA9");
+    EXPECT_EQ(in[1].key, Key::Backspace);
+    EXPECT_EQ(in[2].key, Key::Tab);
+    EXPECT_EQ(in[3].key, Key::Enter);
     sdl->StopTextInput();
 
     struct WindowCase {
@@ -270,6 +286,57 @@ TEST_F(SdlBackendTest, PointerKeysTextAndWindowEventsArriveAsInput) {
     Push(e);
     PollOnce();
     EXPECT_TRUE(lastEvents.quitRequested);
+}
+
+// What game code saw of the frame's input in its Update.
+class PressProbe : public Component {
+public:
+    int presses = 0;
+    int pressesOverUi = 0;
+
+protected:
+    void Update() override {
+        if (!Input::GetPointerDown()) return;
+        ++presses;
+        if (Input::IsPointerOverUi()) ++pressesOverUi;
+    }
+};
+
+TEST_F(SdlBackendTest, AQuickClickTakesTheSamePathAsAnInjectedTap) {
+    auto* probe = app->CreateObject("probe")->AddComponent<PressProbe>();
+    Canvas* canvas = Ui::CreateCanvas(*app, "Canvas", {450, 800}, 0.5f);
+    int clicks = 0;
+    Button* ok = Ui::CreateButton(canvas, "OK", "OK", {200, 100});
+    ok->onClick += [&] {
+        ++clicks;
+        ok->object().SetActive(false);  // as a panel's OK hides its panel
+    };
+    app->Frame(1.0 / 60);
+    const Vec2 at = UiRect::Of(&ok->object())->ScreenCenter();
+
+    // Down and up within one frame, as a quick click gives.
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    // Window coordinates have their origin at the top-left (the window is drawn at one pixel per
+    // point here, as the input test above shows).
+    e.button.x = static_cast<int>(at.x);
+    e.button.y = static_cast<int>(static_cast<float>(sdl->ScreenHeight()) - at.y);
+    Push(e);
+    e.type = SDL_MOUSEBUTTONUP;
+    Push(e);
+    app->Frame(1.0 / 60);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(probe->presses, 1);
+    EXPECT_EQ(probe->pressesOverUi, 1);  // the button's, although it hid itself
+
+    // The same spot with the button gone is a press for the game.
+    Push(e);  // an up without a down is nothing
+    e.type = SDL_MOUSEBUTTONDOWN;
+    Push(e);
+    app->Frame(1.0 / 60);
+    EXPECT_EQ(probe->presses, 2);
+    EXPECT_EQ(probe->pressesOverUi, 1);
 }
 
 TEST_F(SdlBackendTest, DeviceServicesUseTheDesktop) {

@@ -40,7 +40,9 @@ protected:
         backend->PointerUp(to);
         app.AdvanceFrames(2);
     }
+    // Lays out what the test changed, then paints, as a frame does.
     DrawList Draw() {
+        app.ui().Layout();
         DrawList out;
         app.ui().AppendDrawCommands(out);
         return out;

@@ -11,56 +11,38 @@ namespace skewer {
 // Text measures the same as in the window, so layouts are tested as players see them.
 HeadlessBackend::HeadlessBackend(int width, int height) : width_(width), height_(height) { TtfFonts::Install(); }
 
-HeadlessBackend* App::headless() { return dynamic_cast<HeadlessBackend*>(&backend()); }
-
-void HeadlessBackend::Poll(InputState& input, AppEvents& events) {
+void HeadlessBackend::Poll(std::vector<InputEvent>&, AppEvents& events) {
     clock_ += 1.0 / 60.0;
     std::erase_if(voices_, [&](const Voice& v) { return v.endsAt >= 0 && v.endsAt <= clock_; });
-    // One scripted event per frame, so that a down and an up land in different frames.
-    while (!script_.empty()) {
-        Scripted s = std::move(script_.front());
-        script_.pop_front();
-        switch (s.kind) {
-            case Kind::Down:
-                pointer_ = s.position;
-                held_ = true;
-                input.pointerDown = true;
-                break;
-            case Kind::Up:
-                pointer_ = s.position;
-                held_ = false;
-                input.pointerUp = true;
-                break;
-            case Kind::Move: pointer_ = s.position; break;
-            case Kind::Enter: input.submit = true; break;
-            case Kind::Back: input.backKeyUp = true; break;
-            case Kind::Text: input.text += s.text; break;
-            case Kind::Backspace: input.backspace = true; break;
-            case Kind::Pause: events.pauseChange = 1; break;
-            case Kind::Resume: events.pauseChange = -1; break;
-            case Kind::FocusGained: events.focusChange = 1; break;
-            case Kind::FocusLost: events.focusChange = -1; break;
-            case Kind::Gap: break;
-        }
-        break;
+    // One application event per frame, so that a pause and a resume land in different frames.
+    if (appEvents_.empty()) return;
+    switch (appEvents_.front()) {
+        case AppEvent::Pause: events.pauseChange = 1; break;
+        case AppEvent::Resume: events.pauseChange = -1; break;
+        case AppEvent::FocusGained: events.focusChange = 1; break;
+        case AppEvent::FocusLost: events.focusChange = -1; break;
     }
-    input.pointerHeld = held_;
-    input.pointerPosition = pointer_;
+    appEvents_.pop_front();
 }
 
-void HeadlessBackend::PointerDown(Vec2 screen) { script_.push_back({Kind::Down, screen, {}}); }
-void HeadlessBackend::PointerUp(Vec2 screen) { script_.push_back({Kind::Up, screen, {}}); }
+void HeadlessBackend::Inject(InputEvent event) {
+    if (App* owner = app()) owner->Inject(std::move(event));
+}
+
+void HeadlessBackend::PointerDown(Vec2 screen) { Inject(InputEvent::Down(screen)); }
+void HeadlessBackend::PointerUp(Vec2 screen) { Inject(InputEvent::Up(screen)); }
 void HeadlessBackend::Tap(Vec2 screen) {
     PointerDown(screen);
     PointerUp(screen);
 }
-void HeadlessBackend::PointerMove(Vec2 screen) { script_.push_back({Kind::Move, screen, {}}); }
-void HeadlessBackend::PressEnter() { script_.push_back({Kind::Enter, {}, {}}); }
-void HeadlessBackend::ReleaseBackKey() { script_.push_back({Kind::Back, {}, {}}); }
-void HeadlessBackend::Type(const std::string& text) { script_.push_back({Kind::Text, {}, text}); }
-void HeadlessBackend::PressBackspace() { script_.push_back({Kind::Backspace, {}, {}}); }
-void HeadlessBackend::Pause(bool paused) { script_.push_back({paused ? Kind::Pause : Kind::Resume, {}, {}}); }
-void HeadlessBackend::Focus(bool focused) { script_.push_back({focused ? Kind::FocusGained : Kind::FocusLost, {}, {}}); }
+void HeadlessBackend::PointerMove(Vec2 screen) { Inject(InputEvent::Move(screen)); }
+void HeadlessBackend::PressEnter() { Inject(InputEvent::Press(Key::Enter)); }
+void HeadlessBackend::PressTab() { Inject(InputEvent::Press(Key::Tab)); }
+void HeadlessBackend::ReleaseBackKey() { Inject(InputEvent::Press(Key::Back)); }
+void HeadlessBackend::Type(const std::string& text) { Inject(InputEvent::Typed(text)); }
+void HeadlessBackend::PressBackspace() { Inject(InputEvent::Press(Key::Backspace)); }
+void HeadlessBackend::Pause(bool paused) { appEvents_.push_back(paused ? AppEvent::Pause : AppEvent::Resume); }
+void HeadlessBackend::Focus(bool focused) { appEvents_.push_back(focused ? AppEvent::FocusGained : AppEvent::FocusLost); }
 
 int HeadlessBackend::PlayVoice(const AudioClip& clip, float volume, bool loop) {
     soundsPlayed.push_back({clip.name, volume, loop});

@@ -14,8 +14,9 @@ public:
     HeadlessBackend(int width = 720, int height = 1280);
 
     std::string PlatformName() const override { return "headless"; }
-    bool IsHeadless() const override { return true; }
-    void Poll(InputState& input, AppEvents& events) override;
+    bool WallClockFollowsFrames() const override { return true; }
+    bool Draws() const override { return false; }
+    void Poll(std::vector<InputEvent>& input, AppEvents& events) override;
     int ScreenWidth() const override { return width_; }
     int ScreenHeight() const override { return height_; }
     void SetScreenSize(int width, int height) {
@@ -43,12 +44,12 @@ public:
     void Quit() override { ++quitRequests; }
     double WaitForNextFrame() override { return 1.0 / 60.0; }
 
-    // Scripted input, delivered on the next frame(s), one event per frame in order.
+    // Input, shorthands for App::Inject: everything given before a frame arrives in that frame,
+    // in order (so a tap presses and releases in one frame).
     void PointerDown(Vec2 screen);
     void PointerUp(Vec2 screen);
     // Moves the pointer (held or not) without a press or release.
     void PointerMove(Vec2 screen);
-    // Down on the next frame, up on the one after.
     void Tap(Vec2 screen);
     // A tap at a fraction of the screen (0..1 from the bottom-left).
     void TapAt(float fx, float fy) { Tap({fx * static_cast<float>(width_), fy * static_cast<float>(height_)}); }
@@ -56,6 +57,8 @@ public:
     void Type(const std::string& text);
     void PressBackspace();
     void PressEnter();
+    void PressTab();
+    // Application events, one per frame in order.
     void Pause(bool paused);
     void Focus(bool focused);
 
@@ -75,26 +78,20 @@ public:
     long long framesPresented = 0;
 
 private:
-    enum class Kind { Down, Up, Move, Enter, Back, Text, Backspace, Pause, Resume, FocusGained, FocusLost, Gap };
-    struct Scripted {
-        Kind kind;
-        Vec2 position;
-        std::string text;
-    };
+    void Inject(InputEvent event);
+    enum class AppEvent { Pause, Resume, FocusGained, FocusLost };
     struct Voice {
         int id;
         std::string clip;
         double endsAt;  // seconds of playing time; negative for loops
         float volume;
     };
-    std::deque<Scripted> script_;
+    std::deque<AppEvent> appEvents_;
     std::vector<Voice> voices_;
     int nextVoice_ = 1;
     double clock_ = 0;
     int width_;
     int height_;
-    Vec2 pointer_{0, 0};
-    bool held_ = false;
 };
 
 } // namespace skewer

@@ -153,7 +153,7 @@ Vec2 SdlBackend::FingerToScreen(float x, float y) const {
 
 // ---- input ----
 
-void SdlBackend::Poll(InputState& input, AppEvents& events) {
+void SdlBackend::Poll(std::vector<InputEvent>& input, AppEvents& events) {
     if (quitAsked_) events.quitRequested = true;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -185,48 +185,51 @@ void SdlBackend::Poll(InputState& input, AppEvents& events) {
                 break;
             case SDL_MOUSEMOTION:
                 if (e.motion.which != SDL_TOUCH_MOUSEID && finger_ < 0)
-                    pointer_ = ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+                    input.push_back(InputEvent::Move(ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y))));
                 break;
             case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP:
+            case SDL_MOUSEBUTTONUP: {
                 if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || finger_ >= 0) break;
-                pointer_ = ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                const Vec2 at = ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
                 if (e.type == SDL_MOUSEBUTTONDOWN) {
                     held_ = true;
-                    input.pointerDown = true;
+                    input.push_back(InputEvent::Down(at));
                 } else if (held_) {
                     held_ = false;
-                    input.pointerUp = true;
+                    input.push_back(InputEvent::Up(at));
                 }
                 break;
+            }
             case SDL_FINGERDOWN:
                 // The first finger down is the pointer until it lifts; other fingers are ignored.
                 if (finger_ >= 0 || held_) break;
                 finger_ = static_cast<std::int64_t>(e.tfinger.fingerId);
-                pointer_ = FingerToScreen(e.tfinger.x, e.tfinger.y);
                 held_ = true;
-                input.pointerDown = true;
+                input.push_back(InputEvent::Down(FingerToScreen(e.tfinger.x, e.tfinger.y)));
                 break;
             case SDL_FINGERMOTION:
             case SDL_FINGERUP:
                 if (static_cast<std::int64_t>(e.tfinger.fingerId) != finger_) break;
-                pointer_ = FingerToScreen(e.tfinger.x, e.tfinger.y);
                 if (e.type == SDL_FINGERUP) {
                     finger_ = -1;
                     held_ = false;
-                    input.pointerUp = true;
+                    input.push_back(InputEvent::Up(FingerToScreen(e.tfinger.x, e.tfinger.y)));
+                } else {
+                    input.push_back(InputEvent::Move(FingerToScreen(e.tfinger.x, e.tfinger.y)));
                 }
                 break;
             case SDL_KEYUP:
-                if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) input.backKeyUp = true;
+                if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) input.push_back(InputEvent::Press(Key::Back));
                 break;
             case SDL_KEYDOWN:
+                // Editing keys belong to a focused field, as typed text does.
                 if (!textInput_) break;
-                if (e.key.keysym.sym == SDLK_BACKSPACE) input.backspace = true;
-                if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) input.submit = true;
+                if (e.key.keysym.sym == SDLK_BACKSPACE) input.push_back(InputEvent::Press(Key::Backspace));
+                if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) input.push_back(InputEvent::Press(Key::Enter));
+                if (e.key.keysym.sym == SDLK_TAB) input.push_back(InputEvent::Press(Key::Tab));
                 break;
             case SDL_TEXTINPUT:
-                if (textInput_) input.text += e.text.text;
+                if (textInput_) input.push_back(InputEvent::Typed(e.text.text));
                 break;
             case SDL_RENDER_TARGETS_RESET:
             case SDL_RENDER_DEVICE_RESET:
@@ -237,8 +240,6 @@ void SdlBackend::Poll(InputState& input, AppEvents& events) {
             default: break;
         }
     }
-    input.pointerHeld = held_;
-    input.pointerPosition = pointer_;
 }
 
 void SdlBackend::StartTextInput() {

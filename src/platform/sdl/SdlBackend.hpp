@@ -36,9 +36,8 @@ public:
     SdlBackend& operator=(const SdlBackend&) = delete;
 
     std::string PlatformName() const override;
-    bool IsHeadless() const override { return false; }
 
-    void Poll(InputState& input, AppEvents& events) override;
+    void Poll(std::vector<InputEvent>& input, AppEvents& events) override;
     void StartTextInput() override;
     void StopTextInput() override;
 
@@ -111,7 +110,6 @@ private:
 
     // Input.
     bool held_ = false;
-    Vec2 pointer_{0, 0};
     std::int64_t finger_ = -1;  // the touch that acts as the pointer; -1: none
     bool textInput_ = false;
     bool minimised_ = false;

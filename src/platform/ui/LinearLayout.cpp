@@ -15,18 +15,19 @@ void LinearLayout::Arrange(std::vector<Slot>& slots, Vec2 inner, std::vector<Scr
     // A fitted group is as long as its children, so sharing its length would be circular.
     const float shared = std::max(0.0f, (innerAlong - gaps) / static_cast<float>(n));
 
-    std::vector<Vec2> sizes;  // (along, across)
-    float total = gaps;
-    for (const Slot& slot : slots) {
+    // (along, across) of a child
+    auto sizeOf = [&](const Slot& slot) {
         const float along = expandAlong && !fitContent ? shared : (vertical_ ? slot.size.y : slot.size.x);
         const float across = expandAcross ? innerAcross : (vertical_ ? slot.size.x : slot.size.y);
-        sizes.push_back({along, across});
-        total += along;
-    }
+        return Vec2{along, across};
+    };
+    float total = gaps;
+    for (const Slot& slot : slots) total += sizeOf(slot).x;
     const float alignAlong = vertical_ ? AlignY() : AlignX();
     const float alignAcross = vertical_ ? AlignX() : AlignY();
     float at = (innerAlong - total) * alignAlong;
-    for (const Vec2& size : sizes) {
+    for (const Slot& slot : slots) {
+        const Vec2 size = sizeOf(slot);
         const float across = (innerAcross - size.y) * alignAcross;
         if (vertical_)
             out.push_back({{across, at}, {across + size.y, at + size.x}});

@@ -14,6 +14,7 @@ namespace {
 constexpr float DRAG_THRESHOLD = 10;
 
 // The UI components of one object that steer layout, clipping and presses (enabled ones only).
+// Object lookups are remembered per object, so this compares a few pointers.
 struct Parts {
     UiRect* rect = nullptr;
     LayoutGroup* layout = nullptr;
@@ -23,39 +24,19 @@ struct Parts {
     OpacityGroup* group = nullptr;
 };
 
+template <class T>
+T* Enabled(T* c) {
+    return c && c->enabled() ? c : nullptr;
+}
+
 Parts PartsOf(const Object& o) {
     Parts p;
-    for (const auto& owned : o.components()) {
-        Component* c = owned.get();
-        if (!p.rect)
-            if (auto* r = dynamic_cast<UiRect*>(c)) {
-                p.rect = r;
-                continue;
-            }
-        if (!c->enabled()) continue;
-        if (!p.layout)
-            if (auto* l = dynamic_cast<LayoutGroup*>(c)) {
-                p.layout = l;
-                continue;
-            }
-        if (!p.selectable)
-            if (auto* s = dynamic_cast<Selectable*>(c)) {
-                p.selectable = s;
-                continue;
-            }
-        if (!p.scroll)
-            if (auto* s = dynamic_cast<ScrollView*>(c)) {
-                p.scroll = s;
-                continue;
-            }
-        if (!p.mask)
-            if (auto* m = dynamic_cast<Mask*>(c)) {
-                p.mask = m;
-                continue;
-            }
-        if (!p.group)
-            if (auto* g = dynamic_cast<OpacityGroup*>(c)) p.group = g;
-    }
+    p.rect = o.GetComponent<UiRect>();
+    p.layout = Enabled(o.GetComponent<LayoutGroup>());
+    p.selectable = Enabled(o.GetComponent<Selectable>());
+    p.scroll = Enabled(o.GetComponent<ScrollView>());
+    p.mask = Enabled(o.GetComponent<Mask>());
+    p.group = Enabled(o.GetComponent<OpacityGroup>());
     return p;
 }
 
@@ -66,24 +47,15 @@ bool HasCanvasAbove(const Object& o) {
 }
 
 bool TakesPresses(const Object& o) {
-    for (const auto& owned : o.components()) {
-        const Component* c = owned.get();
-        if (!c->enabled()) continue;
-        if (const auto* g = dynamic_cast<const Graphic*>(c)) {
-            if (g->raycastTarget) return true;
-        } else if (dynamic_cast<const Selectable*>(c) || dynamic_cast<const ScrollView*>(c)) {
-            return true;
-        }
-    }
-    return false;
+    if (const Graphic* g = Enabled(o.GetComponent<Graphic>()); g && g->raycastTarget) return true;
+    return Enabled(o.GetComponent<Selectable>()) || Enabled(o.GetComponent<ScrollView>());
 }
 
 // The nearest element at or above `hit`, up to its canvas, that has a component of type T.
 template <class T>
 T* NearestAbove(Object& hit) {
     for (Object* o = &hit; o; o = o->transform().parent()) {
-        for (const auto& owned : o->components())
-            if (auto* t = dynamic_cast<T*>(owned.get()); t && t->enabled()) return t;
+        if (T* t = Enabled(o->GetComponent<T>())) return t;
         if (o->GetComponent<Canvas>()) break;
     }
     return nullptr;
@@ -115,9 +87,12 @@ float VerticalFraction(TextVAlign a) {
 
 } // namespace
 
-UiSystem::UiSystem(App& app) : app_(app) {}
+UiSystem::UiSystem(App& app) : app_(app) {
+    // A new scene was never laid out, so presses in its first frame need a layout of their own.
+    sceneLoads_ = app_.sceneLoaded += [this](const std::string&, int) { stale_ = true; };
+}
 
-UiSystem::~UiSystem() = default;
+UiSystem::~UiSystem() { app_.sceneLoaded -= sceneLoads_; }
 
 void UiSystem::Register(Canvas* canvas) {
     for (const auto& c : canvases_)
@@ -142,28 +117,49 @@ void UiSystem::CollectSlots(const Object& parent, std::vector<LayoutGroup::Slot>
     }
 }
 
+// Slot and cell lists for the layout groups being laid out, one pair per nesting level, kept from
+// frame to frame so that a steady layout allocates nothing.
+UiSystem::Scratch::Scratch(UiSystem& ui) : ui_(ui) {
+    if (ui_.scratchDepth_ == ui_.slotPool_.size()) {
+        ui_.slotPool_.emplace_back();
+        ui_.cellPool_.emplace_back();
+    }
+    const std::size_t depth = ui_.scratchDepth_++;
+    slots = &ui_.slotPool_[depth];
+    cells = &ui_.cellPool_[depth];
+    slots->clear();
+    cells->clear();
+}
+
+UiSystem::Scratch::~Scratch() { --ui_.scratchDepth_; }
+
 Vec2 UiSystem::FittedSize(const Object& object, const UiRect& rect, const LayoutGroup& layout) {
-    std::vector<LayoutGroup::Slot> slots;
-    CollectSlots(object, slots);
+    Scratch scratch(*this);
+    CollectSlots(object, *scratch.slots);
     const Vec2 own = rect.rect().Empty() ? rect.sizeDelta : rect.size();
-    return layout.ContentSize(slots, own);
+    return layout.ContentSize(*scratch.slots, own);
 }
 
 void UiSystem::Layout() {
+    stale_ = false;
     items_.clear();
     scrollStack_.clear();
     std::erase_if(canvases_, [](const Ref<Canvas>& c) { return !c; });
     const float width = static_cast<float>(app_.backend().ScreenWidth());
     const float height = static_cast<float>(app_.backend().ScreenHeight());
     screenHeight_ = height;
+    screenWidth_ = width;
 
-    std::vector<Canvas*> roots;
+    std::vector<Canvas*>& roots = rootScratch_;
+    roots.clear();
     for (const auto& ref : canvases_) {
         Canvas* c = ref.get();
         if (c->isActiveAndEnabled() && !c->object().destroyRequested() && !HasCanvasAbove(c->object()))
             roots.push_back(c);
     }
-    std::stable_sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) {
+    // Creation order breaks ties, so a plain sort is stable (std::stable_sort would take a buffer
+    // from the heap every frame).
+    std::sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) {
         return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder : a->order_ < b->order_;
     });
     const ScreenRect screen{{0, 0}, {width, height}};
@@ -253,12 +249,13 @@ void UiSystem::LayoutObject(Object& o, const ScreenRect& parentRect, Vec2 parent
 void UiSystem::LayoutChildren(Object& parent, const ScreenRect& rect, Vec2 scale, const Walk& walk,
                               const LayoutGroup* layout) {
     if (layout && scale.x != 0 && scale.y != 0) {
-        std::vector<LayoutGroup::Slot> slots;
+        Scratch scratch(*this);
+        std::vector<LayoutGroup::Slot>& slots = *scratch.slots;
+        std::vector<ScreenRect>& cells = *scratch.cells;
         CollectSlots(parent, slots);
         const Padding& pad = layout->padding;
         const Vec2 own{rect.size().x / scale.x, rect.size().y / scale.y};
         const Vec2 inner{own.x - pad.left - pad.right, own.y - pad.top - pad.bottom};
-        std::vector<ScreenRect> cells;
         layout->Arrange(slots, inner, cells);
         for (std::size_t i = 0; i < slots.size() && i < cells.size(); ++i) {
             UiRect& child = *slots[i].rect;
@@ -269,10 +266,11 @@ void UiSystem::LayoutChildren(Object& parent, const ScreenRect& rect, Vec2 scale
             child.anchoredPosition = {at.x + size.x * child.pivot.x, -(at.y + size.y) + size.y * child.pivot.y};
         }
     }
-    // Hooks that run during layout may change the tree; walk a copy.
-    const std::vector<Object*> children = parent.transform().children();
-    for (Object* child : children)
+    // Hooks that run during layout may change the tree: the list is read afresh at every step.
+    for (std::size_t i = 0; i < parent.transform().children().size(); ++i) {
+        Object* child = parent.transform().children()[i];
         if (child->activeSelf() && !child->destroyRequested()) LayoutObject(*child, rect, scale, walk, nullptr);
+    }
 }
 
 // ---- presses ----
@@ -288,23 +286,76 @@ Object* UiSystem::Raycast(Vec2 screen) const {
     return nullptr;
 }
 
-void UiSystem::ProcessInput(const InputState& input) {
-    Layout();
-    const Vec2 at = input.pointerPosition;
-    Object* hit = Raycast(at);
-    pointerOverUi_ = hit != nullptr;
-
-    if (input.pointerDown) {
-        PointerDown(at, hit);
-    } else if (tracking_ && (input.pointerHeld || input.pointerUp)) {
-        PointerMove(at);
+void UiSystem::ProcessInput(const std::vector<InputEvent>& events, const InputState& state) {
+    pressTaken_ = false;
+    for (const InputEvent& e : events) {
+        switch (e.kind) {
+            case InputEvent::Kind::PointerDown: {
+                Object* hit = Hit(e.position);
+                pressTaken_ = pressTaken_ || hit;
+                PointerDown(e.position, hit);
+                break;
+            }
+            case InputEvent::Kind::PointerMove:
+                if (tracking_) PointerMove(e.position);
+                break;
+            case InputEvent::Kind::PointerUp:
+                // The pointer may have moved since its last event: a drag ends where it is let go.
+                if (tracking_ && e.position != lastPosition_) PointerMove(e.position);
+                PointerUp(e.position);
+                break;
+            case InputEvent::Kind::Key: PressKey(e.key); break;
+            case InputEvent::Kind::Text:
+                if (InputField* field = focused_.get(); field && field->isActiveAndEnabled()) {
+                    field->Type(e.text);
+                    stale_ = true;
+                }
+                break;
+        }
     }
-    if (input.pointerUp) PointerUp(at);
-
     if (InputField* field = focused_.get(); field && !field->isActiveAndEnabled()) Unfocus(field, false);
-    if (InputField* field = focused_.get(); field && !input.text.empty()) field->Type(input.text);
-    if (InputField* field = focused_.get(); field && input.backspace) field->Backspace();
-    if (InputField* field = focused_.get(); field && input.submit) Unfocus(field, true);
+    // Where the pointer rests, by what shows: no layout of its own.
+    pointerOverUi_ = pressTaken_ || Raycast(state.pointerPosition) != nullptr;
+}
+
+Object* UiSystem::Hit(Vec2 screen) {
+    // Presses hit what the last frame showed; the layout is made afresh only when it cannot be
+    // what shows (none yet, a new scene, a new screen size, a handler that ran since).
+    const float width = static_cast<float>(app_.backend().ScreenWidth());
+    const float height = static_cast<float>(app_.backend().ScreenHeight());
+    if (stale_ || width != screenWidth_ || height != screenHeight_) Layout();
+    return Raycast(screen);
+}
+
+void UiSystem::PressKey(skewer::Key key) {
+    InputField* field = focused_.get();
+    if (!field || !field->isActiveAndEnabled()) return;
+    switch (key) {
+        case Key::Backspace: field->Backspace(); break;
+        case Key::Enter: Unfocus(field, true); break;
+        case Key::Tab: FocusNextField(field); break;
+        case Key::Back: return;
+    }
+    stale_ = true;
+}
+
+void UiSystem::FocusNextField(InputField* from) {
+    // The next field in painting order (top to bottom as built), round to the first.
+    InputField* first = nullptr;
+    bool passed = false;
+    for (const Item& item : items_) {
+        Object* o = item.object.get();
+        if (!o || !o->activeInHierarchy()) continue;
+        InputField* f = Enabled(o->GetComponent<InputField>());
+        if (!f || !f->IsInteractable()) continue;
+        if (passed) {
+            Focus(f);
+            return;
+        }
+        if (f == from) passed = true;
+        if (!first) first = f;
+    }
+    if (first && first != from) Focus(first);
 }
 
 void UiSystem::PointerDown(Vec2 position, Object* hit) {
@@ -318,7 +369,10 @@ void UiSystem::PointerDown(Vec2 position, Object* hit) {
     if (press) press->pressed_ = true;
     // A press anywhere but on the field being edited ends its editing.
     if (InputField* field = focused_.get(); field && field != press) Unfocus(field, true);
-    if (Selectable* s = pressed_.get()) s->OnPointerDown(position);
+    if (Selectable* s = pressed_.get()) {
+        s->OnPointerDown(position);
+        stale_ = true;
+    }
 }
 
 void UiSystem::PointerMove(Vec2 position) {
@@ -327,6 +381,7 @@ void UiSystem::PointerMove(Vec2 position) {
     Selectable* press = pressed_.get();
     if (press && press->keepsDrag()) {
         press->OnPointerDrag(position);
+        stale_ = true;
         return;
     }
     ScrollView* view = dragScroll_.get();
@@ -353,7 +408,10 @@ void UiSystem::PointerUp(Vec2 position) {
     if (!press) return;
     press->pressed_ = false;
     Object* over = Raycast(position);
-    if (over && PressHandlerOf(*over) == press) press->OnPointerClick();  // may destroy anything
+    if (over && PressHandlerOf(*over) == press) {
+        stale_ = true;
+        press->OnPointerClick();  // may destroy anything
+    }
 }
 
 void UiSystem::Focus(InputField* field) {
@@ -367,6 +425,7 @@ void UiSystem::Unfocus(InputField* field, bool endEdit) {
     if (!field || focused_.get() != field) return;
     focused_ = nullptr;
     app_.backend().StopTextInput();
+    stale_ = true;
     if (endEdit) {
         const std::string text = field->text();
         field->onEndEdit.Invoke(text);
@@ -376,8 +435,6 @@ void UiSystem::Unfocus(InputField* field, bool endEdit) {
 // ---- painting ----
 
 void UiSystem::AppendDrawCommands(DrawList& out) {
-    Layout();
-    const float h = screenHeight_;
     for (const Item& item : items_) {
         Object* o = item.object.get();
         if (!o || !o->activeInHierarchy()) continue;
@@ -385,59 +442,61 @@ void UiSystem::AppendDrawCommands(DrawList& out) {
         const float opacity = o->worldOpacity();
         if (opacity <= 0) continue;
         const Parts p = PartsOf(*o);
-        for (const auto& owned : o->components()) {
-            const Component* c = owned.get();
-            if (!c->enabled()) continue;
-            if (const auto* image = dynamic_cast<const UiImage*>(c)) {
-                if (p.mask && !p.mask->showMaskGraphic) continue;
-                Color color = image->color;
-                if (p.selectable) color = Multiply(color, p.selectable->TintFor(image));
-                color.a *= opacity;
-                const ScreenRect& r = item.rect;
-                if (color.a <= 0 || r.Empty()) continue;
-                if (item.hasClip && r.Intersect(item.clip).Empty()) continue;
-                DrawCommand cmd;
-                cmd.kind = image->sprite ? DrawCommand::Kind::Image : DrawCommand::Kind::Rect;
-                cmd.sprite = image->sprite;
-                Vec2 size = r.size();
-                if (image->preserveAspect && image->sprite && image->sprite->image && image->sprite->image->height > 0 &&
-                    size.y > 0) {
-                    const float aspect = static_cast<float>(image->sprite->image->width) /
-                                         static_cast<float>(image->sprite->image->height);
-                    if (size.x / size.y > aspect)
-                        size.x = size.y * aspect;
-                    else
-                        size.y = size.x / aspect;
-                }
-                cmd.center = {r.center().x, h - r.center().y};
-                cmd.size = size;
-                cmd.color = color;
-                cmd.fill = image->fillMode;
-                cmd.fillAmount = Clamp01(image->fillAmount);
-                cmd.fillClockwise = image->fillClockwise;
-                if (image->sprite && image->sprite->border.any() && image->fillMode == FillMode::None) {
-                    cmd.slice = image->sprite->border;
-                    // Corners never overlap: a small element shrinks them together.
-                    const SpriteBorder& b = cmd.slice;
-                    float k = std::max(image->sliceScale, 0.0f) * item.scale.y;
-                    if (b.left + b.right > 0) k = std::min(k, size.x / (b.left + b.right));
-                    if (b.top + b.bottom > 0) k = std::min(k, size.y / (b.top + b.bottom));
-                    cmd.sliceScale = k;
-                }
-                if (item.hasClip) {
-                    cmd.clipMin = {item.clip.min.x, h - item.clip.max.y};
-                    cmd.clipMax = {item.clip.max.x, h - item.clip.min.y};
-                }
-                out.push_back(std::move(cmd));
-            } else if (const auto* text = dynamic_cast<const Text*>(c)) {
-                Color tint = p.selectable ? p.selectable->TintFor(text) : Color::White();
-                tint.a *= opacity;
-                AppendText(item, *text, tint, out);
-            } else if (const auto* field = dynamic_cast<const InputField*>(c)) {
-                if (field->isFocused()) AppendCaret(item, *field, out);
-            }
+        // Image, then text, then the caret: an element paints its background under its words.
+        if (const UiImage* image = Enabled(o->GetComponent<UiImage>()); image && !(p.mask && !p.mask->showMaskGraphic))
+            AppendImage(item, image, p.selectable, opacity, out);
+        if (const Text* text = Enabled(o->GetComponent<Text>())) {
+            Color tint = p.selectable ? p.selectable->TintFor(text) : Color::White();
+            tint.a *= opacity;
+            AppendText(item, *text, tint, out);
         }
+        if (const InputField* field = Enabled(o->GetComponent<InputField>()); field && field->isFocused())
+            AppendCaret(item, *field, out);
     }
+}
+
+void UiSystem::AppendImage(const Item& item, const UiImage* image, const Selectable* selectable, float opacity,
+                           DrawList& out) const {
+    const float h = screenHeight_;
+    Color color = image->color;
+    if (selectable) color = Multiply(color, selectable->TintFor(image));
+    color.a *= opacity;
+    const ScreenRect& r = item.rect;
+    if (color.a <= 0 || r.Empty()) return;
+    if (item.hasClip && r.Intersect(item.clip).Empty()) return;
+    DrawCommand cmd;
+    cmd.kind = image->sprite ? DrawCommand::Kind::Image : DrawCommand::Kind::Rect;
+    cmd.sprite = image->sprite;
+    Vec2 size = r.size();
+    if (image->preserveAspect && image->sprite && image->sprite->image && image->sprite->image->height > 0 &&
+        size.y > 0) {
+        const float aspect = static_cast<float>(image->sprite->image->width) /
+                             static_cast<float>(image->sprite->image->height);
+        if (size.x / size.y > aspect)
+            size.x = size.y * aspect;
+        else
+            size.y = size.x / aspect;
+    }
+    cmd.center = {r.center().x, h - r.center().y};
+    cmd.size = size;
+    cmd.color = color;
+    cmd.fill = image->fillMode;
+    cmd.fillAmount = Clamp01(image->fillAmount);
+    cmd.fillClockwise = image->fillClockwise;
+    if (image->sprite && image->sprite->border.any() && image->fillMode == FillMode::None) {
+        cmd.slice = image->sprite->border;
+        // Corners never overlap: a small element shrinks them together.
+        const SpriteBorder& b = cmd.slice;
+        float k = std::max(image->sliceScale, 0.0f) * item.scale.y;
+        if (b.left + b.right > 0) k = std::min(k, size.x / (b.left + b.right));
+        if (b.top + b.bottom > 0) k = std::min(k, size.y / (b.top + b.bottom));
+        cmd.sliceScale = k;
+    }
+    if (item.hasClip) {
+        cmd.clipMin = {item.clip.min.x, h - item.clip.max.y};
+        cmd.clipMax = {item.clip.max.x, h - item.clip.min.y};
+    }
+    out.push_back(std::move(cmd));
 }
 
 void UiSystem::AppendText(const Item& item, const Text& text, Color tint, DrawList& out) const {
