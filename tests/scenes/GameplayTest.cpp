@@ -169,8 +169,13 @@ TEST_F(GameplayTest, AContinueGivesBackTheFailedKnifeAndExactlyTheKnivesLeft) {
     EXPECT_LE(cover.min.y, 0);
     EXPECT_GE(cover.max.x, 720);
     EXPECT_GE(cover.max.y, 1280);
+    // Its progress bar moves along its track with the showing time.
+    UiRect* bar = UiRect::Of(&PlaceholderAd::instance->progress->object());
+    const float track = UiRect::Of(bar->object().transform().parent())->size().x;
+    EXPECT_LT(bar->size().x, track * 0.1f);
     app.Advance(0.9);
     EXPECT_TRUE(Shown(ad));
+    EXPECT_NEAR(bar->size().x / track, 0.9f, 0.05f);
     EXPECT_FALSE(Shown(gpm().okButton));
     ASSERT_TRUE(RunUntil([&] { return Shown(gpm().okButton); }, 0.2));
     EXPECT_FALSE(Shown(ad));
