@@ -9,6 +9,7 @@
 #include "game/Knife.hpp"
 #include "game/KnifeCounter.hpp"
 #include "game/SoundManager.hpp"
+#include "platform/Ads.hpp"
 #include "platform/Art.hpp"
 #include "platform/Audio.hpp"
 #include "platform/Physics.hpp"
@@ -129,6 +130,8 @@ void MakeSoundManager(App& app) {
 }
 
 void MakePlaceholderAd(App& app) {
+    // With a mediation layer the ads controller answers the game's requests.
+    if (Ads::Service()) return;
     if (PlaceholderAd* existing = PlaceholderAd::instance; existing && !existing->object().destroyRequested()) return;
     Canvas* canvas = Ui::CreateCanvas(app, "PlaceholderAd", REFERENCE, 0.5f, 100);
     canvas->fitStage = true;
