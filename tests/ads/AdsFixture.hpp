@@ -31,7 +31,9 @@ protected:
         StringCipher::passPhrase = "Ads0test1phrase2ccccccccccccccccccccccccccccccccccccccccccccc";
         ASSERT_TRUE(Prefs::Open(dir.File("prefs.db")));
         WallClock::SetUtcNow(DateTime{2024, 3, 1, 12, 0, 0, DateTimeKind::Utc});
-        app = std::make_unique<App>(std::make_unique<HeadlessBackend>(1080, 1920));
+        auto backend = std::make_unique<HeadlessBackend>(1080, 1920);
+        headless = backend.get();
+        app = std::make_unique<App>(std::move(backend));
         sim = std::make_shared<AdsSim>(std::vector<int>{0, 6, 9, 2}, dir.File("ads_consent.json"));
         sim->playsItself = true;
         Ads::SetService(sim);
@@ -73,6 +75,7 @@ protected:
 
     TempDir dir;
     std::unique_ptr<App> app;
+    HeadlessBackend* headless = nullptr;
     std::shared_ptr<AdsSim> sim;
     PopupManager* popup = nullptr;
     AdsController* controller = nullptr;

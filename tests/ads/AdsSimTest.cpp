@@ -67,7 +67,7 @@ TEST_F(AdsSimTest, AVideoCountsDownWithSkipThenOffersClose) {
     EXPECT_TRUE(Shown(sim->closeButton()));
     EXPECT_EQ(c.count, 0);  // waits for the player
     app->ui().Layout();
-    app->headless()->Tap(UiRect::Of(sim->closeButton())->ScreenCenter());
+    headless->Tap(UiRect::Of(sim->closeButton())->ScreenCenter());
     app->AdvanceFrames(2);
     EXPECT_EQ(c.count, 1);
     EXPECT_TRUE(c.completed);
@@ -84,7 +84,7 @@ TEST_F(AdsSimTest, TheSkipButtonReportsTheVideoSkipped) {
     sim->ShowRewardedVideo(Record(c));
     app->AdvanceFrames(1);
     app->ui().Layout();
-    app->headless()->Tap(UiRect::Of(sim->skipButton())->ScreenCenter());
+    headless->Tap(UiRect::Of(sim->skipButton())->ScreenCenter());
     app->AdvanceFrames(2);
     EXPECT_EQ(c.count, 1);
     EXPECT_FALSE(c.completed);
