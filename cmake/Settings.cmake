@@ -37,6 +37,9 @@ skewer_setting(dev_request_timeout "" "Request timeout in seconds in development
 # Identity of the app and its sign-in clients.
 skewer_setting(identifier "com.example.skewerdash" "Package identifier of the app as installed")
 skewer_setting(google_web_client_id "skewer-dash-local.apps.example.com" "OAuth web client id for Google sign-in")
+skewer_setting(facebook_app_id "skewer-dash-local" "Facebook app id: the audience of Facebook ID tokens at the game server")
+skewer_setting(google_keys_file "" "Game server: JWKS or PEM public keys for Google ID tokens (empty: provider_keys.pem in the configuration folder, when present)")
+skewer_setting(facebook_keys_file "" "Game server: JWKS or PEM public keys for Facebook ID tokens (empty: as for Google)")
 skewer_setting(survey_api_key "00000000-0000-4000-8000-000000000000" "The survey service's API key for this game")
 
 # Pages and links.

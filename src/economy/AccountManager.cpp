@@ -75,8 +75,15 @@ PointsSyncDTO PendingPointsOf(const std::optional<User>& account) {
         empty.SurveyPoints = 0;
         return empty;
     }
-    if (auto stored = EncryptedSave::secureFetchOrDefault<std::optional<PointsSyncDTO>>(AccountManager::PENDING_POINTS_KEY))
-        return *stored;
+    if (auto stored = EncryptedSave::secureFetchOrDefault<std::optional<PointsSyncDTO>>(AccountManager::PENDING_POINTS_KEY)) {
+        if (stored->UserEmail == account->Email) return *stored;
+        // Points of another account: never uploaded as this one's, and not lost either.
+        const std::string aside = std::string(AccountManager::PENDING_POINTS_ASIDE_KEY_PREFIX) +
+                                  stored->SyncGUID.value_or(Guid::NewGuid().ToString());
+        EncryptedSave::secureSave(aside, *stored);
+        EncryptedSave::deleteKey(AccountManager::PENDING_POINTS_KEY);
+        Log::Info("pending points of another account are kept aside under " + aside);
+    }
     PointsSyncDTO fresh;
     fresh.Points = 0;
     fresh.SurveyPoints = 0;
@@ -181,7 +188,8 @@ PointsUpdateStatus AccountManager::UpdateLocalPoints(int points, bool isSurvey) 
     // In 64 bits: a sum past the int range reaches the cap.
     const std::int64_t sum = static_cast<std::int64_t>(field) + points;
     if (sum >= cap) {
-        field = cap;
+        // A lowered (or missing) cap stops new points but never takes stored ones away.
+        field = std::max(field, cap);
         EncryptedSave::secureSave(LOCAL_POINTS_KEY, rec);
         return PointsUpdateStatus::MAX_REACHED;
     }
@@ -205,7 +213,7 @@ PointsUpdateStatus AccountManager::UpdatePendingPoints(int points, bool isSurvey
     std::int64_t sum = static_cast<std::int64_t>(field) + points;
     if (sum < 0) sum = 0;
     if (sum >= cap) {
-        field = cap;
+        field = std::max(field, cap);
         EncryptedSave::secureSave(PENDING_POINTS_KEY, rec);
         return PointsUpdateStatus::MAX_REACHED;
     }
@@ -215,6 +223,21 @@ PointsUpdateStatus AccountManager::UpdatePendingPoints(int points, bool isSurvey
 }
 
 void AccountManager::DeletePendingPoints() { EncryptedSave::deleteKey(PENDING_POINTS_KEY); }
+
+void AccountManager::RemoveSentPendingPoints(const PointsSyncDTO& sent) {
+    std::optional<PointsSyncDTO> stored =
+        EncryptedSave::secureFetchOrDefault<std::optional<PointsSyncDTO>>(PENDING_POINTS_KEY);
+    if (!stored || stored->SyncGUID != sent.SyncGUID) return;
+    stored->Points = static_cast<int>(std::max<std::int64_t>(0, static_cast<std::int64_t>(stored->Points) - sent.Points));
+    stored->SurveyPoints =
+        static_cast<int>(std::max<std::int64_t>(0, static_cast<std::int64_t>(stored->SurveyPoints) - sent.SurveyPoints));
+    if (stored->Points == 0 && stored->SurveyPoints == 0) {
+        DeletePendingPoints();
+        return;
+    }
+    stored->SyncGUID = Guid::NewGuid().ToString();
+    EncryptedSave::secureSave(PENDING_POINTS_KEY, *stored);
+}
 
 int AccountManager::GetEnergy() { return GameDataInUse().EnergyCount; }
 

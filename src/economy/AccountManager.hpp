@@ -54,11 +54,20 @@ public:
     static void RemoveAccount();
 
     static PointsSyncDTO GetLocalPoints();
+    // On reaching the cap the stored value becomes the larger of the old value and the cap, so a
+    // lowered cap never takes points away (the same holds for UpdatePendingPoints).
     static PointsUpdateStatus UpdateLocalPoints(int points, bool isSurvey);
     static void DeleteLocalPoints();
+    // The stored account's pending points. A stored record of another e-mail address is kept
+    // aside (see PENDING_POINTS_ASIDE_KEY_PREFIX) and reads as none.
     static PointsSyncDTO GetPendingPoints();
     static PointsUpdateStatus UpdatePendingPoints(int points, bool isSurvey);
     static void DeletePendingPoints();
+    // Takes what a synchronisation sent out of the stored pending points: the sent Points and
+    // SurveyPoints are subtracted, the record is deleted only when nothing remains, and what
+    // remains (awards made while the request was out) gets a fresh SyncGUID. Does nothing when the
+    // stored record is no longer the one sent (another SyncGUID): its points were taken already.
+    static void RemoveSentPendingPoints(const PointsSyncDTO& sent);
 
     // Energy on the game data in use.
     static int GetEnergy();
@@ -75,6 +84,9 @@ public:
     static constexpr const char* LOCAL_GAME_DATA_KEY = "local_game_data";
     static constexpr const char* LOCAL_POINTS_KEY = "localPoints";
     static constexpr const char* PENDING_POINTS_KEY = "pendingPoints";
+    // A pending record that carries another e-mail address than the stored account's is moved to
+    // this prefix followed by its SyncGUID when it is read.
+    static constexpr const char* PENDING_POINTS_ASIDE_KEY_PREFIX = "pendingPoints_aside_";
 };
 
 } // namespace skewer

@@ -1,16 +1,366 @@
 #include "economy/UserController.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <limits>
+#include <utility>
 
-#include "economy/AccountManager.hpp"
+#include "accounts/AuthController.hpp"
+#include "economy/SettingsInForce.hpp"
+#include "platform/App.hpp"
+#include "platform/Ui.hpp"
+#include "platform/types/Log.hpp"
+#include "platform/types/Statics.hpp"
 #include "server/BrimoGamesConstants.hpp"
+#include "server/UserHTTPService.hpp"
 #include "shell/NotificationController.hpp"
+#include "shell/PopupManager.hpp"
+#include "shell/StringUtils.hpp"
+#include "withdraw/WithdrawUIController.hpp"
 
 namespace skewer {
 
-void UserController::OnCreate() {
-    if (!energyUI) energyUI = object().GetComponent<EnergyUIController>();
+namespace {
+
+const std::string MAX_POINTS_TITLE = "Maximum points reached";
+const std::string MAX_LOCAL_POINTS_BODY =
+    "Congratulations! To collect more points, sync your progress between games and cash out, you need to sign in "
+    "or create an account!";
+const std::string MAX_PENDING_POINTS_BODY =
+    "Our services are unavailable. A backup cloud is used to store the points you earned, but the maximum amount of "
+    "cloud-stored points for this game has been reached. You can play one of our other games in the meantime.";
+const std::string OOPS = "Oops..";
+const std::string SUBMIT_FAILED_BODY = "An unknown error occurred while submitting your points. Please try again later.";
+const std::string NOT_SIGNED_IN_BODY = "You must be signed in to perform this request!";
+const std::string NO_CONNECTION_BODY = "We could not connect to the servers. Check your connection or try again later.";
+const std::string UNKNOWN_REQUEST_ERROR_BODY =
+    "An unknown error occurred while processing your request. Please try again later.";
+const std::string USERNAME_RULES_BODY =
+    "Usernames are between 6 and 12 characters. You are allowed to use numbers, letters, '-' and '_'.";
+const std::string OWN_REFERRAL_BODY = "You cannot use your own username as your referral.";
+
+const std::string NETWORK_ERROR = "NETWORK_ERROR";
+const std::string UNKNOWN_ERROR = "UNKNOWN_ERROR";
+const std::string USER_NOT_SIGNED_IN = "USER_NOT_SIGNED_IN";
+
+// An offline synchronisation is out: a second connection event in the meantime sends nothing.
+bool offlineSyncInFlight = false;
+const bool STATE_RESET = (Statics::Register([] { offlineSyncInFlight = false; }), true);
+
+int ClampToInt(std::int64_t v) {
+    return static_cast<int>(
+        std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
+
+std::string CodeOf(const UserResponse& resp) { return resp.ErrorMessage.value_or(""); }
+
+// A failure that is no verdict of the server on the points: they are kept for the next try, which
+// is safe because the record keeps its SyncGUID and the server does not count a replay twice.
+bool KeepsSyncedPoints(const UserResponse& resp) {
+    const std::string code = CodeOf(resp);
+    return code.empty() || code == NETWORK_ERROR || code == UNKNOWN_ERROR || code == USER_NOT_SIGNED_IN;
+}
+
+bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+struct PopupText {
+    std::string title;
+    std::string body;
+};
+
+PopupText UsernameFailure(const std::string& code) {
+    if (code == "INVALID_USERNAME") return {"Username is invalid", USERNAME_RULES_BODY};
+    if (code == "USERNAME_ALREADY_SET")
+        return {"Username already set", "You have already created your username. You cannot reset it."};
+    if (code == "USERNAME_TAKEN")
+        return {"Username already taken",
+                "The username you have typed already belongs to a different account. The username must be unique!"};
+    if (code == USER_NOT_SIGNED_IN) return {OOPS, NOT_SIGNED_IN_BODY};
+    if (code == NETWORK_ERROR) return {OOPS, NO_CONNECTION_BODY};
+    return {OOPS, UNKNOWN_REQUEST_ERROR_BODY};
+}
+
+PopupText ReferralFailure(const std::string& code) {
+    if (code == "SELF_REFERRAL_ERROR") return {OOPS, OWN_REFERRAL_BODY};
+    if (code == "REFERRAL_ALREADY_SET")
+        return {"Referral already set", "You have already set your referral. It cannot be changed."};
+    if (code == "INVALID_REFERRAL_REQUESTED")
+        return {"User not found",
+                "The requested referral user does not exist. Please check the referral username and try again."};
+    if (code == "INVALID_REFERRAL") return {"Invalid referral username", USERNAME_RULES_BODY};
+    if (code == USER_NOT_SIGNED_IN) return {OOPS, NOT_SIGNED_IN_BODY};
+    if (code == NETWORK_ERROR) return {OOPS, NO_CONNECTION_BODY};
+    return {OOPS, UNKNOWN_REQUEST_ERROR_BODY};
+}
+
+} // namespace
+
+void UserController::OnCreate() {
+    (void)STATE_RESET;
+    if (!energyUI) energyUI = object().GetComponent<EnergyUIController>();
+    if (!userService) userService = object().GetComponent<UserHTTPService>();
+    if (Object* loader = solid_loader.get()) loader->SetActive(true);
+    shouldDisableFullLoader = true;
+    // Without a start-up event (a sign-in that never ends) the loader would cover the screen for good.
+    Invoke([this] { HideSolidLoader(); }, SOLID_LOADER_MAX_SECONDS);
+
+    Subscribe(AuthController::OnSilentSignInCompleted, [this] { InitializePoints(); });
+    Subscribe(AuthController::OnInitializedGuestWithConfig, [this] { InitializeGuest(); });
+    Subscribe(AuthController::OnNewAccountConnected, [this] { handleNewlyConnectedAccountPoints(); });
+    Subscribe(AuthController::OnAccountSignedOut, [this] { updatePointsDisplays(); });
+    Subscribe(WithdrawUIController::OnWithdrawRequested, [this] { updatePointsDisplays(); });
+}
+
+// ---- awards ----
+
+void UserController::registerPoints(int points, const std::string& adsProvider, const Decimal& eCPM, bool isSurvey,
+                                    CompletedCallback onCompleted) {
+    auto done = [&onCompleted](bool accepted) {
+        if (onCompleted) onCompleted(accepted);
+    };
+    if (points <= 0 || eCPM.IsNegative() || !AccountManager::HasEnergy()) {
+        done(false);
+        return;
+    }
+    // In 64 bits: a cap from the server times the survey multiplier may pass the int range. A cap
+    // of 0 or less takes nothing, and an award of nothing is refused like one of 0 points.
+    const std::int64_t cap = static_cast<std::int64_t>(SettingsInForce().MAX_POINTS_PER_UPDATE) *
+                             (isSurvey ? BrimoGamesConstants::MAX_SURVEY_POINTS_PER_UPDATE_MULTIPLIER : 1);
+    const int amount = ClampToInt(std::min<std::int64_t>(points, cap));
+    if (amount <= 0) {
+        done(false);
+        return;
+    }
+
+    BeginLoading();
+    PointsUpdateStatus status;
+    if (AccountManager::isGuest()) {
+        status = AccountManager::UpdateLocalPoints(amount, isSurvey);
+        if (status == PointsUpdateStatus::MAX_REACHED) {
+            ShowInfo(MAX_POINTS_TITLE, MAX_LOCAL_POINTS_BODY, true);
+            if (isSurvey) OnSurveyReachedMaxPoints.Invoke();
+        } else {
+            AccountManager::UseEnergy();
+            setRechargeEnergyIfNecessary();
+        }
+    } else if (!AccountManager::HasActiveSessionSignIn() || AccountManager::GetPendingPoints().GetTotalPoints() > 0) {
+        // The server is not asked while older points wait, nor before it has confirmed the sign-in
+        // in this run (it would refuse the award and the points would be lost).
+        status = StoreAsPending(this, amount, isSurvey);
+    } else {
+        const std::optional<User> account = AccountManager::GetAccount();
+        UserHTTPService* service = userService.get();
+        if (!service) Log::Error("the points controller has no user service; the award is kept as pending points");
+        if (account && service) {
+            Award award{amount, isSurvey, std::move(onCompleted)};
+            service->RegisterPoints(amount, isSurvey, account->Email.value_or(""), GetPointsHeight(), adsProvider, eCPM,
+                                    [self = Ref<UserController>(this), award](UserResponse resp) {
+                                        OnRegisterAnswer(self, award, resp);
+                                    });
+            return;
+        }
+        status = StoreAsPending(this, amount, isSurvey);
+    }
+    done(status == PointsUpdateStatus::COMPLETED);
+    updatePointsDisplays();
+    EndLoading();
+}
+
+PointsUpdateStatus UserController::StoreAsPending(UserController* self, int points, bool isSurvey) {
+    const PointsUpdateStatus status = AccountManager::UpdatePendingPoints(points, isSurvey);
+    if (status == PointsUpdateStatus::MAX_REACHED) {
+        if (isSurvey)
+            OnSurveyReachedMaxPoints.Invoke();
+        else if (self)
+            self->ShowInfo(MAX_POINTS_TITLE, MAX_PENDING_POINTS_BODY);
+    } else {
+        AccountManager::UseEnergy();
+        if (self) self->setRechargeEnergyIfNecessary();
+    }
+    return status;
+}
+
+void UserController::OnRegisterAnswer(Ref<UserController> self, const Award& award, const UserResponse& resp) {
+    if (resp.Succeeded) {
+        // The server's balance, energy, recharge time and points height replace the device's copy.
+        AccountManager::UpdateAccount(resp.User, resp.GameUserData);
+        if (UserController* c = self.get()) {
+            c->setRechargeEnergyIfNecessary();
+            c->updatePointsDisplays();
+        }
+        if (award.onCompleted) award.onCompleted(true);
+    } else {
+        if (award.onCompleted) award.onCompleted(false);
+        if (CodeOf(resp) == NETWORK_ERROR) {
+            StoreAsPending(self.get(), award.points, award.isSurvey);
+            if (UserController* c = self.get()) c->updatePointsDisplays();
+        } else if (UserController* c = self.get()) {
+            c->ShowInfo(OOPS, SUBMIT_FAILED_BODY);
+        }
+    }
+    if (UserController* c = self.get()) c->EndLoading();
+}
+
+// ---- start-up and synchronisation ----
+
+void UserController::InitializeGuest() {
+    setRechargeEnergyIfNecessary();
+    updatePointsDisplays();
+}
+
+void UserController::InitializePoints() {
+    setRechargeEnergyIfNecessary();
+    if (AccountManager::isGuest() || AccountManager::GetPendingPoints().GetTotalPoints() == 0 ||
+        !AccountManager::HasActiveSessionSignIn()) {
+        updatePointsDisplays();
+        return;
+    }
+    syncPendingPoints();
+}
+
+void UserController::syncPendingPoints() {
+    if (AccountManager::isGuest() || !AccountManager::HasActiveSessionSignIn()) return;
+    PointsSyncDTO rec = AccountManager::GetPendingPoints();
+    if (rec.GetTotalPoints() == 0) return;
+    const std::optional<User> account = AccountManager::GetAccount();
+    UserHTTPService* service = userService.get();
+    if (!account || !service) {
+        if (!service) Log::Error("the points controller has no user service; pending points wait");
+        updatePointsDisplays();
+        return;
+    }
+    rec.PointsHeight = GetPointsHeight();
+    rec.EnergyToSync = account->gameData ? account->gameData->EnergyCount : 0;
+    rec.energyRechargeTimestamp = account->gameData ? account->gameData->RechargeTimestamp : DateTime();
+    service->SyncOfflinePoints(rec, [self = Ref<UserController>(this), rec](UserResponse resp) {
+        OnPendingSyncAnswer(self, rec, resp);
+    });
+}
+
+void UserController::OnPendingSyncAnswer(Ref<UserController> self, const PointsSyncDTO& sent,
+                                         const UserResponse& resp) {
+    if (resp.Succeeded) {
+        AccountManager::RemoveSentPendingPoints(sent);
+        AccountManager::UpdateAccount(resp.User, resp.GameUserData);
+        if (UserController* c = self.get()) c->setRechargeEnergyIfNecessary();
+    } else if (!KeepsSyncedPoints(resp)) {
+        Log::Info("the server refused the pending points (" + CodeOf(resp) + "); they are dropped");
+        AccountManager::RemoveSentPendingPoints(sent);
+    }
+    if (UserController* c = self.get()) c->updatePointsDisplays();
+    OnAllowSurvey.Invoke();
+}
+
+void UserController::handleNewlyConnectedAccountPoints() {
+    if (AccountManager::isGuest()) return;
+    setRechargeEnergyIfNecessary();
+    const PointsSyncDTO rec = AccountManager::GetLocalPoints();
+    if (rec.GetTotalPoints() == 0) {
+        updatePointsDisplays();
+        return;
+    }
+    const std::optional<User> account = AccountManager::GetAccount();
+    if (account && account->GamePoints <= 0) {
+        syncOfflinePointsCall(rec);
+        return;
+    }
+    // An account with points of its own does not take the guest's; they stay aside until sign-out.
+    updatePointsDisplays();
+    OnAllowSurvey.Invoke();
+}
+
+void UserController::syncOfflinePointsCall(PointsSyncDTO pointsData) {
+    if (AccountManager::isGuest() || !AccountManager::HasActiveSessionSignIn()) return;
+    if (offlineSyncInFlight) return;
+    const std::optional<User> account = AccountManager::GetAccount();
+    UserHTTPService* service = userService.get();
+    if (!account || !service) {
+        if (!service) Log::Error("the points controller has no user service; guest points wait");
+        updatePointsDisplays();
+        return;
+    }
+    pointsData.UserEmail = account->Email;
+    pointsData.PointsHeight = GetPointsHeight();
+    offlineSyncInFlight = true;
+    service->SyncOfflinePoints(std::move(pointsData), [self = Ref<UserController>(this)](UserResponse resp) {
+        OnOfflineSyncAnswer(self, resp);
+    });
+}
+
+void UserController::OnOfflineSyncAnswer(Ref<UserController> self, const UserResponse& resp) {
+    offlineSyncInFlight = false;
+    if (resp.Succeeded) {
+        AccountManager::DeleteLocalPoints();
+        AccountManager::UpdateAccount(resp.User, resp.GameUserData);
+        if (UserController* c = self.get()) c->setRechargeEnergyIfNecessary();
+    } else if (!KeepsSyncedPoints(resp) && CodeOf(resp) != "NO_ENERGY") {
+        Log::Info("the server refused the guest points (" + CodeOf(resp) + "); they are dropped");
+        AccountManager::DeleteLocalPoints();
+    }
+    if (UserController* c = self.get()) c->updatePointsDisplays();
+    OnAllowSurvey.Invoke();
+}
+
+int UserController::GetPointsHeight() {
+    if (AccountManager::isGuest()) return 1;
+    const std::optional<User> account = AccountManager::GetAccount();
+    if (!account || !account->gameData || account->gameData->PointsHeight <= 0) return 1;
+    return ClampToInt(static_cast<std::int64_t>(account->gameData->PointsHeight) + 1);
+}
+
+// ---- displays ----
+
+int UserController::Balance() {
+    if (AccountManager::isGuest()) return AccountManager::GetLocalPoints().GetTotalPoints();
+    const std::optional<User> account = AccountManager::GetAccount();
+    const std::int64_t balance = static_cast<std::int64_t>(account ? account->GamePoints : 0) +
+                                 AccountManager::GetPendingPoints().GetTotalPoints();
+    return ClampToInt(balance);
+}
+
+void UserController::updatePointsDisplays() {
+    if (EnergyUIController* ui = energyUI.get()) ui->UpdateUserEnergy();
+    const std::string text = std::to_string(Balance());
+    for (const Ref<Text>& label : pointsDisplays)
+        if (Text* t = label.get()) t->SetText(text);
+    if (shouldDisableFullLoader) HideSolidLoader();
+}
+
+void UserController::HideSolidLoader() {
+    if (Object* loader = solid_loader.get()) loader->SetActive(false);
+}
+
+void UserController::setLoading(bool isLoading) {
+    if (Object* mark = loadingObject.get()) mark->SetActive(isLoading);
+}
+
+// Several requests may be out at once; the mark stays until the last has been answered.
+void UserController::BeginLoading() {
+    ++loadingCount_;
+    setLoading(true);
+}
+
+void UserController::EndLoading() {
+    if (loadingCount_ > 0) --loadingCount_;
+    if (loadingCount_ == 0) setLoading(false);
+}
+
+void UserController::ShowInfo(const std::string& title, const std::string& body, bool happy) {
+    PopupManager* popup = popupManager ? popupManager.get() : PopupManager::instance;
+    if (!popup) {
+        Log::Error("no popup to tell the player: " + title);
+        return;
+    }
+    popup->ShowPopup(PopupType::Info, title, body, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     happy ? IconStyle::HAPPY : IconStyle::NONE);
+}
+
+// ---- energy ----
 
 void UserController::setRechargeEnergyIfNecessary() {
     if (rechargeCall_) CancelInvoke(rechargeCall_);
@@ -28,6 +378,83 @@ void UserController::setRechargeEnergyIfNecessary() {
                                                  std::nullopt, false);
     }
     rechargeCall_ = Invoke([this] { setRechargeEnergyIfNecessary(); }, static_cast<float>(s));
+}
+
+// ---- username and referral ----
+
+bool UserController::hasAccountErrors() {
+    if (!AccountManager::isGuest() && AccountManager::GetAccount()) return false;
+    ShowInfo(OOPS, NOT_SIGNED_IN_BODY);
+    return true;
+}
+
+void UserController::setUsername(const std::string& username, AccountCallback completedCallback) {
+    if (hasAccountErrors()) return;
+    if (!StringUtils::IsValidUsername(username)) {
+        ShowInfo("Username is invalid", USERNAME_RULES_BODY);
+        if (completedCallback) completedCallback(false, std::nullopt);
+        return;
+    }
+    UserHTTPService* service = userService.get();
+    if (!service) {
+        Log::Error("the points controller has no user service");
+        ShowInfo(OOPS, UNKNOWN_REQUEST_ERROR_BODY);
+        if (completedCallback) completedCallback(false, std::nullopt);
+        return;
+    }
+    BeginLoading();
+    service->SetUsername(username, [self = Ref<UserController>(this), cb = std::move(completedCallback)](UserResponse resp) {
+        if (UserController* c = self.get()) c->EndLoading();
+        if (resp.Succeeded) {
+            // No game data: the device keeps its energy and points height.
+            AccountManager::UpdateAccount(resp.User, std::nullopt);
+            if (cb) cb(true, AccountManager::GetAccount());
+            return;
+        }
+        if (UserController* c = self.get()) {
+            const PopupText text = UsernameFailure(CodeOf(resp));
+            c->ShowInfo(text.title, text.body);
+        }
+        if (cb) cb(false, std::nullopt);
+    });
+}
+
+void UserController::setReferral(const std::string& referralUsername, AccountCallback completedCallback) {
+    if (hasAccountErrors()) return;
+    auto refuse = [&](const std::string& title, const std::string& body) {
+        ShowInfo(title, body);
+        if (completedCallback) completedCallback(false, std::nullopt);
+    };
+    if (!StringUtils::IsValidUsername(referralUsername)) {
+        refuse("Invalid referral username", USERNAME_RULES_BODY);
+        return;
+    }
+    const std::optional<User> account = AccountManager::GetAccount();
+    const std::string own = account ? account->Username.value_or("") : "";
+    if (!own.empty() && EqualsIgnoreCase(own, referralUsername)) {
+        refuse(OOPS, OWN_REFERRAL_BODY);
+        return;
+    }
+    UserHTTPService* service = userService.get();
+    if (!service) {
+        Log::Error("the points controller has no user service");
+        refuse(OOPS, UNKNOWN_REQUEST_ERROR_BODY);
+        return;
+    }
+    BeginLoading();
+    service->SetReferral(referralUsername, [self = Ref<UserController>(this), cb = std::move(completedCallback)](UserResponse resp) {
+        if (UserController* c = self.get()) c->EndLoading();
+        if (resp.Succeeded) {
+            AccountManager::UpdateAccount(resp.User, std::nullopt);
+            if (cb) cb(true, AccountManager::GetAccount());
+            return;
+        }
+        if (UserController* c = self.get()) {
+            const PopupText text = ReferralFailure(CodeOf(resp));
+            c->ShowInfo(text.title, text.body);
+        }
+        if (cb) cb(false, std::nullopt);
+    });
 }
 
 } // namespace skewer

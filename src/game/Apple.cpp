@@ -6,6 +6,8 @@
 
 namespace skewer {
 
+StaticEvent<Vec2> Apple::OnCut;
+
 void Apple::Start() {
     rb = object().GetComponent<Rigidbody>();
     if (rb) rb->SetBodyType(BodyType::Kinematic);
@@ -22,6 +24,7 @@ void Apple::OnTriggerEnter(Collider& other) {
     if (Sprite) Sprite->SetEnabled(false);
     if (splatApple) splatApple->Play();
     app().Destroy(&object(), REMOVE_AFTER_CUT);
+    OnCut.Invoke(transform().position());
 }
 
 } // namespace skewer

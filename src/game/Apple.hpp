@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/Audio.hpp"
+#include "platform/Event.hpp"
 #include "platform/Object.hpp"
 #include "platform/Physics.hpp"
 #include "platform/Render.hpp"
@@ -16,6 +17,8 @@ public:
     Ref<Rigidbody> rb;
 
     static constexpr float REMOVE_AFTER_CUT = 3.0f;
+    // Raised when a knife has cut an apple, with where it was (the cut feedback).
+    static StaticEvent<Vec2> OnCut;
     bool isCut() const { return cut_; }
 
 protected:

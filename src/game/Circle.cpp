@@ -120,6 +120,8 @@ void Circle::SpawnKnife() {
     }
 }
 
+StaticEvent<Circle&, Knife&> Circle::OnKnifeStuck;
+
 void Circle::OnKnifeHit(Knife* k) {
     if (!k) return;
     Rigidbody* body = k->rb ? k->rb.get() : k->object().GetComponent<Rigidbody>();
@@ -145,6 +147,7 @@ void Circle::OnKnifeHit(Knife* k) {
         Play(LasthitSfx);
     }
     GameManager::score(GameManager::score() + 1);
+    OnKnifeStuck.Invoke(*this, *k);
 }
 
 ParticleSystem* Circle::PlayParticle(Vec2 position, const Template& effect) { return PlayParticle(position, effect, 1); }

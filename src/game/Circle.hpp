@@ -4,6 +4,7 @@
 #include "game/LevelRecords.hpp"
 #include "platform/App.hpp"
 #include "platform/Audio.hpp"
+#include "platform/Event.hpp"
 #include "platform/Object.hpp"
 #include "platform/Render.hpp"
 
@@ -42,6 +43,8 @@ public:
     void SpawnApple();
     void SpawnKnife();
     void OnKnifeHit(Knife* k);
+    // Raised after a knife has stuck (the scene's hit feedback listens).
+    static StaticEvent<Circle&, Knife&> OnKnifeStuck;
     // A started copy of `effect` at a world position; it lives on its own.
     ParticleSystem* PlayParticle(Vec2 position, const Template& effect);
     // As PlayParticle, with a uniform scale given before it starts (a particle takes its size

@@ -107,7 +107,7 @@ void GamePlayManager::SpawnCircle() {
             Log::Error("the game scene has no boss wheels; stage " + std::to_string(stage) + " cannot be built");
             return;
         }
-        const Bosses& boss = BossTemplates[static_cast<std::size_t>(Random::Range(0, static_cast<int>(BossTemplates.size())))];
+        const Bosses& boss = BossTemplates[static_cast<std::size_t>(DrawBoss())];
         wheel = app().Instantiate(boss.BossTemplate, at, 0, parent);
         currentBossName = "Boss : " + boss.Bossname;
         UpdateLable();
@@ -182,7 +182,23 @@ void GamePlayManager::NextLevel() {
 
 // ---- bosses ----
 
+int GamePlayManager::DrawBoss() {
+    const int count = static_cast<int>(BossTemplates.size());
+    int drawn = upcomingBoss;
+    upcomingBoss = -1;
+    if (drawn < 0 || drawn >= count) drawn = Random::Range(0, count);
+    return drawn;
+}
+
 Task GamePlayManager::OnBossFightStart() {
+    if (!BossTemplates.empty()) {
+        upcomingBoss = Random::Range(0, static_cast<int>(BossTemplates.size()));
+        const Bosses& boss = BossTemplates[static_cast<std::size_t>(upcomingBoss)];
+        // The stage label names this boss during its intro, not the one before it.
+        currentBossName = "Boss : " + boss.Bossname;
+        UpdateLable();
+        SetLabel(bossIntroName, boss.Bossname);
+    }
     Show(bossFightStart, true);
     PlayOneOf(bossFightStartSounds);
     co_await Seconds(2);

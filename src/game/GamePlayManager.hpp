@@ -45,6 +45,7 @@ public:
     Color stageIconActiveColor = Color::White();
     Color stageIconNormalColor = Color::Hex(0x555555);
     Ref<Object> bossFightStart;
+    Ref<Object> bossIntroName;  // label of the intro banner that names the coming boss
     Ref<Object> bossFightEnd;
     Ref<Object> nextButton;
     Ref<Object> bossOkButton;
@@ -77,6 +78,9 @@ public:
     float knifeScale = 1;
     bool doneWatchingAd = false;
     TaskHandle currentShowingAdsPopup;
+    // The boss of the coming boss stage, drawn when its intro starts so that the banner can name
+    // it; -1 when none is drawn yet (then the stage draws its own).
+    int upcomingBoss = -1;
 
     // A request for a points advertisement; the listener calls the callback once with the points
     // it credited (0 when none), or never when the player skipped the video.
@@ -124,6 +128,7 @@ protected:
 
 private:
     void Click();
+    int DrawBoss();
     Task ShareScreenshot();
 };
 

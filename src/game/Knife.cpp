@@ -57,6 +57,8 @@ void Knife::StickIfPending() {
 void Knife::FixedUpdate() { StickIfPending(); }
 void Knife::Update() { StickIfPending(); }
 
+StaticEvent<Knife&> Knife::OnFailed;
+
 void Knife::Fail() {
     isHitted = true;
     GameManager::isGameOver = true;
@@ -72,6 +74,7 @@ void Knife::Fail() {
     DestroyMe();
     Invoke([this] { gameOver(); }, GAME_OVER_DELAY);
     Log::Info("Game  Over from Knife");
+    OnFailed.Invoke(*this);
 }
 
 void Knife::gameOver() {

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/Audio.hpp"
+#include "platform/Event.hpp"
 #include "platform/Object.hpp"
 #include "platform/Physics.hpp"
 
@@ -24,6 +25,8 @@ public:
     void gameOver();
     // Fades the knife out over 2 s, then destroys it.
     void DestroyMe();
+    // Raised when a thrown knife has struck a knife and ends the run (the failure feedback).
+    static StaticEvent<Knife&> OnFailed;
     // Both box colliders on or off.
     void SetCollidersEnabled(bool enabled);
 

@@ -5,7 +5,8 @@
 // Coordinates are image pixels: x to the right, y down, (0, 0) the top-left corner of the top-left
 // pixel, so pixel (i, j) has its centre at (i + 0.5, j + 0.5). Shapes have anti-aliased edges
 // (coverage from the distance to the edge over one pixel) and are painted source-over with
-// straight alpha.
+// straight alpha. A paint whose alpha is 0 cuts out instead: it clears what lies under the shape
+// (eyes in a face, holes in a wheel).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -57,7 +58,8 @@ public:
     // Smooth value noise in [0, 1] with a few octaves; one unit of `p` is one noise cell.
     static float Noise(Vec2 p, std::uint32_t seed, int octaves = 3);
 
-    // Source-over of `color` on one pixel, weighted by `coverage` in [0, 1].
+    // Source-over of `color` on one pixel, weighted by `coverage` in [0, 1]; a colour of alpha 0
+    // removes that much cover from the pixel instead.
     static void Blend(Image& image, int x, int y, Color color, float coverage = 1);
     static Color GetPixel(const Image& image, int x, int y);
     static std::uint32_t Pack(Color color);

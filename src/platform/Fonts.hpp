@@ -1,6 +1,7 @@
 #pragma once
 #include <string_view>
 
+#include "platform/DrawList.hpp"
 #include "platform/types/Math.hpp"
 
 namespace skewer {
@@ -11,9 +12,9 @@ class TextMeasurer {
 public:
     virtual ~TextMeasurer() = default;
     // Width of the widest line and height of all lines ("\n" breaks lines), in pixels at this size.
-    virtual Vec2 Measure(std::string_view text, int pixelSize, bool bold) = 0;
+    virtual Vec2 Measure(std::string_view text, int pixelSize, bool bold, FontFace face) = 0;
     // Distance from one line to the next, in pixels.
-    virtual float LineHeight(int pixelSize, bool bold) = 0;
+    virtual float LineHeight(int pixelSize, bool bold, FontFace face) = 0;
     // Whether real font files are in use.
     virtual bool Available() = 0;
 };
@@ -21,8 +22,8 @@ public:
 // The UI's text measurement, through the installed measurer.
 class Fonts {
 public:
-    static Vec2 Measure(std::string_view text, int pixelSize, bool bold);
-    static float LineHeight(int pixelSize, bool bold);
+    static Vec2 Measure(std::string_view text, int pixelSize, bool bold, FontFace face = FontFace::Body);
+    static float LineHeight(int pixelSize, bool bold, FontFace face = FontFace::Body);
     static bool Available();
 
     // The backend's measurer (it must outlive the app); null goes back to the estimate. Reset to

@@ -56,6 +56,11 @@ public:
 
     float orthographicSize = 5;  // half the visible world height
     Color backgroundColor = Color::Black();
+    // Width / height of the stage: the largest rectangle of this shape centred in the screen, in
+    // which the camera shows its 2 x orthographicSize units top to bottom. The world still draws
+    // outside it, so the bars of a window of another shape show the scene's backdrop. 0: the
+    // stage is the whole screen.
+    float stageAspect = 0;
 
     // The first active and enabled camera of the running app, in creation order; null if none.
     static Camera* main();
@@ -64,9 +69,12 @@ public:
     Vec2 WorldToScreenPoint(Vec2 world) const;
     Vec2 ScreenToWorldPoint(Vec2 screen) const;
 
+    // The stage's size in pixels, and its corners (origin bottom-left).
     int pixelWidth() const;
     int pixelHeight() const;
-    float aspect() const;  // width / height of the screen
+    Vec2 stageMin() const;
+    Vec2 stageMax() const;
+    float aspect() const;  // width / height of the stage
     float worldHeight() const { return 2 * orthographicSize; }
     float worldWidth() const;
 

@@ -88,6 +88,9 @@ public:
     Vec2 referenceResolution{1080, 1920};
     float matchWidthOrHeight = 0.5f;
     int sortingOrder = 0;
+    // Lays out in the main camera's stage (Camera::stageAspect) rather than the whole screen, so
+    // the screen keeps its shape in a window of any other shape.
+    bool fitStage = false;
 
     float scaleFactor() const { return scaleFactor_; }  // as of the last layout
     static float ScaleFactorFor(Vec2 screen, Vec2 reference, float match);
@@ -122,11 +125,15 @@ public:
     float fillAmount = 1;
     bool fillClockwise = true;
     bool preserveAspect = false;  // fit the sprite's proportions inside the rectangle
+    // A sprite with a border draws sliced: its corners keep their painted size (`sliceScale`
+    // reference units per picture pixel) however large the element, so rounded buttons and
+    // bordered panels are never stretched.
+    float sliceScale = 1;
 };
 
 enum class TextVAlign { Top, Middle, Bottom };
 
-// A label in DejaVu Sans. fontSize is in reference units. Without wrap, lines break only at "\n"
+// A label in the body face (DejaVu Sans) or the display face. fontSize is in reference units. Without wrap, lines break only at "\n"
 // and long lines overflow; with wrap they also break between words to fit the width. Texts take no
 // presses unless raycastTarget is set.
 class Text : public Graphic {
@@ -139,6 +146,13 @@ public:
     TextVAlign verticalAlignment = TextVAlign::Middle;
     bool bold = false;
     bool wrap = false;
+    FontFace face = FontFace::Body;
+    // In reference units: an outline around the glyphs and a soft shadow under them; a clear
+    // colour draws neither.
+    float outline = 0;
+    Color outlineColor = Color::Clear();
+    Vec2 shadowOffset{0, 0};  // x right, y down
+    Color shadowColor = Color::Clear();
 
     void SetText(std::string value) { text = std::move(value); }
     // In reference units: the widest line without wrapping, and the height as drawn at the
@@ -159,6 +173,7 @@ private:
     mutable float cachedWidth_ = -1;
     mutable bool cachedWrap_ = false;
     mutable bool cachedBold_ = false;
+    mutable FontFace cachedFace_ = FontFace::Body;
 };
 
 // Something that takes presses: interactable unless switched off here or by an OpacityGroup

@@ -37,8 +37,10 @@ PointsSyncDTO Stored(const char* key) {
     return *EncryptedSave::secureFetch<std::optional<PointsSyncDTO>>(key);
 }
 
+// A record of the account of Account() (local records ignore the address).
 void StorePoints(const char* key, int points, int surveyPoints) {
     PointsSyncDTO rec;
+    rec.UserEmail = "player@example.com";
     rec.Points = points;
     rec.SurveyPoints = surveyPoints;
     rec.SyncGUID = Guid::NewGuid().ToString();
@@ -66,7 +68,8 @@ TEST_F(AccountManagerTest, LocalPointsStopAtTheirCapsWithDefaultSettings) {
         {"one below the cap is completed", 14000, 0, 999, false, PointsUpdateStatus::COMPLETED, 14999, 0},
         {"survey points have their own cap", 15000, 299000, 900, true, PointsUpdateStatus::COMPLETED, 15000, 299900},
         {"the survey cap is 15000 x 20", 15000, 299990, 20, true, PointsUpdateStatus::MAX_REACHED, 15000, 300000},
-        {"a sum past the int range reaches the cap", INT_MAX - 5, 0, INT_MAX, false, PointsUpdateStatus::MAX_REACHED, 15000, 0},
+        {"a sum past the int range reaches the cap", 14000, 0, INT_MAX, false, PointsUpdateStatus::MAX_REACHED, 15000, 0},
+        {"a stored value above the cap is never lowered", INT_MAX - 5, 0, 10, false, PointsUpdateStatus::MAX_REACHED, INT_MAX - 5, 0},
         {"a negative sum is floored at 0", 20, 0, -50, false, PointsUpdateStatus::COMPLETED, 0, 0},
     };
     for (const CapCase& c : cases) {
@@ -87,7 +90,8 @@ TEST_F(AccountManagerTest, PendingPointsStopAtTheirCapsWithDefaultSettings) {
         {"99990 + 20 stops at 100000", 99990, 0, 20, false, PointsUpdateStatus::MAX_REACHED, 100000, 0},
         {"the survey cap is 100000 x 10", 100000, 999990, 20, true, PointsUpdateStatus::MAX_REACHED, 100000, 1000000},
         {"survey points below their cap", 100000, 0, 5000, true, PointsUpdateStatus::COMPLETED, 100000, 5000},
-        {"a sum past the int range reaches the cap", 0, INT_MAX - 1, INT_MAX, true, PointsUpdateStatus::MAX_REACHED, 0, 1000000},
+        {"a sum past the int range reaches the cap", 0, 999000, INT_MAX, true, PointsUpdateStatus::MAX_REACHED, 0, 1000000},
+        {"a stored value above the cap is never lowered", 0, INT_MAX - 1, 5, true, PointsUpdateStatus::MAX_REACHED, 0, INT_MAX - 1},
         {"an award of no points changes nothing", 70, 0, 0, false, PointsUpdateStatus::COMPLETED, 70, 0},
     };
     for (const CapCase& c : cases) {
@@ -123,6 +127,90 @@ TEST_F(AccountManagerTest, CapsFollowTheSettingsInForceAtEachUpdate) {
     StorePoints(AccountManager::LOCAL_POINTS_KEY, 0, INT_MAX - 10);
     EXPECT_EQ(AccountManager::UpdateLocalPoints(100, true), PointsUpdateStatus::MAX_REACHED);
     EXPECT_EQ(Stored(AccountManager::LOCAL_POINTS_KEY).SurveyPoints, INT_MAX);
+}
+
+TEST_F(AccountManagerTest, ALoweredOrMissingCapNeverTakesStoredPointsAway) {
+    struct Case {
+        const char* name;
+        int cap;
+    };
+    const Case cases[] = {{"a lowered cap", 1000}, {"a cap the server left out", 0}, {"a negative cap", -5}};
+    int version = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccountManager::RemoveAccount();
+        testing::EconomySettings s;
+        s.maxOffline = c.cap;
+        s.maxPending = c.cap;
+        s.version = version++;
+        InstallSettings(s);
+
+        StorePoints(AccountManager::LOCAL_POINTS_KEY, 5000, 30000);
+        EXPECT_EQ(AccountManager::UpdateLocalPoints(10, false), PointsUpdateStatus::MAX_REACHED);
+        EXPECT_EQ(AccountManager::UpdateLocalPoints(10, true), PointsUpdateStatus::MAX_REACHED);
+        EXPECT_EQ(Stored(AccountManager::LOCAL_POINTS_KEY).Points, 5000);
+        EXPECT_EQ(Stored(AccountManager::LOCAL_POINTS_KEY).SurveyPoints, 30000);
+
+        AccountManager::SetAccount(Account(), "email", std::nullopt);
+        StorePoints(AccountManager::PENDING_POINTS_KEY, 5000, 30000);
+        EXPECT_EQ(AccountManager::UpdatePendingPoints(10, false), PointsUpdateStatus::MAX_REACHED);
+        EXPECT_EQ(AccountManager::UpdatePendingPoints(10, true), PointsUpdateStatus::MAX_REACHED);
+        EXPECT_EQ(AccountManager::GetPendingPoints().Points, 5000);
+        EXPECT_EQ(AccountManager::GetPendingPoints().SurveyPoints, 30000);
+    }
+}
+
+TEST_F(AccountManagerTest, PendingPointsOfAnotherAccountAreKeptAsideNotTakenOver) {
+    AccountManager::SetAccount(Account("first@example.com"), "email", std::nullopt);
+    AccountManager::UpdatePendingPoints(400, false);
+    const PointsSyncDTO first = Stored(AccountManager::PENDING_POINTS_KEY);
+    ASSERT_EQ(first.UserEmail, "first@example.com");
+
+    // Another account stored over the first without a sign-out (which would have dropped them).
+    User second = Account("second@example.com");
+    AccountManager::saveLocalAccountData(second);
+    testing::LogCapture log;
+    const PointsSyncDTO pending = AccountManager::GetPendingPoints();
+    EXPECT_EQ(pending.GetTotalPoints(), 0);
+    EXPECT_EQ(pending.UserEmail, "second@example.com");
+    EXPECT_NE(pending.SyncGUID, first.SyncGUID);
+    EXPECT_TRUE(log.HasInfo("kept aside"));
+
+    const std::string aside = std::string(AccountManager::PENDING_POINTS_ASIDE_KEY_PREFIX) + *first.SyncGUID;
+    ASSERT_TRUE(EncryptedSave::hasKey(aside));
+    const PointsSyncDTO kept = Stored(aside.c_str());
+    EXPECT_EQ(kept.Points, 400);
+    EXPECT_EQ(kept.UserEmail, "first@example.com");
+
+    // The second account's own awards start from zero.
+    AccountManager::UpdatePendingPoints(50, false);
+    EXPECT_EQ(AccountManager::GetPendingPoints().Points, 50);
+    EXPECT_EQ(AccountManager::GetPendingPoints().UserEmail, "second@example.com");
+}
+
+TEST_F(AccountManagerTest, RemovingSentPendingPointsKeepsWhatCameAfterUnderAFreshGuid) {
+    AccountManager::SetAccount(Account(), "email", std::nullopt);
+    AccountManager::UpdatePendingPoints(300, false);
+    AccountManager::UpdatePendingPoints(40, true);
+    const PointsSyncDTO sent = AccountManager::GetPendingPoints();
+
+    // Awards while the request was out.
+    AccountManager::UpdatePendingPoints(25, false);
+    AccountManager::UpdatePendingPoints(5, true);
+    AccountManager::RemoveSentPendingPoints(sent);
+    const PointsSyncDTO rest = Stored(AccountManager::PENDING_POINTS_KEY);
+    EXPECT_EQ(rest.Points, 25);
+    EXPECT_EQ(rest.SurveyPoints, 5);
+    EXPECT_NE(rest.SyncGUID, sent.SyncGUID);
+    EXPECT_EQ(rest.UserEmail, "player@example.com");
+
+    // A second answer for the same request takes nothing more.
+    AccountManager::RemoveSentPendingPoints(sent);
+    EXPECT_EQ(Stored(AccountManager::PENDING_POINTS_KEY).Points, 25);
+
+    // Nothing left: the record goes.
+    AccountManager::RemoveSentPendingPoints(AccountManager::GetPendingPoints());
+    EXPECT_FALSE(EncryptedSave::hasKey(AccountManager::PENDING_POINTS_KEY));
 }
 
 TEST_F(AccountManagerTest, FreshPointsRecordsAreNotStoredAndKeepTheirGuidOnceStored) {

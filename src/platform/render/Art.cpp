@@ -64,9 +64,18 @@ Color Art::GetPixel(const Image& image, int x, int y) {
 
 void Art::Blend(Image& image, int x, int y, Color color, float coverage) {
     if (x < 0 || y < 0 || x >= image.width || y >= image.height) return;
+    std::uint32_t& px = image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)];
+    if (color.a <= 0) {
+        // A fully transparent paint cuts out: what was painted loses its cover where it lands.
+        const float keep = 1 - Clamp01(coverage);
+        if (keep >= 1) return;
+        Color d = Unpack(px);
+        d.a *= keep;
+        px = d.a > 0 ? Pack(d) : 0u;
+        return;
+    }
     const float sa = Clamp01(color.a) * Clamp01(coverage);
     if (sa <= 0) return;
-    std::uint32_t& px = image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)];
     const Color d = Unpack(px);
     const float outA = sa + d.a * (1 - sa);
     if (outA <= 0) return;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/App.hpp"
@@ -27,8 +28,36 @@ Camera* Camera::main() {
     return nullptr;
 }
 
-int Camera::pixelWidth() const { return app().backend().ScreenWidth(); }
-int Camera::pixelHeight() const { return app().backend().ScreenHeight(); }
+namespace {
+// The stage inside a screen of w x h pixels.
+Vec2 StageSize(float w, float h, float aspect) {
+    if (aspect <= 0 || w <= 0 || h <= 0) return {w, h};
+    if (w / h > aspect) return {std::round(h * aspect), h};
+    return {w, std::round(w / aspect)};
+}
+} // namespace
+
+int Camera::pixelWidth() const {
+    const Vec2 s = StageSize(static_cast<float>(app().backend().ScreenWidth()), static_cast<float>(app().backend().ScreenHeight()),
+                             stageAspect);
+    return static_cast<int>(s.x);
+}
+
+int Camera::pixelHeight() const {
+    const Vec2 s = StageSize(static_cast<float>(app().backend().ScreenWidth()), static_cast<float>(app().backend().ScreenHeight()),
+                             stageAspect);
+    return static_cast<int>(s.y);
+}
+
+Vec2 Camera::stageMin() const {
+    const Vec2 screen{static_cast<float>(app().backend().ScreenWidth()), static_cast<float>(app().backend().ScreenHeight())};
+    const Vec2 s = StageSize(screen.x, screen.y, stageAspect);
+    return {std::floor((screen.x - s.x) * 0.5f), std::floor((screen.y - s.y) * 0.5f)};
+}
+
+Vec2 Camera::stageMax() const {
+    return stageMin() + Vec2{static_cast<float>(pixelWidth()), static_cast<float>(pixelHeight())};
+}
 
 float Camera::aspect() const {
     const int h = pixelHeight();
@@ -42,7 +71,7 @@ ScreenMapping Camera::Mapping() const {
     m.cameraPosition = transform().position();
     m.screenWidth = static_cast<float>(pixelWidth());
     m.screenHeight = static_cast<float>(pixelHeight());
-    m.pixelsPerUnit = m.screenHeight / (2 * std::max(orthographicSize, MIN_SIZE));
+    m.pixelsPerUnit = static_cast<float>(pixelHeight()) / (2 * std::max(orthographicSize, MIN_SIZE));
     return m;
 }
 

@@ -55,7 +55,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(int width, int height, const std:
         return nullptr;
     }
     std::unique_ptr<SdlBackend> backend(new SdlBackend());
-    if (!backend->Open(std::max(width, 1), std::max(height, 1), title)) return nullptr;
+    if (!backend->Open(std::max(width, MIN_WIDTH), std::max(height, MIN_HEIGHT), title)) return nullptr;
     return backend;
 }
 
@@ -74,7 +74,7 @@ bool SdlBackend::Open(int width, int height, const std::string& title) {
         Log::Error(std::string("the window could not be opened: ") + SDL_GetError() + "; run with --headless");
         return false;
     }
-    SDL_SetWindowMinimumSize(window_, 180, 320);
+    SDL_SetWindowMinimumSize(window_, MIN_WIDTH, MIN_HEIGHT);
 
     const Uint32 vsync = Time::vSyncCount() > 0 ? SDL_RENDERER_PRESENTVSYNC : 0;
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | vsync);
@@ -121,6 +121,13 @@ SdlBackend::~SdlBackend() {
 std::string SdlBackend::PlatformName() const { return SDL_GetPlatform(); }
 
 void SdlBackend::UpdateSize() {
+    // Not every window manager honours the minimum size (a bare X server has none): the window is
+    // put back to it here.
+    if (window_) {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        if (ww < MIN_WIDTH || wh < MIN_HEIGHT) SDL_SetWindowSize(window_, std::max(ww, MIN_WIDTH), std::max(wh, MIN_HEIGHT));
+    }
     int w = 0, h = 0;
     if (renderer_ && SDL_GetRendererOutputSize(renderer_, &w, &h) == 0 && w > 0 && h > 0) {
         width_ = w;
@@ -333,6 +340,10 @@ void SdlBackend::DrawQuad(const DrawCommand& cmd, SDL_Texture* texture) {
     const SDL_Color c = ToSdl(cmd.color);
     const bool turned = std::fmod(std::fabs(cmd.angle), 360.0f) > 1e-3f;
 
+    if (texture && cmd.slice.any() && cmd.fill == FillMode::None && !turned) {
+        DrawSliced(cmd, texture, dst);
+        return;
+    }
     if (texture) {
         int tw = 0, th = 0;
         SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
@@ -365,6 +376,28 @@ void SdlBackend::DrawQuad(const DrawCommand& cmd, SDL_Texture* texture) {
     }
     const int indices[6] = {0, 1, 2, 0, 2, 3};
     SDL_RenderGeometry(renderer_, nullptr, v.data(), 4, indices, 6);
+}
+
+void SdlBackend::DrawSliced(const DrawCommand& cmd, SDL_Texture* texture, const SDL_FRect& dst) {
+    int tw = 0, th = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+    const SDL_Color c = ToSdl(cmd.color);
+    SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(texture, c.a);
+    const SpriteBorder& b = cmd.slice;
+    // Three columns and three rows, in picture pixels and in screen pixels.
+    const int sx[4] = {0, static_cast<int>(b.left), tw - static_cast<int>(b.right), tw};
+    const int sy[4] = {0, static_cast<int>(b.top), th - static_cast<int>(b.bottom), th};
+    const float k = cmd.sliceScale;
+    const float dx[4] = {dst.x, dst.x + b.left * k, dst.x + dst.w - b.right * k, dst.x + dst.w};
+    const float dy[4] = {dst.y, dst.y + b.top * k, dst.y + dst.h - b.bottom * k, dst.y + dst.h};
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            const SDL_Rect src{sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]};
+            const SDL_FRect to{dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]};
+            if (src.w <= 0 || src.h <= 0 || to.w <= 0 || to.h <= 0) continue;
+            SDL_RenderCopyF(renderer_, texture, &src, &to);
+        }
 }
 
 void SdlBackend::DrawRadial(const DrawCommand& cmd, SDL_Texture* texture) {
@@ -419,19 +452,32 @@ void SdlBackend::DrawRadial(const DrawCommand& cmd, SDL_Texture* texture) {
 void SdlBackend::DrawText(const DrawCommand& cmd) {
     if (cmd.text.empty()) return;
     const int box = static_cast<int>(std::lround(cmd.size.x));
-    const TextCache::Text t = texts_.Get(cmd.text, cmd.fontSize, cmd.bold, cmd.align, box, frameNumber_);
+    const int outline = cmd.outlineColor.a > 0 ? static_cast<int>(std::lround(cmd.outline)) : 0;
+    const bool shadow = cmd.shadowColor.a > 0;
+    const TextCache::Text t =
+        texts_.Get(cmd.text, cmd.fontSize, cmd.bold, cmd.align, box, frameNumber_, cmd.face, outline, shadow);
     if (!t.texture) return;
-    const SDL_Color c = ToSdl(cmd.color);
-    SDL_SetTextureColorMod(t.texture, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(t.texture, c.a);
     const float left = cmd.center.x - cmd.size.x * 0.5f;
     float x = left;
     if (cmd.align == TextAlign::Center) x = cmd.center.x - static_cast<float>(t.width) * 0.5f;
     if (cmd.align == TextAlign::Right) x = left + cmd.size.x - static_cast<float>(t.width);
-    const SDL_FRect dst{std::round(x), std::round(cmd.center.y - static_cast<float>(t.height) * 0.5f),
-                        static_cast<float>(t.width), static_cast<float>(t.height)};
-    const SDL_FPoint pivot{cmd.center.x - dst.x, cmd.center.y - dst.y};
-    SDL_RenderCopyExF(renderer_, t.texture, nullptr, &dst, -cmd.angle, &pivot, SDL_FLIP_NONE);
+    const float x0 = std::round(x), y0 = std::round(cmd.center.y - static_cast<float>(t.height) * 0.5f);
+    // Shadow, then outline, then the glyphs, all turned about the text's centre.
+    auto draw = [&](SDL_Texture* texture, int w, int h, float dx, float dy, Color color) {
+        if (!texture || color.a <= 0) return;
+        const SDL_Color c = ToSdl(color);
+        SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(texture, c.a);
+        const SDL_FRect dst{x0 + dx, y0 + dy, static_cast<float>(w), static_cast<float>(h)};
+        const SDL_FPoint pivot{cmd.center.x - dst.x, cmd.center.y - dst.y};
+        SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, -cmd.angle, &pivot, SDL_FLIP_NONE);
+    };
+    const TextCache::Layer& sh = t.shadow;
+    draw(sh.texture, sh.width, sh.height, cmd.shadowOffset.x - static_cast<float>(sh.offset),
+         cmd.shadowOffset.y - static_cast<float>(sh.offset), cmd.shadowColor);
+    const TextCache::Layer& ol = t.outline;
+    draw(ol.texture, ol.width, ol.height, -static_cast<float>(ol.offset), -static_cast<float>(ol.offset), cmd.outlineColor);
+    draw(t.texture, t.width, t.height, 0, 0, cmd.color);
 }
 
 bool SdlBackend::Screenshot(App&, const std::string& path) {
@@ -517,15 +563,11 @@ double SdlBackend::WaitForNextFrame() {
         interval = 0.9 * Time::vSyncCount() / std::max(refreshRate_, 1);
     else if (Time::targetFrameRate() > 0)
         interval = 1.0 / Time::targetFrameRate();
+    // Sleeps until just before the frame is due and no further: a sleep ends up to about a
+    // millisecond late, so waking early keeps the frames on time without spinning on the processor.
     const auto due = lastFrame_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval));
-    // Sleep for the bulk, then yield the last stretch, since sleeps overshoot by up to a millisecond.
-    for (auto now = Clock::now(); now < due; now = Clock::now()) {
-        const auto left = due - now;
-        if (left > std::chrono::milliseconds(2))
-            std::this_thread::sleep_for(left - std::chrono::milliseconds(1));
-        else
-            std::this_thread::yield();
-    }
+    const auto wake = due - std::chrono::microseconds(WAKE_EARLY_MICROSECONDS);
+    if (Clock::now() < wake) std::this_thread::sleep_until(wake);
     const auto now = Clock::now();
     const double dt = std::chrono::duration<double>(now - lastFrame_).count();
     lastFrame_ = now;

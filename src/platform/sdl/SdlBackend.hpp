@@ -16,6 +16,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_FRect;
 
 namespace skewer {
 
@@ -23,6 +24,9 @@ class SdlBackend : public Backend {
 public:
     static constexpr int DEFAULT_WIDTH = 450;  // portrait 9:16
     static constexpr int DEFAULT_HEIGHT = 800;
+    // The smallest window the game lays out in; a smaller one is put back to this size.
+    static constexpr int MIN_WIDTH = 240;
+    static constexpr int MIN_HEIGHT = 400;
 
     // Opens the window; null (with a logged reason) when there is no display or SDL fails.
     static std::unique_ptr<SdlBackend> Create(int width = DEFAULT_WIDTH, int height = DEFAULT_HEIGHT,
@@ -60,6 +64,7 @@ public:
     // returns the real seconds since the previous frame, at most MAX_FRAME_SECONDS.
     double WaitForNextFrame() override;
     static constexpr double MAX_FRAME_SECONDS = 0.25;
+    static constexpr int WAKE_EARLY_MICROSECONDS = 300;
 
     // Commands painted over the UI every frame until cleared (diagnostics).
     DrawList overlay;
@@ -78,6 +83,7 @@ private:
     void Draw(const DrawCommand& cmd);
     void DrawQuad(const DrawCommand& cmd, SDL_Texture* texture);
     void DrawRadial(const DrawCommand& cmd, SDL_Texture* texture);
+    void DrawSliced(const DrawCommand& cmd, SDL_Texture* texture, const SDL_FRect& dst);
     void DrawText(const DrawCommand& cmd);
     void SetClip(const DrawCommand& cmd);
 

@@ -19,16 +19,18 @@ constexpr std::size_t MAX_OPEN = 32;
 struct FontCache {
     struct Entry {
         int size;
-        bool bold;
+        int style;  // 0 regular, 1 bold, 2 display
         TTF_Font* font;
         std::uint64_t lastUse;
     };
 
     FontCache() {
         Statics::Register([this] {
-            if (regular != TtfFonts::DEFAULT_REGULAR || boldFile != TtfFonts::DEFAULT_BOLD) {
+            if (regular != TtfFonts::DEFAULT_REGULAR || boldFile != TtfFonts::DEFAULT_BOLD ||
+                display != TtfFonts::DEFAULT_DISPLAY) {
                 regular = TtfFonts::DEFAULT_REGULAR;
                 boldFile = TtfFonts::DEFAULT_BOLD;
+                display = TtfFonts::DEFAULT_DISPLAY;
                 CloseAll();
             }
             reported.clear();
@@ -56,19 +58,26 @@ struct FontCache {
         return initOk;
     }
 
-    TTF_Font* Get(int size, bool bold) {
+    TTF_Font* Get(int size, bool bold, FontFace face) {
         size = std::clamp(size, 1, 1024);
+        const int style = face == FontFace::Display ? 2 : bold ? 1 : 0;
         ++tick;
         for (Entry& e : entries)
-            if (e.size == size && e.bold == bold) {
+            if (e.size == size && e.style == style) {
                 e.lastUse = tick;
                 return e.font;
             }
         if (!Init()) return nullptr;
-        const std::string& path = bold ? boldFile : regular;
+        const std::string& path = style == 2 ? display : style == 1 ? boldFile : regular;
         TTF_Font* font = TTF_OpenFont(path.c_str(), size);
         if (!font) {
             // Once per file: a missing font would otherwise flood the log every frame.
+            if (style == 2) {
+                if (reported.insert(path).second)
+                    Log::Error("the font file " + path + " cannot be opened (" + TTF_GetError() +
+                               "); install fonts-league-spartan. Titles use the bold body face.");
+                return Get(size, true, FontFace::Body);
+            }
             if (reported.insert(path).second)
                 Log::Error("the font file " + path + " cannot be opened (" + TTF_GetError() +
                            "); install fonts-dejavu-core. Text is measured by estimate and not drawn.");
@@ -80,7 +89,7 @@ struct FontCache {
             TTF_CloseFont(oldest->font);
             entries.erase(oldest);
         }
-        entries.push_back({size, bold, font, tick});
+        entries.push_back({size, style, font, tick});
         return font;
     }
 
@@ -88,6 +97,7 @@ struct FontCache {
     std::uint64_t tick = 0;
     std::string regular = TtfFonts::DEFAULT_REGULAR;
     std::string boldFile = TtfFonts::DEFAULT_BOLD;
+    std::string display = TtfFonts::DEFAULT_DISPLAY;
     std::set<std::string> reported;
     bool initTried = false;
     bool initOk = false;
@@ -100,8 +110,10 @@ FontCache& Cache() {
 
 class TtfMeasurer final : public TextMeasurer {
 public:
-    Vec2 Measure(std::string_view text, int pixelSize, bool bold) override { return TtfFonts::Measure(text, pixelSize, bold); }
-    float LineHeight(int pixelSize, bool bold) override { return TtfFonts::LineHeight(pixelSize, bold); }
+    Vec2 Measure(std::string_view text, int pixelSize, bool bold, FontFace face) override {
+        return TtfFonts::Measure(text, pixelSize, bold, face);
+    }
+    float LineHeight(int pixelSize, bool bold, FontFace face) override { return TtfFonts::LineHeight(pixelSize, bold, face); }
     bool Available() override { return TtfFonts::Available(); }
 };
 
@@ -112,17 +124,17 @@ void TtfFonts::Install() {
     Fonts::SetMeasurer(&measurer);
 }
 
-TTF_Font* TtfFonts::Get(int pixelSize, bool bold) { return Cache().Get(pixelSize, bold); }
+TTF_Font* TtfFonts::Get(int pixelSize, bool bold, FontFace face) { return Cache().Get(pixelSize, bold, face); }
 
-float TtfFonts::LineHeight(int pixelSize, bool bold) {
-    if (TTF_Font* font = Get(pixelSize, bold)) return static_cast<float>(TTF_FontLineSkip(font));
+float TtfFonts::LineHeight(int pixelSize, bool bold, FontFace face) {
+    if (TTF_Font* font = Get(pixelSize, bold, face)) return static_cast<float>(TTF_FontLineSkip(font));
     return Fonts::EstimateLineHeight(pixelSize);
 }
 
-Vec2 TtfFonts::Measure(std::string_view text, int pixelSize, bool bold) {
+Vec2 TtfFonts::Measure(std::string_view text, int pixelSize, bool bold, FontFace face) {
     if (text.empty()) return {0, 0};
-    TTF_Font* font = Get(pixelSize, bold);
-    const float lineHeight = LineHeight(pixelSize, bold);
+    TTF_Font* font = Get(pixelSize, bold, face);
+    const float lineHeight = LineHeight(pixelSize, bold, face);
     float widest = 0;
     int lines = 0;
     std::size_t start = 0;
@@ -145,10 +157,11 @@ Vec2 TtfFonts::Measure(std::string_view text, int pixelSize, bool bold) {
 
 bool TtfFonts::Available() { return Get(24, false) != nullptr && Get(24, true) != nullptr; }
 
-void TtfFonts::SetFontFiles(std::string regular, std::string bold) {
+void TtfFonts::SetFontFiles(std::string regular, std::string bold, std::string display) {
     FontCache& cache = Cache();
     cache.regular = std::move(regular);
     cache.boldFile = std::move(bold);
+    cache.display = std::move(display);
     cache.CloseAll();
     cache.reported.clear();
 }

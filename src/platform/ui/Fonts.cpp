@@ -52,13 +52,13 @@ Vec2 Fonts::EstimateMeasure(std::string_view text, int pixelSize) {
     return {widest, EstimateLineHeight(pixelSize) * static_cast<float>(lines)};
 }
 
-Vec2 Fonts::Measure(std::string_view text, int pixelSize, bool bold) {
-    if (TextMeasurer* m = Current()) return m->Measure(text, pixelSize, bold);
+Vec2 Fonts::Measure(std::string_view text, int pixelSize, bool bold, FontFace face) {
+    if (TextMeasurer* m = Current()) return m->Measure(text, pixelSize, bold, face);
     return EstimateMeasure(text, pixelSize);
 }
 
-float Fonts::LineHeight(int pixelSize, bool bold) {
-    if (TextMeasurer* m = Current()) return m->LineHeight(pixelSize, bold);
+float Fonts::LineHeight(int pixelSize, bool bold, FontFace face) {
+    if (TextMeasurer* m = Current()) return m->LineHeight(pixelSize, bold, face);
     return EstimateLineHeight(pixelSize);
 }
 

@@ -24,8 +24,8 @@ std::size_t NextCodePoint(const std::string& s, std::size_t i) {
 }
 
 // Greedy breaking between words; a word wider than the line is broken between characters.
-void WrapParagraph(const std::string& paragraph, int px, bool bold, float width, std::vector<std::string>& out) {
-    auto fits = [&](const std::string& s) { return Fonts::Measure(s, px, bold).x <= width + 0.5f; };
+void WrapParagraph(const std::string& paragraph, int px, bool bold, FontFace face, float width, std::vector<std::string>& out) {
+    auto fits = [&](const std::string& s) { return Fonts::Measure(s, px, bold, face).x <= width + 0.5f; };
     std::string line;
     bool started = false;
     for (const std::string& word : Split(paragraph, ' ')) {
@@ -57,7 +57,7 @@ void WrapParagraph(const std::string& paragraph, int px, bool bold, float width,
 } // namespace
 
 const Text::Lines& Text::LinesFor(int pixelSize, float widthPixels) const {
-    if (cachedText_ == text && cachedSize_ == pixelSize && cachedWrap_ == wrap && cachedBold_ == bold &&
+    if (cachedText_ == text && cachedSize_ == pixelSize && cachedWrap_ == wrap && cachedBold_ == bold && cachedFace_ == face &&
         (!wrap || cachedWidth_ == widthPixels))
         return lines_;
     cachedText_ = text;
@@ -65,26 +65,27 @@ const Text::Lines& Text::LinesFor(int pixelSize, float widthPixels) const {
     cachedWidth_ = widthPixels;
     cachedWrap_ = wrap;
     cachedBold_ = bold;
+    cachedFace_ = face;
     lines_.text.clear();
     lines_.widths.clear();
     for (const std::string& paragraph : Split(text, '\n')) {
         if (wrap && widthPixels > 0)
-            WrapParagraph(paragraph, pixelSize, bold, widthPixels, lines_.text);
+            WrapParagraph(paragraph, pixelSize, bold, face, widthPixels, lines_.text);
         else
             lines_.text.push_back(paragraph);
     }
-    for (const std::string& line : lines_.text) lines_.widths.push_back(Fonts::Measure(line, pixelSize, bold).x);
+    for (const std::string& line : lines_.text) lines_.widths.push_back(Fonts::Measure(line, pixelSize, bold, face).x);
     return lines_;
 }
 
-float Text::preferredWidth() const { return Fonts::Measure(text, fontSize, bold).x; }
+float Text::preferredWidth() const { return Fonts::Measure(text, fontSize, bold, face).x; }
 
 float Text::preferredHeight() const {
     if (text.empty()) return 0;
     const UiRect* rect = object().GetComponent<UiRect>();
     const float width = rect ? rect->size().x : 0;
     const Lines& lines = LinesFor(fontSize, wrap ? width : 0);
-    return Fonts::LineHeight(fontSize, bold) * static_cast<float>(lines.text.size());
+    return Fonts::LineHeight(fontSize, bold, face) * static_cast<float>(lines.text.size());
 }
 
 } // namespace skewer

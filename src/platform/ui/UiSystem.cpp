@@ -4,6 +4,7 @@
 #include "platform/App.hpp"
 #include "platform/Fonts.hpp"
 #include "platform/Time.hpp"
+#include "platform/Render.hpp"
 #include "platform/Ui.hpp"
 
 namespace skewer {
@@ -160,10 +161,13 @@ void UiSystem::Layout() {
         return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder : a->order_ < b->order_;
     });
     const ScreenRect screen{{0, 0}, {width, height}};
+    const Camera* camera = Camera::main();
+    const ScreenRect stage = camera ? ScreenRect{camera->stageMin(), camera->stageMax()} : screen;
     for (Canvas* canvas : roots) {
-        const float s = Canvas::ScaleFactorFor({width, height}, canvas->referenceResolution, canvas->matchWidthOrHeight);
+        const ScreenRect& area = canvas->fitStage ? stage : screen;
+        const float s = Canvas::ScaleFactorFor(area.size(), canvas->referenceResolution, canvas->matchWidthOrHeight);
         canvas->scaleFactor_ = s;
-        LayoutObject(canvas->object(), screen, {s, s}, Walk{screen, false, true}, &screen);
+        LayoutObject(canvas->object(), area, {s, s}, Walk{screen, false, true}, &area);
     }
 }
 
@@ -466,6 +470,15 @@ void UiSystem::AppendDrawCommands(DrawList& out) {
                 cmd.fill = image->fillMode;
                 cmd.fillAmount = Clamp01(image->fillAmount);
                 cmd.fillClockwise = image->fillClockwise;
+                if (image->sprite && image->sprite->border.any() && image->fillMode == FillMode::None) {
+                    cmd.slice = image->sprite->border;
+                    // Corners never overlap: a small element shrinks them together.
+                    const SpriteBorder& b = cmd.slice;
+                    float k = std::max(image->sliceScale, 0.0f) * item.scale.y;
+                    if (b.left + b.right > 0) k = std::min(k, size.x / (b.left + b.right));
+                    if (b.top + b.bottom > 0) k = std::min(k, size.y / (b.top + b.bottom));
+                    cmd.sliceScale = k;
+                }
                 if (item.hasClip) {
                     cmd.clipMin = {item.clip.min.x, h - item.clip.max.y};
                     cmd.clipMax = {item.clip.max.x, h - item.clip.min.y};
@@ -490,7 +503,7 @@ void UiSystem::AppendText(const Item& item, const Text& text, Color tint, DrawLi
     const int px = static_cast<int>(std::lround(static_cast<float>(text.fontSize) * item.scale.y));
     if (px < 1) return;
     const Text::Lines& lines = text.LinesFor(px, r.size().x);
-    const float lineHeight = Fonts::LineHeight(px, text.bold);
+    const float lineHeight = Fonts::LineHeight(px, text.bold, text.face);
     const float block = lineHeight * static_cast<float>(lines.text.size());
     const float top = r.max.y - (r.size().y - block) * VerticalFraction(text.verticalAlignment);
     const float h = screenHeight_;
@@ -514,7 +527,18 @@ void UiSystem::AppendText(const Item& item, const Text& text, Color tint, DrawLi
         cmd.fontSize = px;
         cmd.align = text.alignment;
         cmd.bold = text.bold;
+        cmd.face = text.face;
         cmd.color = color;
+        if (text.outline > 0 && text.outlineColor.a > 0) {
+            cmd.outline = std::max(1.0f, std::round(text.outline * item.scale.y));
+            cmd.outlineColor = text.outlineColor;
+            cmd.outlineColor.a *= tint.a;
+        }
+        if (text.shadowColor.a > 0) {
+            cmd.shadowOffset = text.shadowOffset * item.scale.y;
+            cmd.shadowColor = text.shadowColor;
+            cmd.shadowColor.a *= tint.a;
+        }
         cmd.center = {boxCenter, h - centerY};
         cmd.size = {boxWidth, lineHeight};
         if (item.hasClip) {
@@ -537,7 +561,7 @@ void UiSystem::AppendCaret(const Item& item, const InputField& field, DrawList& 
     if (px < 1 || r.Empty()) return;
     const Text::Lines& lines = text->LinesFor(px, r.size().x);
     const std::size_t count = std::max<std::size_t>(lines.text.size(), 1);
-    const float lineHeight = Fonts::LineHeight(px, text->bold);
+    const float lineHeight = Fonts::LineHeight(px, text->bold, text->face);
     const float width = lines.widths.empty() ? 0 : lines.widths.back();
     const float top = r.max.y - (r.size().y - lineHeight * static_cast<float>(count)) * VerticalFraction(text->verticalAlignment);
     float x = r.min.x + width;

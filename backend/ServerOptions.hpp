@@ -1,0 +1,22 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backend/GameServer.hpp"
+
+namespace skewer::backend {
+
+// The sign-in trust of the configuration: each provider's audience is its client id setting,
+// its keys the file of the setting "<provider>_keys_file", by default the file provider_keys.pem
+// of the configuration folder when one is there (the sign-in stand-ins keep their key pair's
+// public half there, so the local server trusts the tokens they sign).
+ProviderTrust ProviderTrustFromConfig();
+
+// The database of `--database URL`, else the SQLite file server.sqlite in `dataDir`.
+std::string DatabaseLocation(const std::string& databaseUrl, const std::string& dataDir);
+
+// The `serve` command line; std::nullopt with `error` set when it does not read.
+std::optional<ServerConfig> ParseServeArgs(const std::vector<std::string>& args, std::string& error);
+
+} // namespace skewer::backend

@@ -1,0 +1,157 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace skewer::backend {
+
+// The storage of the game server is SQL that both engines speak: statements are written once,
+// with `?` for every parameter (PostgreSQL's connection turns them into $1, $2, ...), and values
+// travel only as parameters, never inside the statement text.
+using SqlValue = std::variant<std::nullptr_t, std::int64_t, std::string>;
+using SqlParams = std::vector<SqlValue>;
+
+// One row of a result; a column is std::nullopt for SQL NULL.
+struct SqlRow {
+    std::vector<std::optional<std::string>> columns;
+    const std::optional<std::string>& operator[](std::size_t i) const { return columns.at(i); }
+    std::string Text(std::size_t i) const { return columns.at(i).value_or(""); }
+    std::int64_t Int(std::size_t i) const;
+    bool IsNull(std::size_t i) const { return !columns.at(i).has_value(); }
+};
+using SqlRows = std::vector<SqlRow>;
+
+class SqlError : public std::runtime_error {
+public:
+    enum class Kind {
+        UniqueViolation,  // a unique constraint refused the row
+        Conflict,         // the engine gave up on a concurrent transaction: run it again
+        Other,
+    };
+    SqlError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+    Kind kind() const { return kind_; }
+
+private:
+    Kind kind_;
+};
+
+enum class SqlEngine { Sqlite, Postgres };
+
+// One connection of one engine. Used by one thread at a time.
+class SqlConnection {
+public:
+    virtual ~SqlConnection() = default;
+    virtual SqlEngine engine() const = 0;
+    virtual SqlRows Query(const std::string& sql, const SqlParams& params = {}) = 0;
+    // Statements without parameters, several separated by ';' (migrations).
+    virtual void ExecuteScript(const std::string& sql) = 0;
+    // A write transaction: no other writer can interleave between its reads and writes of the
+    // rows it locks (SQLite locks the database; PostgreSQL locks rows read with ForUpdate()).
+    virtual void Begin() = 0;
+    virtual void Commit() = 0;
+    virtual void Rollback() = 0;
+    // Appended to a SELECT whose rows the transaction is about to change.
+    virtual const char* ForUpdate() const = 0;
+
+    // The first row, or std::nullopt.
+    std::optional<SqlRow> QueryOne(const std::string& sql, const SqlParams& params = {});
+    void Execute(const std::string& sql, const SqlParams& params = {}) { Query(sql, params); }
+};
+
+// Opens a connection of a database. Thread-safe.
+using SqlConnector = std::function<std::unique_ptr<SqlConnection>()>;
+
+// The database of the server: a pool of connections to one database, and transactions on them.
+// Nothing of a player's state is kept here between calls, so any number of server processes may
+// share one database.
+class Database {
+public:
+    // "postgresql://..." or "postgres://..." opens PostgreSQL; anything else is the path of a
+    // SQLite file (created, in WAL mode). Applies the schema migrations that are missing.
+    static std::unique_ptr<Database> Open(const std::string& url);
+    explicit Database(SqlConnector connector);
+    ~Database();
+
+    SqlEngine engine() const { return engine_; }
+
+    // Runs `work` in one write transaction, committing when it returns and rolling back when it
+    // throws. A transaction that the engine aborted for a concurrent one is run again.
+    template <class F> auto Transaction(F&& work) -> decltype(work(std::declval<SqlConnection&>()));
+    // Runs `work` on a pooled connection without a transaction (single statements).
+    template <class F> auto WithConnection(F&& work) -> decltype(work(std::declval<SqlConnection&>()));
+
+    // The schema version after migrations.
+    int SchemaVersion();
+
+private:
+    class Lease {
+    public:
+        Lease(Database& db, std::unique_ptr<SqlConnection> c) : db_(db), c_(std::move(c)) {}
+        ~Lease() { db_.Release(std::move(c_)); }
+        SqlConnection& operator*() { return *c_; }
+        void Discard() { c_.reset(); }
+
+    private:
+        Database& db_;
+        std::unique_ptr<SqlConnection> c_;
+    };
+    std::unique_ptr<SqlConnection> Acquire();
+    void Release(std::unique_ptr<SqlConnection> c);
+
+    SqlConnector connector_;
+    SqlEngine engine_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<SqlConnection>> idle_;
+};
+
+template <class F> auto Database::WithConnection(F&& work) -> decltype(work(std::declval<SqlConnection&>())) {
+    Lease lease(*this, Acquire());
+    return work(*lease);
+}
+
+template <class F> auto Database::Transaction(F&& work) -> decltype(work(std::declval<SqlConnection&>())) {
+    for (int attempt = 1;; ++attempt) {
+        Lease lease(*this, Acquire());
+        SqlConnection& c = *lease;
+        c.Begin();
+        try {
+            if constexpr (std::is_void_v<decltype(work(c))>) {
+                work(c);
+                c.Commit();
+                return;
+            } else {
+                auto result = work(c);
+                c.Commit();
+                return result;
+            }
+        } catch (const SqlError& e) {
+            try {
+                c.Rollback();
+            } catch (...) {
+                lease.Discard();
+            }
+            if (e.kind() == SqlError::Kind::Conflict && attempt < 20) continue;
+            throw;
+        } catch (...) {
+            try {
+                c.Rollback();
+            } catch (...) {
+                lease.Discard();
+            }
+            throw;
+        }
+    }
+}
+
+std::unique_ptr<SqlConnection> OpenSqlite(const std::string& path);
+// Throws SqlError when PostgreSQL support was not built or the server cannot be reached.
+std::unique_ptr<SqlConnection> OpenPostgres(const std::string& url);
+bool IsPostgresUrl(const std::string& url);
+
+} // namespace skewer::backend
