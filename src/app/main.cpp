@@ -20,7 +20,11 @@
 #include "scenes/ScenesStartup.hpp"
 #include "platform/Messaging.hpp"
 #include "platform/Notifications.hpp"
+#include "platform/Ads.hpp"
+#include "platform/Surveys.hpp"
+#include "platform/sim/AdsSim.hpp"
 #include "platform/sim/MessagingSim.hpp"
+#include "platform/sim/SurveySim.hpp"
 #include "platform/sim/NotificationsSim.hpp"
 #include "settings/GameSettings.hpp"
 #include "shell/FirebaseController.hpp"
@@ -33,11 +37,16 @@ namespace {
 
 constexpr double DEFAULT_HEADLESS_SECONDS = 600;
 
-// The push-messaging and local-notification services are stand-ins on this platform; their
-// controllers live on one object that outlasts scene changes.
-void StartDeviceServices(App& app) {
+// The push-messaging, local-notification, advertising and survey services are stand-ins on this
+// platform; the controllers of the first two live on one object that outlasts scene changes.
+void StartDeviceServices(App& app, bool headless) {
     Messaging::SetService(std::make_shared<MessagingSim>());
     Notifications::SetService(std::make_shared<NotificationsSim>());
+    auto ads = std::make_shared<AdsSim>();
+    // Without a window nobody presses Close: the advertisements play to their end by themselves.
+    ads->playsItself = headless;
+    Ads::SetService(ads);
+    Surveys::SetService(std::make_shared<SurveySim>());
     App::BuildScope scope(app);
     Object* services = app.CreateObject("DeviceServices");
     services->AddComponent<FirebaseController>();
@@ -110,7 +119,7 @@ int main(int argc, char** argv) {
         App app(std::move(backend));
         // Until the start-up sequence fetches the server's settings, the built-in ones are in force.
         GameSettings::InitializeWithDefaults();
-        StartDeviceServices(app);
+        StartDeviceServices(app, options->headless);
         RegisterScenes(app);
         if (!ScenesStartupError().empty()) {
             std::fprintf(stderr, "skewer-dash: %s\n", ScenesStartupError().c_str());

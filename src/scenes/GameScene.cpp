@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ads/AdsController.hpp"
 #include "game/Apple.hpp"
 #include "game/Circle.hpp"
 #include "game/GameManager.hpp"
@@ -16,7 +17,6 @@
 #include "platform/Ui.hpp"
 #include "scenes/GameArt.hpp"
 #include "scenes/HighScoreLabel.hpp"
-#include "scenes/PlaceholderAd.hpp"
 
 namespace skewer {
 namespace {
@@ -141,26 +141,11 @@ void MakeSoundManager(App& app) {
     sm->timeSfx = Synth::CountdownTick();
 }
 
-void MakePlaceholderAd(App& app) {
-    if (PlaceholderAd* existing = PlaceholderAd::instance; existing && !existing->object().destroyRequested()) return;
-    Canvas* canvas = Ui::CreateCanvas(app, "PlaceholderAd", REFERENCE, 0.5f, 100);
-    auto* ad = canvas->object().AddComponent<PlaceholderAd>();
-    UiImage* panel = Ui::CreatePanel(canvas, "AdView", Color::Hex(0xF4F1EA));
-    Label(panel, "Tag", "ADVERTISEMENT", 44, Color::Hex(0x8A8A8A), {0.5f, 1}, {0, -80});
-    Label(panel, "Title", "Your ad here", 110, Color::Hex(0x2B2B2B), {0.5f, 0.5f}, {0, 120}, {1000, 160});
-    Label(panel, "Body", "A stand-in until real advertisements are wired in", 40, Color::Hex(0x555555), {0.5f, 0.5f},
-          {0, -40}, {1000, 80}, false);
-    UiImage* bar = Ui::CreateImage(panel, "Bar", nullptr, {600, 16}, Color::Hex(0x4A90E2));
-    Rect(bar)->SetPosition({0, -200});
-    panel->object().SetActive(false);
-    ad->view = &panel->object();
-}
-
 } // namespace
 
 void EnsurePersistentServices(App& app) {
     MakeSoundManager(app);
-    MakePlaceholderAd(app);
+    AdsController::Build(app);
 }
 
 // ---- templates ----

@@ -100,7 +100,8 @@ AdsSim::AdsSim(std::vector<int> networks, std::string consentFile) : consentFile
         networks_.push_back(n);
         ++order;
     }
-    std::ifstream in(consentFile_);
+    std::ifstream in;
+    if (consentFile_ != IN_MEMORY) in.open(consentFile_);
     if (in) {
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const std::optional<Json> j = ParseJsonValue(text);
@@ -117,6 +118,7 @@ void AdsSim::SetUserConsent(bool accept) {
 }
 
 void AdsSim::StoreConsent() const {
+    if (consentFile_ == IN_MEMORY) return;
     std::error_code ec;
     fs::create_directories(fs::path(consentFile_).parent_path(), ec);
     std::ofstream out(consentFile_, std::ios::trunc);
