@@ -63,8 +63,9 @@ Way MakeWay(UiParent list, const std::string& name, const std::string& title, Co
     });
     UiRect::Of(&toggle->object())->Stretch();
     expandedObject->SetActive(false);
-    Text* fees = Label(section, "FeesToHigh", "Fees too high", 34, WARN, {1, 0.5f}, {-30, 0}, {300, 60});
-    fees->alignment = TextAlign::Right;
+    // Shown in the section's place while the way is closed.
+    UiRect* fees = Block(list, name + "FeesToHigh", 70);
+    Label(fees, "Text", title + ": fees are too high right now", 34, WARN, {0.5f, 0.5f}, {0, 0}, {980, 60});
     return {&section->object(), expandedObject, &fees->object()};
 }
 
