@@ -49,9 +49,12 @@ public:
     // Replaces the stored account with the server's newer copy of the same e-mail address (compared
     // exactly), keeping the device's provider, and its game data unless `gameData` is given.
     static void UpdateAccount(std::optional<User> returningUser, std::optional<GameUserData> gameData);
-    // Sign-out on the device: the account's game data becomes the guest's, and the account and both
-    // points records are deleted.
-    static void RemoveAccount();
+    // Sign-out on the device: the account's game data becomes the guest's, and the account, its
+    // kept e-mail credentials and both points records are deleted. `keepPendingPoints` keeps the
+    // pending record (it carries its e-mail and waits for that account to come back).
+    static void RemoveAccount(bool keepPendingPoints = false);
+    // The key under which the e-mail sign-in keeps its credentials; they leave with the account.
+    static constexpr const char* LOCAL_CREDENTIALS_KEY = "LocalAccountData";
 
     static PointsSyncDTO GetLocalPoints();
     // On reaching the cap the stored value becomes the larger of the old value and the cap, so a

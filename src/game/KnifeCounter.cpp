@@ -1,19 +1,13 @@
 #include "game/KnifeCounter.hpp"
 
 #include "platform/Render.hpp"
-#include "platform/types/Statics.hpp"
 #include "platform/Ui.hpp"
 
 namespace skewer {
 
-KnifeCounter* KnifeCounter::intance = nullptr;
+Instance<KnifeCounter> KnifeCounter::intance;
 
 namespace {
-[[maybe_unused]] const bool RESET_REGISTERED = [] {
-    Statics::Register([] { KnifeCounter::intance = nullptr; });
-    return true;
-}();
-
 void Tint(Object* icon, Color color) {
     if (!icon) return;
     if (auto* image = icon->GetComponentInChildren<UiImage>(true)) {
@@ -31,10 +25,6 @@ void KnifeCounter::OnCreate() {
     }
     intance = this;
     iconList.clear();
-}
-
-void KnifeCounter::OnDestroy() {
-    if (intance == this) intance = nullptr;
 }
 
 void KnifeCounter::setUpCounter(int totalKnife) {

@@ -3,6 +3,7 @@
 
 #include "platform/App.hpp"
 #include "platform/types/Math.hpp"
+#include "platform/Instance.hpp"
 #include "platform/Object.hpp"
 
 namespace skewer {
@@ -11,7 +12,7 @@ namespace skewer {
 // per knife, first knife first, tinted active (still to throw) or deactive (used).
 class KnifeCounter : public Component {
 public:
-    static KnifeCounter* intance;
+    static Instance<KnifeCounter> intance;
 
     Template knifeIcon;  // one icon; its image (or sprite) is tinted
     Color activeColor = Color::White();
@@ -25,7 +26,6 @@ public:
 
 protected:
     void OnCreate() override;
-    void OnDestroy() override;
 };
 
 } // namespace skewer

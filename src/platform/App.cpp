@@ -33,7 +33,6 @@ App* App::current() { return gCurrent; }
 App::App(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {
     if (gCurrent) Log::Error("a second app was created while another one runs; the newest one is current");
     gCurrent = this;
-    detail::Clocks() = detail::TimeState{};
     backend_->app_ = this;
     // A backend whose wall clock moves with the frames gets a manual clock, so hours of refills
     // pass in a test.
@@ -174,7 +173,7 @@ void App::Deactivate(Object* object) { DeactivateTree(object, true); }
 void App::Destroy(Object* object, float delay) {
     if (!object || object->destroyRequested_) return;
     if (delay > 0) {
-        pendingDestroy_.push_back({Ref<Object>(object), detail::Clocks().time + delay});
+        pendingDestroy_.push_back({Ref<Object>(object), clocks_.time + delay});
         return;
     }
     object->destroyRequested_ = true;
@@ -280,7 +279,7 @@ void App::RunDestruction(bool everything) {
             o.ForgetLookups();
         }
         std::vector<Object*> due;
-        const double now = detail::Clocks().time;
+        const double now = clocks_.time;
         for (auto& d : pendingDestroy_) {
             Object* o = d.object.get();
             if (o && (everything || d.due <= now + CLOCK_TOLERANCE)) due.push_back(o);
@@ -419,7 +418,7 @@ void App::DeliverAppEvents(const AppEvents& events) {
 CallHandle App::Invoke(Component* owner, std::function<void()> fn, float delay, float rate) {
     if (owner && owner->destroyed_) return {};  // from its own OnDestroy: it would never run
     const std::uint64_t id = nextCallId_++;
-    calls_.push_back({id, owner, std::move(fn), detail::Clocks().time + std::max(0.0f, delay), rate, false});
+    calls_.push_back({id, owner, std::move(fn), clocks_.time + std::max(0.0f, delay), rate, false});
     return CallHandle{id};
 }
 
@@ -434,7 +433,7 @@ void App::CancelInvokesOf(const Component* owner) {
 }
 
 void App::RunDelayedCalls() {
-    const double now = detail::Clocks().time;
+    const double now = clocks_.time;
     const std::size_t count = calls_.size();
     for (std::size_t i = 0; i < count; ++i) {
         if (calls_[i].cancelled || calls_[i].due > now + CLOCK_TOLERANCE) continue;
@@ -475,7 +474,7 @@ void App::RunInputPass() {
 void App::Frame(double dt) {
     if (pendingScene_ >= 0) PerformSceneLoad();
     inFrame_ = true;
-    auto& clock = detail::Clocks();
+    auto& clock = clocks_;
     clock.frameCount += 1;
     clock.unscaledDeltaTime = dt;
     clock.unscaledTime += dt;
@@ -498,7 +497,10 @@ void App::Frame(double dt) {
     tweens_->Update(static_cast<float>(clock.deltaTime), static_cast<float>(clock.unscaledDeltaTime));
     RunHook("LateUpdate", &Component::LateUpdate);
     ui_->Layout();
+    // Bodies are drawn between their last two steps, by how far the clock has run into the next.
+    physics_->BeginDrawPoses(static_cast<float>(std::clamp(fixedAccumulator_ / FIXED_STEP, 0.0, 1.0)));
     backend_->Present(*this);
+    physics_->EndDrawPoses();
     tasks_->RunEndOfFrame(clock.frameCount);
     RunDestruction(false);
     inFrame_ = false;

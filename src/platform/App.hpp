@@ -9,10 +9,13 @@
 #include "platform/Event.hpp"
 #include "platform/Object.hpp"
 #include "platform/Tasks.hpp"
+#include "platform/TimeState.hpp"
 
 namespace skewer {
 
+class Camera;
 class PhysicsWorld;
+class Renderer;
 class TweenSystem;
 class UiSystem;
 
@@ -20,6 +23,14 @@ class UiSystem;
 using Template = std::function<Object*(App&)>;
 // A scene builder creates the scene's objects in the freshly cleared app.
 using SceneBuilder = std::function<void(App&)>;
+
+// The world's cameras and renderers, which join when they are attached to an object.
+struct RenderRegistry {
+    std::vector<Camera*> cameras;      // creation order
+    std::vector<Renderer*> renderers;  // any order: the draw list sorts them
+    std::uint64_t nextSequence = 1;    // renderers' creation order
+    std::vector<const Renderer*> shown;  // the draw list's scratch, kept so frames do not allocate
+};
 
 // The engine: objects and their components, the frame loop, scenes, and the subsystems that run
 // inside a frame. One app exists at a time; tearing it down resets every registered static.
@@ -106,6 +117,9 @@ public:
     PhysicsWorld& physics() { return *physics_; }
     TweenSystem& tweens() { return *tweens_; }
     UiSystem& ui() { return *ui_; }
+    RenderRegistry& renderRegistry() { return render_; }
+    // The clocks behind Time; every app starts its own at zero.
+    detail::TimeState& clocks() { return clocks_; }
     const InputState& input() const { return input_; }
     // Queues a player's input for the next frame's input pass, where it follows the backend's own
     // input down the same path (the frame's input state, then the UI), in the window as headless.
@@ -144,6 +158,8 @@ private:
     void RunHook(const char* hook, void (Component::*method)());
     void RunInputPass();
 
+    detail::TimeState clocks_;
+    RenderRegistry render_;
     std::unique_ptr<Backend> backend_;
     std::unique_ptr<TaskScheduler> tasks_;
     std::unique_ptr<PhysicsWorld> physics_;

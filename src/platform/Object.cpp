@@ -127,6 +127,7 @@ void Object::Attach(std::unique_ptr<Component> component) {
     raw->object_ = this;
     components_.push_back(std::move(component));
     ForgetLookups();
+    raw->OnAttached();
     app_.OnComponentAttached(raw);
 }
 

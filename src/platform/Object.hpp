@@ -249,6 +249,9 @@ protected:
     virtual void OnApplicationFocus(bool) {}
 
 private:
+    // Engine components that keep a registry in the app (cameras, renderers) join it here, once
+    // they are on their object.
+    virtual void OnAttached() {}
     friend class App;
     friend class Object;
     friend class PhysicsWorld;

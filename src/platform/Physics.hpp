@@ -12,6 +12,13 @@
 // with a dynamic body touch, triggers included: two kinematic bodies, or a kinematic body and a
 // static collider, never report a contact.
 //
+// Dynamic bodies are drawn between their last two steps: while a frame is drawn their transforms
+// hold the pose interpolated by how far the frame's clock has run into the next step, and get the
+// stepped pose back right after, so game code and contacts only ever see the fixed step's poses. A
+// body that game code moved since the last step is drawn where it was put. Kinematic bodies and
+// static colliders follow their transforms, which game code moves every frame: they are drawn
+// where they are.
+//
 // Contact begins are gathered during the step and delivered after it, one per collider pair and
 // step, pairs ordered by the creation order of their colliders (the older collider's object hears
 // first), to every component of each collider's object: OnContactBegin, or OnTriggerEnter when
@@ -104,6 +111,10 @@ private:
     b2Body* body_ = nullptr;
     Vec2 writtenPosition_;     // the transform's pose as the last step left it
     float writtenAngle_ = 0;
+    Vec2 stepFromPosition_;    // the world pose at the start of the last step
+    float stepFromAngle_ = 0;
+    Vec2 steppedLocalPosition_;  // kept while the frame is drawn at the interpolated pose
+    float steppedLocalAngle_ = 0;
     bool settingsDirty_ = false;  // changed while Box2D could not take it
     bool velocityDirty_ = false;
     bool massDirty_ = false;
@@ -196,6 +207,10 @@ public:
 
     // One fixed step of `dt` seconds, then the contact events of that step.
     void Step(float dt);
+    // Puts dynamic bodies' transforms at the pose `alpha` (0..1) of the way from the last step's
+    // start to its end, for drawing; EndDrawPoses puts the stepped poses back.
+    void BeginDrawPoses(float alpha);
+    void EndDrawPoses();
     // Forgets the bodies and colliders of an object that is being destroyed.
     void OnObjectDestroyed(Object& object);
 
@@ -249,6 +264,7 @@ private:
     std::vector<Collider*> colliders_;   // registration order
     std::vector<PendingContact> pending_;
     std::vector<PendingContact> delivering_;
+    std::vector<Rigidbody*> drawnAtInterpolatedPose_;
     std::vector<Ref<Component>> receivers_;
     // Released while Box2D was busy (which the design never lets happen); freed before the next step.
     std::vector<b2Body*> doomedBodies_;

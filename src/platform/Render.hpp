@@ -79,6 +79,10 @@ public:
     float worldWidth() const;
 
     ScreenMapping Mapping() const;
+
+private:
+    void OnAttached() override;
+    App* registeredWith_ = nullptr;
 };
 
 // Something drawn in the world, ordered by sortingOrder (higher in front) and then by creation.
@@ -98,8 +102,10 @@ protected:
     Renderer();
 
 private:
-    std::uint64_t sequence_;
-    std::size_t slot_;  // index in the registry of live renderers
+    void OnAttached() override;
+    std::uint64_t sequence_ = 0;
+    std::size_t slot_ = 0;  // index in the app's registry of live renderers
+    App* registeredWith_ = nullptr;
     friend void BuildWorldDrawList(App& app, DrawList& out);
 };
 

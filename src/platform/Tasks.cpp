@@ -131,15 +131,22 @@ void TaskScheduler::RunFrame(double scaledClock, double realClock, std::int64_t 
             case WaitKind::None:
                 ready = true;
                 break;
-            case WaitKind::Until:
-                if (!CallGameCode(s.owner, "the wait condition of a timed task",
-                                  [&] { ready = !p.condition || p.condition(); })) {
+            case WaitKind::Until: {
+                // The condition is game code: it may start tasks (the slots move) or stop this
+                // one, which waits, as for a running task, until the condition has returned.
+                s.running = true;
+                const bool answered = CallGameCode(s.owner, "the wait condition of a timed task",
+                                                   [&] { ready = !p.condition || p.condition(); });
+                Slot& again = slots_[i];
+                again.running = false;
+                if (!answered) again.stopped = true;
+                if (again.stopped) {
                     ready = false;
-                    s.stopped = true;
-                    s.handle.destroy();
-                    s.handle = {};
+                    again.handle.destroy();
+                    again.handle = {};
                 }
                 break;
+            }
             case WaitKind::EndOfFrame:
                 break;
         }

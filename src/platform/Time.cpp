@@ -1,18 +1,17 @@
 #include "platform/Time.hpp"
 
-#include "platform/types/Statics.hpp"
+#include "platform/App.hpp"
 #include "platform/Tasks.hpp"
 #include "platform/TimeState.hpp"
 
 namespace skewer {
 namespace detail {
 TimeState& Clocks() {
-    static TimeState* state = [] {
-        static TimeState s;
-        Statics::Register([] { s = TimeState{}; });
-        return &s;
-    }();
-    return *state;
+    if (App* app = App::current()) return app->clocks();
+    // No app runs: zero clocks, and settings made now are dropped with them.
+    static TimeState idle;
+    idle = TimeState{};
+    return idle;
 }
 double ScaledClock() { return Clocks().time; }
 double RealClock() { return Clocks().unscaledTime; }

@@ -4,7 +4,7 @@
 
 namespace skewer::detail {
 
-// The clocks behind Time, advanced by the frame loop only.
+// The clocks behind Time, advanced by the frame loop only. The running app owns them.
 struct TimeState {
     double time = 0;
     double deltaTime = 0;

@@ -187,7 +187,7 @@ void TweenSystem::Apply(std::size_t index, float t) {
     if (tweens_[index].curve) {
         auto curve = std::move(tweens_[index].curve);
         CallGameCode(nullptr, "a tween's curve", [&] { k = curve(t); });
-        tweens_[index].curve = std::move(curve);
+        if (!tweens_[index].curve) tweens_[index].curve = std::move(curve);  // unless it set a new one
     } else {
         k = Evaluate(tweens_[index].ease, t);
     }
@@ -206,7 +206,7 @@ void TweenSystem::Apply(std::size_t index, float t) {
             if (r.setter) {
                 auto setter = std::move(r.setter);
                 CallGameCode(nullptr, "a tween's value setter", [&] { setter(v.x); });
-                tweens_[index].setter = std::move(setter);
+                if (!tweens_[index].setter) tweens_[index].setter = std::move(setter);
             }
             break;
     }

@@ -61,6 +61,26 @@ INSTANTIATE_TEST_SUITE_P(Callbacks, TweenReentryTest,
                          ::testing::Values(TweenCase{"Setter", false}, TweenCase{"Curve", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(TaskReentry, AWaitConditionMayStartTasksOrStopItsOwnTask) {
+    App app{std::make_unique<HeadlessBackend>()};
+    TaskHandle self;
+    int asked = 0;
+    self = app.StartTask([](TaskHandle& me, int& n) -> Task {
+        co_await Until([&] {
+            if (++n < 3) return false;
+            // Enough tasks that the scheduler's slots move, then the end of this very task.
+            for (int i = 0; i < 100; ++i) App::current()->StartTask([]() -> Task { co_await NextFrame(); }());
+            App::current()->tasks().Stop(me);
+            return true;
+        });
+        ADD_FAILURE() << "a stopped task resumed";
+    }(self, asked));
+    app.AdvanceFrames(4);
+    EXPECT_EQ(asked, 3);
+    EXPECT_FALSE(app.tasks().IsRunning(self));
+    EXPECT_EQ(app.tasks().Count(), 0u);
+}
+
 // ---- OnDestroy ----
 
 struct Counted : Component {

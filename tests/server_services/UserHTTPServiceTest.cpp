@@ -148,6 +148,7 @@ TEST_F(UserHTTPServiceTest, RepliesBecomeUserResponses) {
 
 TEST_F(UserHTTPServiceTest, APointsAnswerArrivesAfterItsServiceHasGone) {
     server.Hold("api/user/RegisterPoints");
+    server.Hold("api/user/setUsername");  // still out when the service goes
     server.Answer("api/user/RegisterPoints", ServerStandIn::Record(R"({"Succeeded":true})"));
     server.Answer("api/user/setUsername", ServerStandIn::Record(R"({"Succeeded":true})"));
     std::optional<UserResponse> points;
@@ -155,7 +156,9 @@ TEST_F(UserHTTPServiceTest, APointsAnswerArrivesAfterItsServiceHasGone) {
     service->RegisterPoints(200, false, "player@example.com", 1, "AdMob", Decimal(1),
                             [&](UserResponse r) { points = std::move(r); });
     service->SetUsername("knifer1", [&](UserResponse) { usernameAnswered = true; });
-    ASSERT_TRUE(testing::RunFramesUntil(*app, [&] { return server.Count("api/user/RegisterPoints") == 1; }));
+    ASSERT_TRUE(testing::RunFramesUntil(*app, [&] {
+        return server.Count("api/user/RegisterPoints") == 1 && server.Count("api/user/setUsername") == 1;
+    }));
 
     app->Destroy(host);
     app->AdvanceFrames(2);
@@ -163,6 +166,7 @@ TEST_F(UserHTTPServiceTest, APointsAnswerArrivesAfterItsServiceHasGone) {
     ASSERT_TRUE(WaitFor(points));
     EXPECT_TRUE(points->Succeeded);
     // Other requests end with their service, as every request does.
+    server.Release("api/user/setUsername");
     testing::RunFramesFor(*app, 0.3);
     EXPECT_FALSE(usernameAnswered);
 }

@@ -9,6 +9,7 @@
 
 #include "platform/App.hpp"
 #include "platform/Device.hpp"
+#include "platform/GameCode.hpp"
 #include "platform/Http.hpp"
 #include "platform/Time.hpp"
 #include "platform/oauth/LoopbackRedirect.hpp"
@@ -104,7 +105,7 @@ Task Flow(OAuthProvider provider, std::function<void(const OAuthResult&)> done) 
         result.outcome = outcome;
         result.error = std::move(error);
         if (!result.error.empty()) Log::Error("browser sign-in: " + result.error);
-        if (done) done(result);
+        if (done) CallGameCode(nullptr, "a sign-in callback", [&] { done(result); });
     };
     if (!provider.Configured()) {
         finish(OAuthResult::Outcome::Failed, "the provider's client id or endpoints are not configured");
@@ -223,7 +224,7 @@ void BrowserGoogleSignIn::SignIn(std::function<void(const GoogleSignInTask&)> do
                                                                      : GoogleSignInTask::Status::Faulted;
         task.Result.IdToken = r.token;
         task.Error = r.error;
-        if (done) done(task);
+        if (done) CallGameCode(nullptr, "a sign-in callback", [&] { done(task); });
     });
 }
 
@@ -240,7 +241,7 @@ void BrowserFacebook::LogInWithReadPermissions(const std::vector<std::string>& p
     for (const std::string& p : permissions) scope += (scope.empty() ? "" : ",") + p;
     if (!scope.empty()) provider.scope = scope;
     std::weak_ptr<BrowserFacebook> weak = weak_from_this();
-    if (hideGame_) hideGame_(false);
+    if (hideGame_) CallGameCode(nullptr, "a sign-in callback", [&] { hideGame_(false); });
     RunBrowserSignIn(provider, [weak, done](const OAuthResult& r) {
         auto self = weak.lock();
         if (!self) return;
@@ -248,8 +249,8 @@ void BrowserFacebook::LogInWithReadPermissions(const std::vector<std::string>& p
         result.Cancelled = r.outcome == OAuthResult::Outcome::Cancelled;
         if (r.outcome == OAuthResult::Outcome::Token) self->accessToken_ = r.token;
         else if (r.outcome == OAuthResult::Outcome::Failed) result.Error = r.error;
-        if (self->hideGame_) self->hideGame_(true);
-        if (done) done(result);
+        if (self->hideGame_) CallGameCode(nullptr, "a sign-in callback", [&] { self->hideGame_(true); });
+        if (done) CallGameCode(nullptr, "a sign-in callback", [&] { done(result); });
     });
 }
 
@@ -261,7 +262,7 @@ void BrowserFacebook::RetrieveLoginStatus(std::function<void(const FacebookLogin
     } else {
         result.AccessToken = accessToken_;
     }
-    if (done) done(result);
+    if (done) CallGameCode(nullptr, "a sign-in callback", [&] { done(result); });
 }
 
 } // namespace skewer

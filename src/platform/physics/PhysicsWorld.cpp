@@ -97,6 +97,7 @@ PhysicsWorld::PhysicsWorld(App&)
     colliders_.reserve(128);
     pending_.reserve(64);
     delivering_.reserve(64);
+    drawnAtInterpolatedPose_.reserve(128);
     receivers_.reserve(16);
 }
 
@@ -226,9 +227,46 @@ void PhysicsWorld::Step(float dt) {
     }
     if (!(dt > 0)) return;
     Sync(dt);
+    for (Rigidbody* rb : bodies_)
+        if (b2Body* b = rb->body_) {
+            rb->stepFromPosition_ = FromB2(b->GetPosition());
+            rb->stepFromAngle_ = b->GetAngle() * RAD2DEG;
+        }
     world_->Step(dt, VELOCITY_ITERATIONS, POSITION_ITERATIONS);
     WriteBack();
     Deliver();
+}
+
+void PhysicsWorld::BeginDrawPoses(float alpha) {
+    drawnAtInterpolatedPose_.clear();
+    // First pick the bodies, then move them: a body under another one reads its pose through it.
+    for (Rigidbody* rb : bodies_) {
+        b2Body* b = rb->body_;
+        // A body turned dynamic or woken since the step has no two stepped poses yet.
+        if (!b || rb->type_ != BodyType::Dynamic || !b->IsEnabled() || rb->teleport_) continue;
+        const Transform& t = rb->object().transform();
+        // Moved by game code since the step (a teleport): drawn where it was put, no smear.
+        if (!(t.position() == rb->writtenPosition_) || t.angle() != rb->writtenAngle_) continue;
+        drawnAtInterpolatedPose_.push_back(rb);
+    }
+    for (Rigidbody* rb : drawnAtInterpolatedPose_) {
+        Transform& t = rb->object().transform();
+        rb->steppedLocalPosition_ = t.localPosition;
+        rb->steppedLocalAngle_ = t.localAngle;
+        const Vec2 from = rb->stepFromPosition_;
+        const float turn = std::remainder(rb->writtenAngle_ - rb->stepFromAngle_, 360.0f);
+        t.SetPosition(from + (rb->writtenPosition_ - from) * alpha);
+        t.SetAngle(rb->writtenAngle_ - turn * (1 - alpha));
+    }
+}
+
+void PhysicsWorld::EndDrawPoses() {
+    for (auto it = drawnAtInterpolatedPose_.rbegin(); it != drawnAtInterpolatedPose_.rend(); ++it) {
+        Transform& t = (*it)->object().transform();
+        t.localPosition = (*it)->steppedLocalPosition_;
+        t.localAngle = (*it)->steppedLocalAngle_;
+    }
+    drawnAtInterpolatedPose_.clear();
 }
 
 void PhysicsWorld::Sync(float dt) {
@@ -266,8 +304,8 @@ void PhysicsWorld::CreateBody(Rigidbody& rb) {
     }
     def.userData.pointer = reinterpret_cast<std::uintptr_t>(&rb);
     rb.body_ = world_->CreateBody(&def);
-    rb.writtenPosition_ = t.position();
-    rb.writtenAngle_ = t.angle();
+    rb.writtenPosition_ = rb.stepFromPosition_ = t.position();
+    rb.writtenAngle_ = rb.stepFromAngle_ = t.angle();
     rb.settingsDirty_ = rb.velocityDirty_ = rb.teleport_ = false;
     ApplyMass(rb);
 }

@@ -7,24 +7,26 @@
 
 namespace skewer {
 namespace {
-// Live cameras in creation order. Cameras unregister in their destructor, so the list empties
-// with the app that owns them.
-std::vector<Camera*>& Cameras() {
-    static std::vector<Camera*> cameras;
-    return cameras;
-}
 constexpr float MIN_SIZE = 1e-4f;
 } // namespace
 
-Camera::Camera() { Cameras().push_back(this); }
+Camera::Camera() = default;
 
-Camera::~Camera() { std::erase(Cameras(), this); }
+// The app's list of live cameras, in creation order; a camera leaves it when freed.
+void Camera::OnAttached() {
+    registeredWith_ = &app();
+    registeredWith_->renderRegistry().cameras.push_back(this);
+}
+
+Camera::~Camera() {
+    if (registeredWith_) std::erase(registeredWith_->renderRegistry().cameras, this);
+}
 
 Camera* Camera::main() {
     App* app = App::current();
     if (!app) return nullptr;
-    for (Camera* c : Cameras())
-        if (&c->app() == app && c->isActiveAndEnabled() && !c->object().destroyRequested()) return c;
+    for (Camera* c : app->renderRegistry().cameras)
+        if (c->isActiveAndEnabled() && !c->object().destroyRequested()) return c;
     return nullptr;
 }
 

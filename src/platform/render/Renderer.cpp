@@ -5,19 +5,20 @@
 #include "platform/Render.hpp"
 
 namespace skewer {
-namespace {
-// Every live renderer; the order here is not the drawing order (that is sorted per frame).
-std::vector<Renderer*>& Registry() {
-    static std::vector<Renderer*> renderers;
-    return renderers;
-}
-std::uint64_t gNextSequence = 1;
-} // namespace
+Renderer::Renderer() = default;
 
-Renderer::Renderer() : sequence_(gNextSequence++), slot_(Registry().size()) { Registry().push_back(this); }
+// Every live renderer of the app; the order there is not the drawing order (sorted per frame).
+void Renderer::OnAttached() {
+    registeredWith_ = &app();
+    RenderRegistry& registry = registeredWith_->renderRegistry();
+    sequence_ = registry.nextSequence++;
+    slot_ = registry.renderers.size();
+    registry.renderers.push_back(this);
+}
 
 Renderer::~Renderer() {
-    auto& all = Registry();
+    if (!registeredWith_) return;
+    auto& all = registeredWith_->renderRegistry().renderers;
     // Swap-remove: the last renderer takes this one's slot.
     if (slot_ < all.size() && all[slot_] == this) {
         Renderer* last = all.back();
@@ -34,10 +35,10 @@ void BuildWorldDrawList(App& app, DrawList& out) {
     if (mapping.screenWidth <= 0 || mapping.screenHeight <= 0) return;
 
     // Kept between frames so that a frame allocates nothing once the scene has settled.
-    static std::vector<const Renderer*> shown;
+    std::vector<const Renderer*>& shown = app.renderRegistry().shown;
     shown.clear();
-    for (const Renderer* r : Registry())
-        if (&r->app() == &app && r->isActiveAndEnabled()) shown.push_back(r);
+    for (const Renderer* r : app.renderRegistry().renderers)
+        if (r->isActiveAndEnabled()) shown.push_back(r);
     std::sort(shown.begin(), shown.end(), [](const Renderer* a, const Renderer* b) {
         if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
         return a->creationOrder() < b->creationOrder();

@@ -9,6 +9,7 @@
 
 #include "platform/App.hpp"
 #include "platform/Device.hpp"
+#include "platform/GameCode.hpp"
 #include "platform/Random.hpp"
 #include "platform/Tasks.hpp"
 #include "platform/Ui.hpp"
@@ -248,8 +249,8 @@ void AdsSim::Show(SupportedAdTypes type, InterstitialClosed interstitialClosed, 
         shown_.push_back({type, "", Outcome::FailsToShow});
         if (!app) return;
         app->StartTask(ReportLater(weak, [interstitialClosed, rewardedClosed] {
-            if (interstitialClosed) interstitialClosed("");
-            if (rewardedClosed) rewardedClosed(false, "");
+            if (interstitialClosed) CallGameCode(nullptr, "an advertisement callback", [&] { interstitialClosed(""); });
+            if (rewardedClosed) CallGameCode(nullptr, "an advertisement callback", [&] { rewardedClosed(false, ""); });
         }));
         return;
     }
@@ -317,8 +318,9 @@ void AdsSim::Finish(bool completed) {
     const int reports = outcome == Outcome::ClosesTwice ? 2 : 1;
     // The callbacks may load a scene or ask for the next advertisement: they run last.
     for (int i = 0; i < reports; ++i) {
-        if (done.interstitialClosed) done.interstitialClosed(done.network);
-        if (done.rewardedClosed) done.rewardedClosed(completed, done.network);
+        if (done.interstitialClosed) CallGameCode(nullptr, "an advertisement callback", [&] { done.interstitialClosed(done.network); });
+        if (done.rewardedClosed)
+            CallGameCode(nullptr, "an advertisement callback", [&] { done.rewardedClosed(completed, done.network); });
     }
 }
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/App.hpp"
+#include "platform/GameCode.hpp"
 #include "platform/Prefs.hpp"
 #include "platform/types/Log.hpp"
 
@@ -56,7 +57,7 @@ void GoogleSignInSim::Finish(const SignInScript& script, const std::function<voi
         task.Result.UserId = task.Result.IdToken.empty() ? "" : script.identity.email;
         signedIn_ = true;
     }
-    if (done) done(task);
+    if (done) CallGameCode(nullptr, "a sign-in callback", [&] { done(task); });
 }
 
 // ---- Facebook ----
@@ -73,7 +74,7 @@ Task FacebookSim::AfterInit(std::weak_ptr<FacebookSim> weak, double delay) {
     auto self = weak.lock();
     if (!self) co_return;
     self->initialized_ = true;
-    if (auto complete = self->initComplete_) complete();
+    if (auto complete = self->initComplete_) CallGameCode(nullptr, "a sign-in callback", complete);
 }
 
 void FacebookSim::ActivateApp() {
@@ -88,7 +89,7 @@ std::string FacebookSim::TokenFor(const SimIdentity& identity) const {
 void FacebookSim::LogInWithReadPermissions(const std::vector<std::string>& permissions,
                                            std::function<void(const FacebookLoginResult&)> done) {
     lastPermissions_ = permissions;
-    if (hideGame_) hideGame_(false);
+    if (hideGame_) CallGameCode(nullptr, "a sign-in callback", [&] { hideGame_(false); });
     if (!script_.empty()) {
         SignInScript next = std::move(script_.front());
         script_.pop_front();
@@ -124,8 +125,8 @@ void FacebookSim::Finish(const SignInScript& script, const std::function<void(co
         nlohmann::json kept{{"email", script.identity.email}, {"name", script.identity.name}};
         Prefs::SetString(STORED_LOGIN_KEY, kept.dump());
     }
-    if (hideGame_) hideGame_(true);
-    if (done) done(result);
+    if (hideGame_) CallGameCode(nullptr, "a sign-in callback", [&] { hideGame_(true); });
+    if (done) CallGameCode(nullptr, "a sign-in callback", [&] { done(result); });
 }
 
 void FacebookSim::RetrieveLoginStatus(std::function<void(const FacebookLoginStatusResult&)> done) {
