@@ -294,6 +294,8 @@ protected:
 
 TEST_F(BossPanelTest, ZeroPointsShowOkWithoutThePointsLine) {
     BeatBoss();
+    GamePlayManager::OnShowPointsAd.Reset();
+    GamePlayManager::OnShowPointsAd += [](const GamePlayManager::PointsCallback& cb) { cb(0); };
     Tap(gpm().nextButton);
     ASSERT_TRUE(RunUntil([&] { return Shown(gpm().bossOkButton); }, 3));
     EXPECT_FALSE(Shown(gpm().nextButton));
