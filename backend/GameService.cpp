@@ -10,6 +10,7 @@
 #include "platform/types/Log.hpp"
 #include "server/AccountRecords.hpp"
 #include "server/BrimoGamesConstants.hpp"
+#include "server/CatalogueRecords.hpp"
 #include "server/WithdrawRecords.hpp"
 #include "settings/GameSettings.hpp"
 #include "shell/StringUtils.hpp"
@@ -413,19 +414,18 @@ struct GameService::Impl {
 
     ServiceReply AllGames() {
         return db.WithConnection([&](SqlConnection& c) {
-            Json games = Json::array();
+            MoreGamesResponse r;
+            r.Succeeded = true;
+            r.GamesData.emplace();
             for (const SqlRow& row : c.Query("SELECT store_id, game_id, name, featured FROM games ORDER BY position, game_id")) {
-                Json item = Json::object();
-                item["StoreId"] = row.Text(0);
-                item["GameId"] = row.Text(1);
-                item["GameName"] = row.Text(2);
-                item["isFeatured"] = row.Int(3) != 0;
-                games.push_back(std::move(item));
+                GameItem item;
+                item.StoreId = row.Text(0);
+                item.GameId = row.Text(1);
+                item.GameName = row.Text(2);
+                item.isFeatured = row.Int(3) != 0;
+                r.GamesData->push_back(std::move(item));
             }
-            Json reply = Json::object();
-            reply["Succeeded"] = true;
-            reply["GamesData"] = std::move(games);
-            return ServiceReply{DumpJson(reply)};
+            return ServiceReply{ToJson(r)};
         });
     }
 

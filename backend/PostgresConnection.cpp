@@ -1,6 +1,5 @@
 #include <libpq-fe.h>
 
-#include <cstring>
 #include <unordered_map>
 
 #include "backend/Sql.hpp"
@@ -102,12 +101,13 @@ private:
     void Check(PGresult* res) {
         const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
-        const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+        const char* field = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+        const std::string code = field ? field : "";
         std::string message = PQerrorMessage(conn_);
         PQclear(res);
         SqlError::Kind kind = SqlError::Kind::Other;
-        if (state && std::strcmp(state, "23505") == 0) kind = SqlError::Kind::UniqueViolation;
-        if (state && (std::strcmp(state, "40001") == 0 || std::strcmp(state, "40P01") == 0)) kind = SqlError::Kind::Conflict;
+        if (code == "23505") kind = SqlError::Kind::UniqueViolation;
+        if (code == "40001" || code == "40P01") kind = SqlError::Kind::Conflict;
         throw SqlError(kind, message);
     }
 

@@ -35,7 +35,12 @@ int Serve(const std::vector<std::string>& args) {
         std::fprintf(stderr, "skewer-server: %s\n%s", error.c_str(), USAGE);
         return 2;
     }
-    config->passPhrase = Config::LoadPassPhrase();
+    const Config::PassPhrase phrase = Config::LoadPassPhrase();
+    if (!phrase.ok()) {
+        std::fprintf(stderr, "skewer-server: cannot read the pass phrase: %s\n", phrase.error.c_str());
+        return 1;
+    }
+    config->passPhrase = phrase.phrase;
     // INT and TERM are taken by sigwait below: blocked before any thread starts, so that every
     // thread inherits the mask and none is interrupted.
     sigset_t stopSignals;

@@ -29,8 +29,8 @@ skewer_setting(pass_phrase "" "Cipher pass phrase shared with the game server (e
 skewer_setting(ca_file "" "PEM file of the certificate authorities to trust instead of the system store (empty: system store)")
 
 # The game server.
-skewer_setting(server_url "https://127.0.0.1:8443/" "Production game server base URL, ending with /")
-skewer_setting(dev_server_url "https://127.0.0.1:8443/" "Development game server base URL, ending with /")
+skewer_setting(server_url "" "Production game server base URL, ending with / (empty: the game runs a local server on loopback)")
+skewer_setting(dev_server_url "" "Development game server base URL, ending with / (empty: as server_url)")
 skewer_setting(request_timeout "" "Request timeout in seconds (empty: 10)")
 skewer_setting(dev_request_timeout "" "Request timeout in seconds in development mode (empty: 100)")
 

@@ -1,6 +1,7 @@
-// One headless frame of a game-sized scene, and of its parts alone: the bare frame (the floor),
-// the task scheduler alone, the physics alone and, as its floor, the same bodies in bare Box2D. Each reports microseconds per frame and heap
-// allocations per frame in steady state (counted by the global operator new below).
+// One headless frame of the real game scene with its screens, of a game-sized synthetic scene,
+// and of their parts alone: the bare frame (the floor), the task scheduler alone, the physics
+// alone and, as its floor, the same bodies in bare Box2D. Each reports microseconds per frame and
+// heap allocations per frame in steady state (counted by the global operator new below).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -14,12 +15,19 @@
 
 #include <box2d/box2d.h>
 
+#include "game/GamePlayManager.hpp"
 #include "platform/App.hpp"
 #include "platform/Physics.hpp"
+#include "platform/Prefs.hpp"
+#include "platform/Random.hpp"
+#include "platform/Render.hpp"
+#include "platform/types/Log.hpp"
 #include "platform/Tasks.hpp"
 #include "platform/Time.hpp"
 #include "platform/Tween.hpp"
+#include "platform/Ui.hpp"
 #include "platform/headless/HeadlessBackend.hpp"
+#include "scenes/Scenes.hpp"
 
 namespace {
 std::atomic<std::uint64_t> gAllocations{0};
@@ -165,9 +173,9 @@ void AddTweens(App& app, int objects) {
 
 // Runs the scene into steady state, counts the allocations of 10 s of frames, then times one
 // frame per iteration. (Counting outside the timed loop keeps the benchmark's own bookkeeping out.)
-void RunFrames(benchmark::State& state, App& app, const std::vector<Recycler*>& bodies = {}) {
-    app.Advance(3);
-    constexpr int COUNTED_FRAMES = 600;
+void RunFrames(benchmark::State& state, App& app, const std::vector<Recycler*>& bodies = {}, double warmUp = 3,
+               int COUNTED_FRAMES = 600) {
+    app.Advance(warmUp);
     auto contacts = [&] {
         long n = 0;
         for (Recycler* r : bodies) n += r->contacts;
@@ -295,6 +303,54 @@ void BM_GameSceneFrame(benchmark::State& state) {
     RunFrames(state, app, bodies);
 }
 BENCHMARK(BM_GameSceneFrame);
+
+// Headless, but the frame's draw lists are built as the window builds them (the world, then the
+// UI), so a frame costs what it costs in the window short of the pixels.
+class DrawListBackend : public HeadlessBackend {
+public:
+    using HeadlessBackend::HeadlessBackend;
+    void Present(App& app) override {
+        HeadlessBackend::Present(app);
+        frame.clear();
+        BuildWorldDrawList(app, frame);
+        app.ui().AppendDrawCommands(frame);
+    }
+    DrawList frame;
+};
+
+// The game scene as the player has it: the turning wheel, a knife in hand, the score, stage and
+// knife counter on screen (screen 0); with the game-over screen shown over it (screen 1); or with
+// the continue offer counting down over it (screen 2: its ten seconds hold 1 s of warming up, 5 s
+// of counted frames and the timed ones).
+void BM_RealGameSceneFrame(benchmark::State& state) {
+    Log::SetSink([](Log::Level, std::string_view) {});  // the wheels' log lines would flood the report
+    Prefs::OpenInMemory();
+    Random::InitState(1);
+    {
+        auto* backend = new DrawListBackend(720, 1280);
+        App app{std::unique_ptr<Backend>(backend)};
+        RegisterScenes(app);
+        if (!app.LoadSceneNow("GameScene") || !GamePlayManager::instance) {
+            state.SkipWithError("the game scene could not be built");
+            return;
+        }
+        app.AdvanceFrames(1);
+        GamePlayManager& gpm = *GamePlayManager::instance;
+        if (state.range(0) == 1) gpm.ShowGameOverPopup();
+        if (state.range(0) == 2) {
+            gpm.currentShowingAdsPopup = gpm.StartTask(gpm.ShowAdPopup());
+            RunFrames(state, app, {}, 1, 300);
+        } else {
+            RunFrames(state, app);
+        }
+        state.counters["draw_commands"] = static_cast<double>(backend->frame.size());
+    }
+    Prefs::Close();
+    Log::SetSink({});
+}
+BENCHMARK(BM_RealGameSceneFrame)->Arg(0)->Arg(1)->ArgName("screen");
+// The timed frames must end before the offer lapses.
+BENCHMARK(BM_RealGameSceneFrame)->Arg(2)->ArgName("screen")->Iterations(200);
 
 } // namespace
 } // namespace skewer

@@ -1,14 +1,19 @@
 // skewer-dash: the game in a window, or headless with the manual clock.
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/LocalServer.hpp"
 #include "app/Options.hpp"
 #include "platform/App.hpp"
 #include "platform/types/Config.hpp"
+#include "platform/types/Files.hpp"
 #include "platform/Device.hpp"
 #include "platform/types/Log.hpp"
 #include "platform/Prefs.hpp"
@@ -16,6 +21,7 @@
 #include "platform/headless/HeadlessBackend.hpp"
 #include "platform/sdl/SdlBackend.hpp"
 #include "scenes/DemoScene.hpp"
+#include "scenes/GameLevels.hpp"
 #include "scenes/Scenes.hpp"
 #include "scenes/ScenesStartup.hpp"
 #include "platform/Messaging.hpp"
@@ -26,6 +32,7 @@
 #include "platform/sim/MessagingSim.hpp"
 #include "platform/sim/SurveySim.hpp"
 #include "platform/sim/NotificationsSim.hpp"
+#include "server/BrimoGamesConstants.hpp"
 #include "settings/GameSettings.hpp"
 #include "shell/FirebaseController.hpp"
 #include "shell/NotificationController.hpp"
@@ -40,7 +47,8 @@ constexpr double DEFAULT_HEADLESS_SECONDS = 600;
 // The push-messaging, local-notification, advertising and survey services are stand-ins on this
 // platform; the controllers of the first two live on one object that outlasts scene changes.
 void StartDeviceServices(App& app, bool headless) {
-    Messaging::SetService(std::make_shared<MessagingSim>());
+    // The device's push token lives in the encrypted store, where the controller keeps it.
+    Messaging::SetService(std::make_shared<MessagingSim>([] { return FirebaseController::GetFCMToken(); }));
     Notifications::SetService(std::make_shared<NotificationsSim>());
     auto ads = std::make_shared<AdsSim>();
     // Without a window nobody presses Close: the advertisements play to their end by themselves.
@@ -52,6 +60,13 @@ void StartDeviceServices(App& app, bool headless) {
     services->AddComponent<FirebaseController>();
     services->AddComponent<NotificationController>();
     app.KeepAcrossLoads(services);
+}
+
+// Files that an earlier version (or the player) left open to others are narrowed to the player.
+void NarrowDataFolder(const std::string& folder) {
+    std::error_code ec;
+    Files::NarrowToUser(folder);
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) Files::NarrowToUser(entry.path().string());
 }
 
 bool HasDisplay() {
@@ -84,7 +99,20 @@ int main(int argc, char** argv) {
         std::printf("%s", UsageText());
         return 0;
     }
+    // Everything the game writes is the player's alone.
+    umask(077);
     if (!options->dataDir.empty()) Config::Set("data_dir", options->dataDir);
+
+    // Faulty level data stops the game before any window or sound opens.
+    if (std::string levelError; !GameLevels::Load(levelError)) {
+        std::fprintf(stderr, "skewer-dash: the game cannot start: %s\n", levelError.c_str());
+        return 1;
+    }
+    if (const std::string urlError = BrimoGamesConstants::CheckServerUrl(BrimoGamesConstants::SERVER_URL_BASE());
+        !urlError.empty()) {
+        std::fprintf(stderr, "skewer-dash: %s\n", urlError.c_str());
+        return 1;
+    }
 
     if (!options->headless && !HasDisplay()) {
         std::fprintf(stderr,
@@ -94,13 +122,29 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The pass phrase comes before the store: a phrase that cannot be read stops the game before
+    // anything is written.
+    const Config::PassPhrase phrase = Config::LoadPassPhrase();
+    if (!phrase.ok()) {
+        std::fprintf(stderr, "skewer-dash: cannot read the pass phrase: %s\n", phrase.error.c_str());
+        return 1;
+    }
+    if (std::string lockError; !Device::LockDataFolder(lockError)) {
+        std::fprintf(stderr, "skewer-dash: cannot keep the player's data: %s\n", lockError.c_str());
+        return 1;
+    }
+    NarrowDataFolder(Device::DataFolder());
     const std::string configuredPrefs = Config::Get("prefs_file");
     const std::string prefsPath = configuredPrefs.empty() ? Device::DataFolder() + "/prefs.sqlite" : configuredPrefs;
     if (const Prefs::OpenResult opened = Prefs::Open(prefsPath); !opened) {
         std::fprintf(stderr, "skewer-dash: cannot keep the player's data: %s\n", opened.message.c_str());
         return 1;
     }
-    StringCipher::passPhrase = Config::LoadPassPhrase();
+    StringCipher::passPhrase = phrase.phrase;
+    std::string serverError;
+    const std::unique_ptr<LocalServer> localServer =
+        LocalServer::StartIfNoServerConfigured(Device::DataFolder(), StringCipher::passPhrase, serverError);
+    if (!serverError.empty()) std::fprintf(stderr, "skewer-dash: the local game server did not start: %s\n", serverError.c_str());
 
     std::unique_ptr<Backend> backend;
     if (options->headless) {

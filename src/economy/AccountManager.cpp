@@ -19,10 +19,12 @@ bool AccountManager::hasActiveSignIn = false;
 namespace {
 
 bool unreadableAccountReported = false;
+bool unreadableGameDataReported = false;
 
 const bool STATE_RESET = (Statics::Register([] {
                               AccountManager::hasActiveSignIn = false;
                               unreadableAccountReported = false;
+                              unreadableGameDataReported = false;
                           }),
                           true);
 
@@ -104,9 +106,44 @@ void StoreGameData(std::optional<User> account, GameUserData data) {
     }
 }
 
-GameUserData GameDataInUse() {
-    if (std::optional<User> account = ReadAccount()) return *account->gameData;
-    return AccountManager::fetchLocalGameUserData();
+// The guest's game data as stored; absent when none is stored or it cannot be read back, which
+// the log reports once per run (the display reads it many times a refresh).
+std::optional<GameUserData> ReadLocalGameData() {
+    try {
+        return EncryptedSave::secureFetch<std::optional<GameUserData>>(AccountManager::LOCAL_GAME_DATA_KEY);
+    } catch (const EncryptedSave::JsonError&) {
+        if (!unreadableGameDataReported) {
+            unreadableGameDataReported = true;
+            Log::Error("the stored game data cannot be read back; the guest's energy starts full");
+        }
+        return std::nullopt;
+    }
+}
+
+// The game data in use after the clock's rules, which every read of the energy applies and keeps:
+// a recharge time more than ENERGY_RECHARGE_HOURS ahead (the clock was set back) is pulled back
+// to that, and a recharge time that has come refills the pool, so that after a suspend or a
+// clock jump the pool is full as soon as it is due. `refilled` tells whether this read refilled.
+GameUserData EnergyInUse(bool* refilled = nullptr) {
+    std::optional<User> account = ReadAccount();
+    GameUserData data = account ? *account->gameData : AccountManager::fetchLocalGameUserData();
+    const DateTime latest = TimeUtils::GetCurrentTime().AddHours(BrimoGamesConstants::ENERGY_RECHARGE_HOURS);
+    bool changed = false;
+    if (data.RechargeTimestamp > latest) {
+        Log::Error("the energy recharge time lies more than " + std::to_string(BrimoGamesConstants::ENERGY_RECHARGE_HOURS) +
+                   " hours ahead (the clock was set back); it is pulled back to " +
+                   std::to_string(BrimoGamesConstants::ENERGY_RECHARGE_HOURS) + " hours from now");
+        data.RechargeTimestamp = latest;
+        changed = true;
+    }
+    if (TimeUtils::secondsUntil(data.RechargeTimestamp) <= 0) {
+        data.EnergyCount = BrimoGamesConstants::MAX_ENERGY;
+        data.RechargeTimestamp = latest;
+        changed = true;
+        if (refilled) *refilled = true;
+    }
+    if (changed) StoreGameData(std::move(account), data);
+    return data;
 }
 
 } // namespace
@@ -125,13 +162,10 @@ void AccountManager::saveLocalAccountData(const User& data) { EncryptedSave::sec
 
 void AccountManager::deleteLocalAccount() { EncryptedSave::deleteKey(SAVED_ACCOUNT_KEY); }
 
-bool AccountManager::hasLocalGameUserData() {
-    return EncryptedSave::secureFetchOrDefault<std::optional<GameUserData>>(LOCAL_GAME_DATA_KEY).has_value();
-}
+bool AccountManager::hasLocalGameUserData() { return ReadLocalGameData().has_value(); }
 
 GameUserData AccountManager::fetchLocalGameUserData() {
-    if (auto stored = EncryptedSave::secureFetchOrDefault<std::optional<GameUserData>>(LOCAL_GAME_DATA_KEY))
-        return *stored;
+    if (std::optional<GameUserData> stored = ReadLocalGameData()) return *stored;
     return FreshGameData();
 }
 
@@ -229,6 +263,7 @@ void AccountManager::RemoveSentPendingPoints(const PointsSyncDTO& sent) {
     std::optional<PointsSyncDTO> stored =
         EncryptedSave::secureFetchOrDefault<std::optional<PointsSyncDTO>>(PENDING_POINTS_KEY);
     if (!stored || stored->SyncGUID != sent.SyncGUID) return;
+    EncryptedSave::deleteKey(PENDING_POINTS_SENT_KEY);
     stored->Points = static_cast<int>(std::max<std::int64_t>(0, static_cast<std::int64_t>(stored->Points) - sent.Points));
     stored->SurveyPoints =
         static_cast<int>(std::max<std::int64_t>(0, static_cast<std::int64_t>(stored->SurveyPoints) - sent.SurveyPoints));
@@ -240,17 +275,35 @@ void AccountManager::RemoveSentPendingPoints(const PointsSyncDTO& sent) {
     EncryptedSave::secureSave(PENDING_POINTS_KEY, *stored);
 }
 
-int AccountManager::GetEnergy() { return GameDataInUse().EnergyCount; }
+void AccountManager::KeepUnconfirmedPendingPoints(const PointsSyncDTO& sent) {
+    EncryptedSave::secureSave(PENDING_POINTS_SENT_KEY, sent);
+}
+
+std::optional<PointsSyncDTO> AccountManager::GetUnconfirmedPendingPoints() {
+    std::optional<PointsSyncDTO> sent =
+        EncryptedSave::secureFetchOrDefault<std::optional<PointsSyncDTO>>(PENDING_POINTS_SENT_KEY);
+    // Only while it is still the stored record's submission: a record deleted or renewed since
+    // has another SyncGUID.
+    if (!sent || !sent->SyncGUID || sent->SyncGUID != GetPendingPoints().SyncGUID) return std::nullopt;
+    return sent;
+}
+
+int AccountManager::GetEnergy() { return EnergyInUse().EnergyCount; }
 
 bool AccountManager::HasEnergy() { return GetEnergy() > 0; }
 
-int AccountManager::GetEnergySecondsToRecharge() { return TimeUtils::secondsUntil(GameDataInUse().RechargeTimestamp); }
+int AccountManager::GetEnergySecondsToRecharge() { return TimeUtils::secondsUntil(EnergyInUse().RechargeTimestamp); }
+
+bool AccountManager::RefillEnergyIfDue() {
+    bool refilled = false;
+    EnergyInUse(&refilled);
+    return refilled;
+}
 
 void AccountManager::UseEnergy() {
-    std::optional<User> account = ReadAccount();
-    GameUserData data = account ? *account->gameData : fetchLocalGameUserData();
+    GameUserData data = EnergyInUse();
     if (data.EnergyCount > 0) --data.EnergyCount;
-    StoreGameData(std::move(account), data);
+    StoreGameData(ReadAccount(), data);
 }
 
 void AccountManager::UpdateEnergy(std::optional<GameUserData> updatedData) {

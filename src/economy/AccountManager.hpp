@@ -71,12 +71,23 @@ public:
     // remains (awards made while the request was out) gets a fresh SyncGUID. Does nothing when the
     // stored record is no longer the one sent (another SyncGUID): its points were taken already.
     static void RemoveSentPendingPoints(const PointsSyncDTO& sent);
+    // A synchronisation whose answer was no verdict (no connection, an unreadable reply) may still
+    // have been counted by the server. What it sent is kept, so that the retry sends exactly that
+    // again under the same SyncGUID (a replay the server does not count twice) and awards that
+    // joined the pending points since are not taken for part of it.
+    static void KeepUnconfirmedPendingPoints(const PointsSyncDTO& sent);
+    // What the last unconfirmed synchronisation of the current pending record sent, if any.
+    static std::optional<PointsSyncDTO> GetUnconfirmedPendingPoints();
 
-    // Energy on the game data in use.
+    // Energy on the game data in use. Every read first applies the clock: a recharge time that has
+    // come refills the pool, and one more than ENERGY_RECHARGE_HOURS ahead (the clock was set
+    // back) is pulled back to ENERGY_RECHARGE_HOURS from now, logged; both are stored.
     static int GetEnergy();
     static bool HasEnergy();
     // Whole seconds until the recharge time, or -1 once it has passed.
     static int GetEnergySecondsToRecharge();
+    // Refills when the recharge time has come; true when it did.
+    static bool RefillEnergyIfDue();
     // One unit less (never below 0); the recharge time stays.
     static void UseEnergy();
     // Stores the record as the game data in use, keeping the account's points height; an absent
@@ -90,6 +101,7 @@ public:
     // A pending record that carries another e-mail address than the stored account's is moved to
     // this prefix followed by its SyncGUID when it is read.
     static constexpr const char* PENDING_POINTS_ASIDE_KEY_PREFIX = "pendingPoints_aside_";
+    static constexpr const char* PENDING_POINTS_SENT_KEY = "pendingPointsSent";
 };
 
 } // namespace skewer

@@ -13,9 +13,10 @@ std::string EnergyUIController::EnergyText() {
 }
 
 std::string EnergyUIController::CountdownText(long long seconds) {
-    const TimeSpan span(seconds * TimeSpan::TICKS_PER_SECOND);
+    // The whole wait in hours: a wait of days must not read as a few hours.
+    if (seconds < 0) seconds = 0;
     char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", span.Hours(), span.Minutes(), span.Seconds());
+    std::snprintf(buffer, sizeof buffer, "%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
     return buffer;
 }
 

@@ -23,7 +23,8 @@ public:
 
     // The energy text of the display, such as "19/20".
     static std::string EnergyText();
-    // Whole seconds as "{hours:D2}:{minutes:D2}:{seconds:D2}" of a time span.
+    // Whole seconds as "{hours:D2}:{minutes:D2}:{seconds:D2}", the hours being the whole wait
+    // ("78:00:04", not "06:00:04").
     static std::string CountdownText(long long seconds);
 
 private:

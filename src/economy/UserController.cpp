@@ -157,8 +157,8 @@ void UserController::registerPoints(int points, const std::string& adsProvider, 
         UserHTTPService* service = userService.get();
         if (!service) Log::Error("the points controller has no user service; the award is kept as pending points");
         if (account && service) {
-            Award award{amount, isSurvey, std::move(onCompleted)};
-            service->RegisterPoints(amount, isSurvey, account->Email.value_or(""), GetPointsHeight(), adsProvider, eCPM,
+            Award award{amount, isSurvey, account->Email.value_or(""), std::move(onCompleted)};
+            service->RegisterPoints(amount, isSurvey, award.email, GetPointsHeight(), adsProvider, eCPM,
                                     [self = Ref<UserController>(this), award](UserResponse resp) {
                                         OnRegisterAnswer(self, award, resp);
                                     });
@@ -197,7 +197,13 @@ void UserController::OnRegisterAnswer(Ref<UserController> self, const Award& awa
     } else {
         if (award.onCompleted) award.onCompleted(false);
         if (CodeOf(resp) == NETWORK_ERROR) {
-            StoreAsPending(self.get(), award.points, award.isSurvey);
+            // Pending points belong to the account that earned them; after a sign-out (or another
+            // account's sign-in) in the meantime they have no owner on this device.
+            const std::optional<User> account = AccountManager::GetAccount();
+            if (account && account->Email.value_or("") == award.email)
+                StoreAsPending(self.get(), award.points, award.isSurvey);
+            else
+                Log::Info("an award of an account that is no longer signed in could not be registered; it is dropped");
             if (UserController* c = self.get()) c->updatePointsDisplays();
         } else if (UserController* c = self.get()) {
             c->ShowInfo(OOPS, SUBMIT_FAILED_BODY);
@@ -234,6 +240,12 @@ void UserController::syncPendingPoints() {
         updatePointsDisplays();
         return;
     }
+    if (const std::optional<PointsSyncDTO> unconfirmed = AccountManager::GetUnconfirmedPendingPoints()) {
+        // The server may have counted the last send: send exactly that again; what joined since
+        // waits for the next synchronisation.
+        rec.Points = unconfirmed->Points;
+        rec.SurveyPoints = unconfirmed->SurveyPoints;
+    }
     rec.PointsHeight = GetPointsHeight();
     rec.EnergyToSync = account->gameData ? account->gameData->EnergyCount : 0;
     rec.energyRechargeTimestamp = account->gameData ? account->gameData->RechargeTimestamp : DateTime();
@@ -248,7 +260,9 @@ void UserController::OnPendingSyncAnswer(Ref<UserController> self, const PointsS
         AccountManager::RemoveSentPendingPoints(sent);
         AccountManager::UpdateAccount(resp.User, resp.GameUserData);
         if (UserController* c = self.get()) c->setRechargeEnergyIfNecessary();
-    } else if (!KeepsSyncedPoints(resp)) {
+    } else if (KeepsSyncedPoints(resp)) {
+        AccountManager::KeepUnconfirmedPendingPoints(sent);
+    } else {
         Log::Info("the server refused the pending points (" + CodeOf(resp) + "); they are dropped");
         AccountManager::RemoveSentPendingPoints(sent);
     }
@@ -362,12 +376,30 @@ void UserController::ShowInfo(const std::string& title, const std::string& body,
 
 // ---- energy ----
 
+// The game-time timer does not run while the app is suspended, and the wall clock may have jumped:
+// coming back checks the energy at once.
+void UserController::OnApplicationPause(bool paused) {
+    if (!paused) CheckEnergyOnReturn();
+}
+
+void UserController::OnApplicationFocus(bool focused) {
+    if (focused) CheckEnergyOnReturn();
+}
+
+void UserController::CheckEnergyOnReturn() {
+    if (rechargeCall_) {
+        setRechargeEnergyIfNecessary();  // re-armed for what is left by the wall clock
+    } else {
+        AccountManager::RefillEnergyIfDue();
+    }
+    if (EnergyUIController* ui = energyUI.get()) ui->UpdateUserEnergy();
+}
+
 void UserController::setRechargeEnergyIfNecessary() {
     if (rechargeCall_) CancelInvoke(rechargeCall_);
     rechargeCall_ = {};
 
-    if (AccountManager::GetEnergySecondsToRecharge() <= 0) {
-        AccountManager::UpdateEnergy(std::nullopt);
+    if (AccountManager::RefillEnergyIfDue()) {
         if (EnergyUIController* ui = energyUI.get()) ui->UpdateUserEnergy();
     }
     const std::int64_t s = static_cast<std::int64_t>(AccountManager::GetEnergySecondsToRecharge()) + 1;

@@ -95,12 +95,17 @@ public:
 
 protected:
     void OnCreate() override;
+    void OnApplicationPause(bool paused) override;
+    void OnApplicationFocus(bool focused) override;
 
 private:
+    // After a resume or a regained focus: refills what is due and refreshes the display.
+    void CheckEnergyOnReturn();
     // What an award's registration answer needs; the controller itself may have gone by then.
     struct Award {
         int points = 0;
         bool isSurvey = false;
+        std::string email;  // of the account that earned it
         CompletedCallback onCompleted;
     };
     static void OnRegisterAnswer(Ref<UserController> self, const Award& award, const UserResponse& resp);

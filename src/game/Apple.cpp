@@ -1,5 +1,6 @@
 #include "game/Apple.hpp"
 
+#include "platform/types/Math.hpp"
 #include "game/GameManager.hpp"
 #include "game/SoundManager.hpp"
 #include "platform/App.hpp"
@@ -18,7 +19,7 @@ void Apple::OnTriggerEnter(Collider& other) {
     if (cut_ || other.object().tag != "Knife") return;
     cut_ = true;
     if (SoundManager* sm = SoundManager::instance) sm->PlaySingle(appleHitSfx, 1);
-    GameManager::Apple(GameManager::Apple() + 1);
+    GameManager::Apple(SaturatingAdd(GameManager::Apple(), 1));
     transform().SetParent(nullptr);
     if (auto* collider = object().GetComponent<CircleCollider>()) collider->SetEnabled(false);
     if (Sprite) Sprite->SetEnabled(false);

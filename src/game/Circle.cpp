@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/types/Math.hpp"
 #include "game/GameManager.hpp"
 #include "game/GamePlayManager.hpp"
 #include "game/Knife.hpp"
@@ -49,19 +50,19 @@ void Circle::Start() {
 void Circle::ApplyRotation() {
     if (RandomRotation.empty()) return;
     currentRoationIndex = (currentRoationIndex + 1) % static_cast<int>(RandomRotation.size());
-    const RotationVariation& step = RandomRotation[static_cast<std::size_t>(currentRoationIndex)];
+    const int index = currentRoationIndex;
     const float from = Normalized(transform().localAngle);
-    const float z = step.z;
-    const EasingCurve curve = step.curve;
     transform().localAngle = from;
     stepProgress_ = 0;
     rotating_ = true;
     // The angle follows the step's curve over normalised time; the progress is kept so that the
-    // program can be looked ahead.
-    Tween::Value(&object(), 0, 1, step.time,
-                 [this, from, z, curve](float t) {
+    // program can be looked ahead. The setter holds the step's index, not a copy of its curve, so
+    // that starting a step allocates nothing.
+    Tween::Value(&object(), 0, 1, RandomRotation[static_cast<std::size_t>(index)].time,
+                 [this, from, index](float t) {
                      stepProgress_ = t;
-                     transform().localAngle = from + z * curve.Evaluate(t);
+                     const RotationVariation& step = RandomRotation[static_cast<std::size_t>(index)];
+                     transform().localAngle = from + step.z * step.curve.Evaluate(t);
                  })
         .OnComplete([this] { ApplyRotation(); });
 }
@@ -146,7 +147,7 @@ void Circle::OnKnifeHit(Knife* k) {
         StartTask(RelaseAllKnife());
         Play(LasthitSfx);
     }
-    GameManager::score(GameManager::score() + 1);
+    GameManager::score(SaturatingAdd(GameManager::score(), 1));
     OnKnifeStuck.Invoke(*this, *k);
 }
 

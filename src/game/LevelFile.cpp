@@ -9,10 +9,22 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/types/Files.hpp"
+
 namespace skewer {
 namespace {
 
 using JsonValue = nlohmann::json;
+
+// The ranges the game uses the numbers in.
+constexpr double MIN_STEP_SECONDS = 0.05;
+constexpr double MAX_STEP_SECONDS = 600;
+constexpr double MAX_STEP_DEGREES = 3600;        // ten turns in one step
+constexpr double MAX_DEGREES_PER_SECOND = 3600;  // ten turns a second
+constexpr double MAX_CURVE_VALUE = 10;
+constexpr std::size_t MAX_CURVE_SAMPLES = 1024;
+constexpr std::size_t MAX_ANGLES = 64;           // apples or knives on one rim
+constexpr std::size_t MAX_LIST = 1000;           // steps or layouts of one wheel
 
 // Walks the document and keeps the first fault; every check returns false once one is found.
 class Checker {
@@ -35,23 +47,37 @@ public:
         return true;
     }
 
-    bool Number(const JsonValue& v, const std::string& where, float& out) {
+    // A number within [lo, hi]: the range the game uses it in, so that no value reaches the
+    // physics as a float it cannot hold.
+    bool Number(const JsonValue& v, const std::string& where, float& out, double lo, double hi) {
         if (!v.is_number()) return Fail(where, "must be a number");
         const double d = v.get<double>();
         if (!std::isfinite(d)) return Fail(where, "must be a finite number");
+        if (d < lo || d > hi)
+            return Fail(where, "must be from " + Bound(lo) + " to " + Bound(hi) + ", is " + Text(v));
         out = static_cast<float>(d);
         return true;
     }
 
-    bool Numbers(const JsonValue& v, const std::string& where, std::vector<float>& out) {
+    bool Numbers(const JsonValue& v, const std::string& where, std::vector<float>& out, double lo, double hi,
+                 std::size_t most) {
         if (!v.is_array()) return Fail(where, "must be a list of numbers");
+        if (v.size() > most)
+            return Fail(where, "holds " + std::to_string(v.size()) + " entries, at most " + std::to_string(most) +
+                                   " are allowed");
         out.clear();
         for (std::size_t i = 0; i < v.size(); ++i) {
             float f = 0;
-            if (!Number(v[i], where + "[" + std::to_string(i) + "]", f)) return false;
+            if (!Number(v[i], where + "[" + std::to_string(i) + "]", f, lo, hi)) return false;
             out.push_back(f);
         }
         return true;
+    }
+
+    bool List(const JsonValue& v, const std::string& where, std::size_t most) {
+        if (v.size() <= most) return true;
+        return Fail(where, "holds " + std::to_string(v.size()) + " entries, at most " + std::to_string(most) +
+                               " are allowed");
     }
 
     bool Curve(const JsonValue& v, const std::string& where, EasingCurve& out) {
@@ -66,7 +92,7 @@ public:
         }
         std::vector<float> samples;
         if (!v.is_array()) return Fail(where, "must be a curve name or a list of samples");
-        if (!Numbers(v, where, samples)) return false;
+        if (!Numbers(v, where, samples, -MAX_CURVE_VALUE, MAX_CURVE_VALUE, MAX_CURVE_SAMPLES)) return false;
         if (samples.size() < 2) return Fail(where, "a sampled curve needs at least 2 samples");
         out = EasingCurve(std::move(samples));
         return true;
@@ -76,10 +102,14 @@ public:
         if (!v.is_object()) return Fail(where, "must be an object");
         if (!KnownKeys(v, where, {"time", "z", "curve"})) return false;
         if (!v.contains("time")) return Fail(where, "has no \"time\"");
-        if (!Number(v["time"], where + ".time", out.time)) return false;
-        if (!(out.time > 0)) return Fail(where + ".time", "must be above 0 seconds, is " + Text(v["time"]));
+        if (v["time"].is_number() && !(v["time"].get<double>() > 0))
+            return Fail(where + ".time", "must be above 0 seconds, is " + Text(v["time"]));
+        if (!Number(v["time"], where + ".time", out.time, MIN_STEP_SECONDS, MAX_STEP_SECONDS)) return false;
         if (!v.contains("z")) return Fail(where, "has no \"z\"");
-        if (!Number(v["z"], where + ".z", out.z)) return false;
+        if (!Number(v["z"], where + ".z", out.z, -MAX_STEP_DEGREES, MAX_STEP_DEGREES)) return false;
+        if (std::fabs(out.z) / out.time > MAX_DEGREES_PER_SECOND)
+            return Fail(where, "turns " + Bound(std::fabs(out.z) / out.time) + " degrees a second, at most " +
+                                   Bound(MAX_DEGREES_PER_SECOND) + " are allowed");
         if (v.contains("curve") && !Curve(v["curve"], where + ".curve", out.curve)) return false;
         return true;
     }
@@ -87,10 +117,15 @@ public:
     bool Layout(const JsonValue& v, const std::string& where, LevelVariation& out) {
         if (!v.is_object()) return Fail(where, "must be an object");
         if (!KnownKeys(v, where, {"applePosibility", "AppleAngles", "KnifeAngles"})) return false;
-        if (v.contains("applePosibility") && !Number(v["applePosibility"], where + ".applePosibility", out.applePosibility))
+        if (v.contains("applePosibility") &&
+            !Number(v["applePosibility"], where + ".applePosibility", out.applePosibility, 0, 1))
             return false;
-        if (v.contains("AppleAngles") && !Numbers(v["AppleAngles"], where + ".AppleAngles", out.AppleAngles)) return false;
-        if (v.contains("KnifeAngles") && !Numbers(v["KnifeAngles"], where + ".KnifeAngles", out.KnifeAngles)) return false;
+        if (v.contains("AppleAngles") &&
+            !Numbers(v["AppleAngles"], where + ".AppleAngles", out.AppleAngles, -360, 360, MAX_ANGLES))
+            return false;
+        if (v.contains("KnifeAngles") &&
+            !Numbers(v["KnifeAngles"], where + ".KnifeAngles", out.KnifeAngles, -360, 360, MAX_ANGLES))
+            return false;
         return true;
     }
 
@@ -110,6 +145,7 @@ public:
         if (v.contains("RandomRotation")) {
             const JsonValue& steps = v["RandomRotation"];
             if (!steps.is_array()) return Fail(where + ".RandomRotation", "must be a list of rotation steps");
+            if (!List(steps, where + ".RandomRotation", MAX_LIST)) return false;
             for (std::size_t i = 0; i < steps.size(); ++i) {
                 RotationVariation step;
                 if (!Step(steps[i], where + ".RandomRotation[" + std::to_string(i) + "]", step)) return false;
@@ -120,6 +156,7 @@ public:
         const JsonValue& layouts = v["RandomLevels"];
         if (!layouts.is_array()) return Fail(where + ".RandomLevels", "must be a list of layouts");
         if (layouts.empty()) return Fail(where + ".RandomLevels", "is empty (a wheel needs at least one layout)");
+        if (!List(layouts, where + ".RandomLevels", MAX_LIST)) return false;
         for (std::size_t i = 0; i < layouts.size(); ++i) {
             LevelVariation layout;
             if (!Layout(layouts[i], where + ".RandomLevels[" + std::to_string(i) + "]", layout)) return false;
@@ -133,6 +170,7 @@ public:
     }
 
     static std::string Text(const JsonValue& v) { return v.dump(); }
+    static std::string Bound(double d) { return JsonValue(d).dump(); }
 };
 
 } // namespace
@@ -197,26 +235,18 @@ LevelFile::Result LevelFile::Parse(std::string_view text, const std::string& sou
 }
 
 LevelFile::Result LevelFile::Load(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
+    Files::ReadResult read = Files::ReadBounded(path, MAX_FILE_BYTES);
+    if (read.missing()) {
         Result r;
-        r.error = path + ": is a folder, not the level data file";
+        r.error = path + ": the level data cannot be opened (" + std::strerror(ENOENT) + ")";
         return r;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (!read.ok()) {
         Result r;
-        r.error = path + ": the level data cannot be opened (" + std::strerror(errno) + ")";
+        r.error = read.error;
         return r;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        Result r;
-        r.error = path + ": the level data cannot be read";
-        return r;
-    }
-    return Parse(text.str(), path);
+    return Parse(read.content, path);
 }
 
 } // namespace skewer

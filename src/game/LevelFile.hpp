@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,12 +39,18 @@ struct LevelSet {
 //                                                          at least one layout
 //            "look": "cheese" }                           bosses only, optional
 //
+// Numbers are checked against the ranges the game uses them in: a step lasts 0.05 to 600 seconds
+// and turns at most 3600 degrees, and at most 3600 degrees a second; rim angles lie within
+// -360..360, an apple chance within 0..1, curve samples within -10..10; a layout holds at most 64
+// apple and 64 knife angles. The file is read only when it is a regular file of at most 4 MiB.
+//
 // Keys starting with "_" are notes and are skipped; any other unknown key is a fault, so that a
 // mistyped key is not silently ignored. The first fault found is reported, naming the file and
 // where in it.
 class LevelFile {
 public:
     static constexpr int MIN_NORMAL_WHEELS = 49;
+    static constexpr std::size_t MAX_FILE_BYTES = 4 * 1024 * 1024;
 
     struct Result {
         bool ok = false;

@@ -1,6 +1,13 @@
 #include "platform/Device.hpp"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 
 #include "platform/App.hpp"
@@ -26,10 +33,16 @@ std::string DataFolderPath() {
     } else {
         dir = fs::temp_directory_path() / "skewer-dash";
     }
-    std::error_code ec;
-    fs::create_directories(dir, ec);
+    // Made for the user alone: the folder holds the player's encrypted account.
+    fs::path part;
+    for (const auto& piece : dir) {
+        part /= piece;
+        if (!piece.empty() && piece != "/") mkdir(part.c_str(), 0700);
+    }
     return dir.string();
 }
+
+int lockFd = -1;
 } // namespace
 
 void Device::SetClipboard(const std::string& text) {
@@ -68,5 +81,31 @@ int Device::ScreenHeight() {
     return b ? b->ScreenHeight() : 0;
 }
 std::string Device::DataFolder() { return DataFolderPath(); }
+
+bool Device::LockDataFolder(std::string& error) {
+    if (lockFd >= 0) return true;
+    const std::string folder = DataFolderPath();
+    const std::string path = folder + "/lock";
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = "the lock file " + path + " cannot be made: " + std::strerror(errno);
+        return false;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int why = errno;
+        close(fd);
+        error = why == EWOULDBLOCK ? "another copy of the game is running on the data folder " + folder
+                                   : "the lock file " + path + " cannot be locked: " + std::strerror(why);
+        return false;
+    }
+    lockFd = fd;
+    return true;
+}
+
+void Device::UnlockDataFolder() {
+    if (lockFd < 0) return;
+    close(lockFd);
+    lockFd = -1;
+}
 
 } // namespace skewer

@@ -77,7 +77,7 @@ private:
 class HttpClient {
 public:
     // Replies longer than this are cut off, logged, and count as a transport error.
-    static constexpr std::size_t MAX_REPLY_BYTES = 8u * 1024u * 1024u;
+    static constexpr std::size_t MAX_REPLY_BYTES = 1024u * 1024u;
 
     static HttpClient& Instance();
 

@@ -7,7 +7,8 @@
 namespace skewer {
 
 // The engine's key-value preference store: strings, ints and floats by key, each key holding one
-// typed value (reading a key as another type gives the default). Backed by an SQLite file in the
+// typed value (reading a key as another type gives the default, leaves the value as it is, and
+// is logged once per key and run). Backed by an SQLite file in the
 // user's data folder; every write is its own committed transaction, so nothing is lost when the
 // process is killed. Main thread only.
 //
@@ -23,10 +24,12 @@ public:
         explicit operator bool() const { return ok; }
     };
 
-    // Opens (or creates) the store at `path`, creating its folder if needed. A file that cannot
-    // be opened or is damaged is kept aside as "<path>.damaged-<UTC time>", an error line is
-    // logged, and a fresh store is used. A folder that cannot be written gives a failed result,
-    // and the store stays in memory.
+    // Opens (or creates) the store at `path`, creating its folder if needed (mode 0700; the store
+    // is made 0600, and looser modes of both are narrowed, with a log line). A file that opens
+    // but is not a healthy store is kept aside as "<path>.damaged-<UTC time>", an error line is
+    // logged, and a fresh store is used. A store that cannot be opened for another reason
+    // (permissions, read-only, locked, not a regular file) and a folder that cannot be used give
+    // a failed result naming the file; nothing is moved and the store stays in memory.
     static OpenResult Open(const std::string& path);
     // A fresh, empty store in memory (tests).
     static void OpenInMemory();

@@ -505,6 +505,8 @@ private:
     void PointerUp(Vec2 position);
     void Focus(InputField* field);
     void Unfocus(InputField* field, bool endEdit);
+    void AppendImage(const Item& item, const UiImage* image, const Selectable* selectable, float opacity,
+                     DrawList& out) const;
     void AppendText(const Item& item, const Text& text, Color tint, DrawList& out) const;
     void AppendCaret(const Item& item, const InputField& field, DrawList& out) const;
 

@@ -1,6 +1,8 @@
 #include "scenes/GameArt.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <functional>
 #include <map>
 
@@ -104,27 +106,39 @@ SpriteRef Orange() {
     return Art::MakeSprite(std::move(img), "boss_orange");
 }
 
-SpriteRef Shield() {
+// A chocolate-glazed ring doughnut seen from above: dough rim, glaze with a wavy edge, a drizzle
+// of white icing and the hole cut out, so the backdrop shows through it.
+SpriteRef Donut() {
     Image img = Art::NewImage(WHEEL_PIXELS, WHEEL_PIXELS);
     const float r = W / 2 - 2;
-    Art::FillCircle(img, C, r, Color::Hex(0x9E9E9E));
-    Art::FillCircle(img, C, r - 8, Color::Hex(0xC62828));
-    Art::FillCircle(img, C, r - 36, Color::Hex(0xF5F5F5));
-    Art::FillCircle(img, C, r - 62, Color::Hex(0xC62828));
-    Art::FillCircle(img, C, r - 88, Color::Hex(0x1565C0));
-    std::vector<Vec2> star;
-    for (int i = 0; i < 10; ++i) {
-        const float a = -PI / 2 + static_cast<float>(i) * PI / 5;
-        const float rr = i % 2 == 0 ? 50.0f : 20.0f;
-        star.push_back(C + Vec2{std::cos(a), std::sin(a)} * rr);
+    Art::FillCircle(img, C, r, Art::RadialGradient(C, r, Color::Hex(0xE8B070), Color::Hex(0xC07A3A)));
+    std::vector<Vec2> glaze;
+    for (int i = 0; i < 72; ++i) {
+        const float a = static_cast<float>(i) * 2 * PI / 72;
+        const float rr = r - 16 + 7 * std::sin(a * 7) + 4 * std::sin(a * 3 + 1);
+        glaze.push_back(C + Vec2{std::cos(a), std::sin(a)} * rr);
     }
-    Art::FillPolygon(img, star, Color::Hex(0xF5F5F5));
-    for (int i = 0; i < 12; ++i) {  // rivets
-        const float a = static_cast<float>(i) * 2 * PI / 12;
-        Art::FillCircle(img, C + Vec2{std::cos(a), std::sin(a)} * (r - 4), 3, Color::Hex(0x616161));
+    Art::FillPolygon(img, glaze, Art::RadialGradient(C + Vec2{-30, -30}, r * 1.3f, Color::Hex(0x7B4426), Color::Hex(0x3E1F10)));
+    // The drizzle: a zigzag of icing across the glaze.
+    for (int i = 0; i < 9; ++i) {
+        const float x0 = C.x - 110 + static_cast<float>(i) * 27, x1 = x0 + 27;
+        const float y0 = i % 2 == 0 ? C.y - 100 : C.y + 100, y1 = i % 2 == 0 ? C.y + 100 : C.y - 100;
+        const Vec2 d = Vec2{x1 - x0, y1 - y0} * (1.0f / std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0)));
+        const Vec2 n{-d.y * 3.5f, d.x * 3.5f};
+        Image line = Art::NewImage(WHEEL_PIXELS, WHEEL_PIXELS);
+        Art::FillPolygon(line, {Vec2{x0, y0} + n, Vec2{x1, y1} + n, Vec2{x1, y1} - n, Vec2{x0, y0} - n}, Color::Hex(0xFFF6E8));
+        // Only where the glaze is.
+        for (int y = 0; y < WHEEL_PIXELS; ++y)
+            for (int x = 0; x < WHEEL_PIXELS; ++x) {
+                const Color c = Art::GetPixel(line, x, y);
+                const Vec2 p{static_cast<float>(x) + 0.5f - C.x, static_cast<float>(y) + 0.5f - C.y};
+                if (c.a > 0 && std::sqrt(p.x * p.x + p.y * p.y) < r - 26) Art::Blend(img, x, y, Color{c.r, c.g, c.b, 1}, c.a);
+            }
     }
     Lighting(img, C, r);
-    return Art::MakeSprite(std::move(img), "boss_shield");
+    Art::FillCircle(img, C, 40, Color::Hex(0x9A5A28));
+    Art::FillCircle(img, C, 34, Color::Clear());  // the hole
+    return Art::MakeSprite(std::move(img), "boss_donut");
 }
 
 SpriteRef Cookie() {
@@ -151,13 +165,53 @@ SpriteRef WoodWheel() {
     return Cached("wood", [] { return WoodDisc("wood", Color::Hex(0xD9A066), Color::Hex(0x9C6334), Color::Hex(0x6E3F1C), 11); });
 }
 
+// Blue-stained boards across the wheel, held by an iron band: long grain, seams and knots, so it
+// reads as another wood and not as the plain wheel tinted.
 SpriteRef BlueWoodWheel() {
-    return Cached("blue_wood",
-                  [] { return WoodDisc("blue_wood", Color::Hex(0x7FB2E5), Color::Hex(0x3F6EA8), Color::Hex(0x244873), 23); });
+    return Cached("blue_wood", [] {
+        Image img = Art::NewImage(WHEEL_PIXELS, WHEEL_PIXELS);
+        const float r = W / 2 - 2;
+        Art::FillCircle(img, C, r, Color::Hex(0x1F3550));
+        constexpr int BOARDS = 5;
+        const float board = (2 * (r - 12)) / BOARDS;
+        for (int i = 0; i < BOARDS; ++i) {
+            const float y0 = C.y - (r - 12) + board * static_cast<float>(i);
+            const float k = 0.9f + 0.06f * static_cast<float>((i * 3) % BOARDS);
+            const Art::Paint grain = Art::Tinted(
+                Art::PlankGrain(2 + static_cast<float>(i % 2) * 3, Color::Hex(0x8FBCE6), Color::Hex(0x35618F), 7, 40 + static_cast<std::uint32_t>(i)),
+                Color{k, k, k, 1});
+            // Each board is cut by the wheel's circle: paint it inside a disc clipped to its band.
+            Image band = Art::NewImage(WHEEL_PIXELS, WHEEL_PIXELS);
+            Art::FillCircle(band, C, r - 12, grain);
+            for (int y = 0; y < WHEEL_PIXELS; ++y)
+                for (int x = 0; x < WHEEL_PIXELS; ++x) {
+                    const float py = static_cast<float>(y) + 0.5f;
+                    if (py < y0 + 1.5f || py > y0 + board - 1.5f) continue;
+                    const Color c = Art::GetPixel(band, x, y);
+                    if (c.a > 0) Art::Blend(img, x, y, Color{c.r, c.g, c.b, 1}, c.a);
+                }
+        }
+        // Knots.
+        const Vec2 knots[] = {{-52, -70}, {60, -8}, {-18, 66}, {72, 84}};
+        for (int i = 0; i < 4; ++i) {
+            Art::FillEllipse(img, C + knots[i], {13, 8}, Color::Hex(0x2B4C73));
+            Art::FillEllipse(img, C + knots[i], {7, 4}, Color::Hex(0x1C3452));
+        }
+        // The iron band with rivets.
+        Art::FillRing(img, C, r - 13, r, Art::LinearGradient({0, 0}, {0, W}, Color::Hex(0x607D99), Color::Hex(0x2C3E55)));
+        for (int i = 0; i < 16; ++i) {
+            const float a = static_cast<float>(i) * 2 * PI / 16;
+            Art::FillCircle(img, C + Vec2{std::cos(a), std::sin(a)} * (r - 6.5f), 3, Color::Hex(0xC9D6E3));
+        }
+        Art::FillCircle(img, C, 10, Color::Hex(0x5A7894));
+        Art::FillCircle(img, C, 5, Color::Hex(0x2C3E55));
+        Lighting(img, C, r);
+        return Art::MakeSprite(std::move(img), "blue_wood");
+    });
 }
 
 const std::vector<std::string>& BossLooks() {
-    static const std::vector<std::string> looks{"cheese", "tire", "orange", "shield", "cookie"};
+    static const std::vector<std::string> looks{"cheese", "tire", "orange", "donut", "cookie"};
     return looks;
 }
 
@@ -172,7 +226,7 @@ SpriteRef BossWheel(const std::string& look) {
         if (look == "cheese") return Cheese();
         if (look == "tire") return Tire();
         if (look == "orange") return Orange();
-        if (look == "shield") return Shield();
+        if (look == "donut") return Donut();
         if (look == "cookie") return Cookie();
         return WoodDisc("boss_dark_wood", Color::Hex(0x8D6E63), Color::Hex(0x4E342E), Color::Hex(0x3E2723), 31);
     });
@@ -262,11 +316,19 @@ SpriteRef StageIcon() {
 
 SpriteRef BossIcon() {
     return Cached("boss_icon", [] {
-        Image img = Art::NewImage(40, 40);
-        Art::FillCircle(img, {20, 18}, 15, Color::White());
-        Art::FillRoundedRect(img, {12, 26}, {28, 37}, 3, Color::White());
-        Art::FillCircle(img, {14, 18}, 4, Color::Clear());
-        Art::FillCircle(img, {26, 18}, 4, Color::Clear());
+        Image img = Art::NewImage(64, 64);
+        // A horned head with a jaw; the eyes and the teeth gaps are cut out.
+        Art::FillPolygon(img, {{10, 4}, {22, 20}, {12, 26}}, Color::White());
+        Art::FillPolygon(img, {{54, 4}, {42, 20}, {52, 26}}, Color::White());
+        Art::FillCircle(img, {32, 30}, 21, Color::White());
+        Art::FillRoundedRect(img, {19, 40}, {45, 59}, 5, Color::White());
+        Art::FillPolygon(img, {{20, 26}, {30, 31}, {27, 37}, {19, 34}}, Color::Clear());
+        Art::FillPolygon(img, {{44, 26}, {34, 31}, {37, 37}, {45, 34}}, Color::Clear());
+        Art::FillPolygon(img, {{32, 40}, {35, 45}, {29, 45}}, Color::Clear());
+        for (int i = 0; i < 3; ++i) {
+            const float x = 26.5f + static_cast<float>(i) * 5.5f;
+            Art::FillRect(img, {x, 50}, {x + 1.6f, 59}, Color::Clear());
+        }
         return Art::MakeSprite(std::move(img), "boss_icon");
     });
 }
@@ -287,19 +349,160 @@ SpriteRef Glow() {
     });
 }
 
-SpriteRef Panel() {
-    return Cached("panel", [] {
-        Image img = Art::NewImage(64, 64);
-        Art::FillRoundedRect(img, {0, 0}, {64, 64}, 16, Color::White());
-        return Art::MakeSprite(std::move(img), "panel");
+namespace {
+// A raised button: the face over a lip, drawn white and grey so that the button's colour tints
+// both and the lip comes out darker; pressed, the face sinks onto the lip.
+SpriteRef ButtonPicture(const char* name, float sink) {
+    Image img = Art::NewImage(96, 108);
+    Art::FillRoundedRect(img, {0, 12}, {96, 108}, 36, Color{0.58f, 0.58f, 0.58f, 1});
+    Art::FillRoundedRect(img, {0, sink}, {96, 96 + sink}, 36,
+                         Art::LinearGradient({0, sink}, {0, 96 + sink}, Color::White(), Color{0.86f, 0.86f, 0.86f, 1}));
+    Art::FillRoundedRect(img, {10, sink + 6}, {86, sink + 34}, 16, Color{1, 1, 1, 0.35f});  // gloss
+    return Art::MakeSprite(std::move(img), name);
+}
+
+SpriteRef Sliced(SpriteRef sprite, SpriteBorder border) {
+    auto copy = std::make_shared<Sprite>(*sprite);
+    copy->border = border;
+    return copy;
+}
+} // namespace
+
+SpriteRef Button() {
+    return Cached("button", [] { return Sliced(ButtonPicture("button", 0), {40, 40, 40, 52}); });
+}
+
+SpriteRef ButtonPressed() {
+    return Cached("button_pressed", [] { return Sliced(ButtonPicture("button_pressed", 9), {40, 40, 40, 52}); });
+}
+
+SpriteRef Card() {
+    return Cached("card", [] {
+        Image img = Art::NewImage(128, 128);
+        Art::FillRoundedRect(img, {0, 6}, {128, 128}, 46, Color{0, 0, 0, 0.35f});  // drop shadow
+        Art::FillRoundedRect(img, {0, 0}, {128, 122}, 46, Color::Hex(0x161A2E));
+        Art::FillRoundedRect(img, {7, 7}, {121, 115}, 40, Art::LinearGradient({0, 7}, {0, 115}, Color::Hex(0x3C4470), Color::Hex(0x2A3052)));
+        Art::FillRoundedRect(img, {12, 11}, {116, 40}, 26, Color{1, 1, 1, 0.05f});
+        return Sliced(Art::MakeSprite(std::move(img), "card"), {56, 56, 56, 62});
     });
 }
 
-SpriteRef Button() {
-    return Cached("button", [] {
+SpriteRef Pill() {
+    return Cached("pill", [] {
         Image img = Art::NewImage(64, 64);
-        Art::FillRoundedRect(img, {0, 0}, {64, 64}, 26, Color::White());
-        return Art::MakeSprite(std::move(img), "button");
+        Art::FillRoundedRect(img, {0, 0}, {64, 64}, 32, Color::White());
+        return Sliced(Art::MakeSprite(std::move(img), "pill"), {31, 31, 31, 31});
+    });
+}
+
+SpriteRef VideoMark() {
+    return Cached("video_mark", [] {
+        Image img = Art::NewImage(64, 64);
+        Art::FillRoundedRect(img, {2, 10}, {62, 54}, 12, Color::White());
+        Art::FillPolygon(img, {{25, 21}, {43, 32}, {25, 43}}, Color::Clear());
+        return Art::MakeSprite(std::move(img), "video_mark");
+    });
+}
+
+SpriteRef AppleHalf(bool left) {
+    return Cached(left ? "apple_half_left" : "apple_half_right", [left] {
+        Image img = Art::NewImage(56, 56);
+        const Vec2 c{28, 31};
+        Art::FillCircle(img, c, 21, Art::RadialGradient(c + Vec2{-7, -7}, 26, Color::Hex(0xFF6659), Color::Hex(0xB71C1C)));
+        Art::FillEllipse(img, c, {16, 18}, Color::Hex(0xFFF3D6));  // the flesh of the cut
+        Art::FillEllipse(img, c + Vec2{0, 2}, {3, 5}, Color::Hex(0x5D4037));
+        // Keep one half: cut the other away.
+        if (left)
+            Art::FillRect(img, {28, 0}, {56, 56}, Color::Clear());
+        else
+            Art::FillRect(img, {0, 0}, {28, 56}, Color::Clear());
+        return Art::MakeSprite(std::move(img), left ? "apple_half_left" : "apple_half_right");
+    });
+}
+
+SpriteRef WheelFlash() {
+    return Cached("wheel_flash", [] {
+        Image img = Art::NewImage(WHEEL_PIXELS, WHEEL_PIXELS);
+        Art::FillCircle(img, C, W / 2 - 2, Art::RadialGradient(C, W / 2, Color::White(), Color{1, 1, 1, 0.55f}));
+        return Art::MakeSprite(std::move(img), "wheel_flash");
+    });
+}
+
+SpriteRef Trail() {
+    return Cached("trail", [] {
+        Image img = Art::NewImage(24, 160);
+        Art::FillRoundedRect(img, {4, 0}, {20, 160}, 8, Art::LinearGradient({0, 0}, {0, 160}, Color{1, 1, 1, 0.75f}, Color{1, 1, 1, 0}));
+        return Art::MakeSprite(std::move(img), "trail", {0.5f, 1});
+    });
+}
+
+SpriteRef MaterialChip(const std::string& look) {
+    return Cached("chip_" + look, [&]() -> SpriteRef {
+        Image img = Art::NewImage(24, 16);
+        const std::vector<Vec2> chip{{1, 9}, {7, 1}, {22, 4}, {20, 14}, {6, 15}};
+        if (look == "cheese") {
+            Art::FillPolygon(img, {{2, 14}, {12, 1}, {22, 14}}, Art::LinearGradient({0, 0}, {0, 16}, Color::Hex(0xFFE27A), Color::Hex(0xE8A317)));
+        } else if (look == "tire") {
+            Art::FillRoundedRect(img, {3, 3}, {21, 13}, 3, Color::Hex(0x2A2A2D));
+            Art::FillRect(img, {6, 3}, {9, 13}, Color::Hex(0x46464A));
+        } else if (look == "orange") {
+            Art::FillCircle(img, {12, 8}, 7, Art::RadialGradient({10, 6}, 9, Color::Hex(0xFFD180), Color::Hex(0xFF8F00)));
+        } else if (look == "cookie") {
+            Art::FillPolygon(img, chip, Color::Hex(0xD49A55));
+            Art::FillCircle(img, {13, 8}, 3, Color::Hex(0x3E2216));
+        } else if (look == "donut") {
+            Art::FillPolygon(img, chip, Color::Hex(0xE0A062));
+            Art::FillPolygon(img, {{1, 9}, {7, 1}, {22, 4}, {16, 8}}, Color::Hex(0x5A2E16));
+        } else {
+            return WoodChip();
+        }
+        return Art::MakeSprite(std::move(img), "chip_" + look);
+    });
+}
+
+SpriteRef Background() {
+    return Cached("background", [] {
+        // The stage's backdrop: lighter behind the wheel, darkening to the colour of the bars.
+        Image img = Art::NewImage(135, 240);
+        const Vec2 c{67.5f, 92};
+        Art::FillRect(img, {0, 0}, {135, 240}, Art::Paint(Art::Shader([c](Vec2 p) {
+                          const Vec2 d{(p.x - c.x) / 135.0f, (p.y - c.y) / 190.0f};
+                          const float t = std::clamp(std::sqrt(d.x * d.x + d.y * d.y) * 1.55f, 0.0f, 1.0f);
+                          const Color in = Color::Hex(0x3A4578), out = BACKDROP_COLOR;
+                          const float e = t * t * (3 - 2 * t);
+                          return Color{Lerp(in.r, out.r, e), Lerp(in.g, out.g, e), Lerp(in.b, out.b, e), 1};
+                      })));
+        return Art::MakeSprite(std::move(img), "background", {0.5f, 0.5f}, 24);
+    });
+}
+
+SpriteRef BackgroundPattern() {
+    return Cached("background_pattern", [] {
+        // Soft diamonds on a grid of PATTERN_PERIOD pixels, so the layer can drift and wrap.
+        Image img = Art::NewImage(PATTERN_PERIOD * 8, PATTERN_PERIOD * 8);
+        for (int gy = 0; gy < 8; ++gy)
+            for (int gx = 0; gx < 8; ++gx) {
+                const float p = static_cast<float>(PATTERN_PERIOD);
+                const Vec2 c{(static_cast<float>(gx) + (gy % 2 ? 0.5f : 0.0f)) * p, (static_cast<float>(gy) + 0.5f) * p};
+                const float s = p * 0.16f;
+                for (float dx : {0.0f, p * 8})
+                    Art::FillPolygon(img, {c + Vec2{dx, -s}, c + Vec2{dx + s, 0}, c + Vec2{dx, s}, c + Vec2{dx - s, 0}}, Color{1, 1, 1, 0.07f});
+            }
+        return Art::MakeSprite(std::move(img), "background_pattern", {0.5f, 0.5f}, 60);
+    });
+}
+
+SpriteRef Vignette() {
+    return Cached("vignette", [] {
+        Image img = Art::NewImage(135, 240);
+        Art::FillRect(img, {0, 0}, {135, 240}, Art::Paint(Art::Shader([](Vec2 p) {
+                          const Vec2 d{(p.x - 67.5f) / 67.5f, (p.y - 120) / 120.0f};
+                          const float t = std::clamp((std::sqrt(d.x * d.x + d.y * d.y) - 0.55f) / 0.9f, 0.0f, 1.0f);
+                          Color c = BACKDROP_COLOR;
+                          c.a = t * t * 0.9f;
+                          return c;
+                      })));
+        return Art::MakeSprite(std::move(img), "vignette", {0.5f, 0.5f}, 24);
     });
 }
 

@@ -30,8 +30,25 @@ SpriteRef StageIcon();    // a dot, white, tinted
 SpriteRef BossIcon();     // the boss stage's icon, white, tinted
 SpriteRef Ring();         // the countdown ring of the continue offer, white
 SpriteRef Glow();         // soft light behind the knife of the offer
-SpriteRef Panel();        // rounded panel backdrop, white
-SpriteRef Button();       // rounded button, white
+// Sliced pictures of the UI (they carry a border; drawn at any size with their corners kept).
+SpriteRef Button();         // a raised rounded button, white face over a grey lip (tinted)
+SpriteRef ButtonPressed();  // the same, its face sunk onto the lip
+SpriteRef Card();           // a bordered panel in the game's own colours
+SpriteRef Pill();           // a fully rounded bar, white
+
+SpriteRef VideoMark();      // a screen with a play mark, white: the button plays a video
+SpriteRef AppleHalf(bool left);
+SpriteRef WheelFlash();     // a white disc the size of a wheel, for the hit flash
+SpriteRef Trail();          // a streak fading downwards, pivot at its top
+// Pieces of a wheel's own material: wood, or crumbs, rubber, juice, cookie bits for the bosses.
+SpriteRef MaterialChip(const std::string& look);
+
+// The backdrop: a stage-shaped glow, a drifting soft pattern and a vignette darkening to the bars.
+constexpr int PATTERN_PERIOD = 60;  // pixels of the pattern's grid; 1 world unit at its scale
+const Color BACKDROP_COLOR = Color::Hex(0x141829);
+SpriteRef Background();         // 5.625 x 10 world units
+SpriteRef BackgroundPattern();  // 8 x 8 units, repeating every unit
+SpriteRef Vignette();           // 5.625 x 10 world units
 
 } // namespace GameArt
 } // namespace skewer

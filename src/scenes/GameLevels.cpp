@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "platform/types/Log.hpp"
 #include "scenes/GameArt.hpp"
 
 namespace skewer {
@@ -68,6 +69,11 @@ std::vector<std::string> GameLevels::CandidateDirs() {
 }
 
 std::string GameLevels::FindLevelFile() {
+    // A folder that the player names is the only one: another copy would hide the mistake.
+    if (const char* env = std::getenv("SKEWER_ASSETS_DIR"); env && *env) {
+        const fs::path p = fs::path(env) / FILE_NAME;
+        return IsFile(p) ? p.string() : std::string();
+    }
     for (const std::string& dir : CandidateDirs()) {
         const fs::path p = fs::path(dir) / FILE_NAME;
         if (IsFile(p)) return p.string();
@@ -89,6 +95,7 @@ bool GameLevels::LoadFrom(const std::string& path, std::string& error) {
     }
     s.ok = true;
     s.levels = std::make_unique<LevelSet>(std::move(r.levels));
+    Log::Info("the level data is read from " + path);
     return true;
 }
 
@@ -99,6 +106,12 @@ bool GameLevels::Load(std::string& error) {
         return s.ok;
     }
     const std::string path = FindLevelFile();
+    if (const char* env = std::getenv("SKEWER_ASSETS_DIR"); path.empty() && env && *env) {
+        s.attempted = true;
+        s.error = std::string("SKEWER_ASSETS_DIR names the folder ") + env + ", which holds no level data " + FILE_NAME;
+        error = s.error;
+        return false;
+    }
     if (path.empty()) {
         std::string looked;
         for (const std::string& dir : CandidateDirs()) looked += "\n  " + (fs::path(dir) / FILE_NAME).string();

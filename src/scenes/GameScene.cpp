@@ -16,6 +16,8 @@
 #include "platform/Render.hpp"
 #include "platform/Ui.hpp"
 #include "scenes/GameArt.hpp"
+#include "scenes/GameFeel.hpp"
+#include "scenes/GameUi.hpp"
 #include "scenes/HighScoreLabel.hpp"
 
 namespace skewer {
@@ -23,11 +25,10 @@ namespace {
 
 namespace Order = GameSceneOrder;
 
-const Color BACKDROP = Color::Hex(0x1B1F33);
-const Color ACCENT = Color::Hex(0xFFC93C);
-const Color GREEN = Color::Hex(0x3DBE5A);
-const Color DIM = Color::Hex(0x0B0D18, 0.86f);
-const Vec2 REFERENCE{1080, 1920};
+const Color BACKDROP = GameArt::BACKDROP_COLOR;
+using GameUi::ACCENT;
+using GameUi::GREEN;
+using GameUi::REFERENCE;
 
 // ---- effects (particle templates) ----
 
@@ -59,10 +60,14 @@ Template HitSpark() {
     });
 }
 
-// Authored for a wheel ten units across; the wheel scales it to its own size.
-Template WoodSplash() {
-    return Effect("WoodSplash", [](ParticleSystem& p) {
-        p.sprite = GameArt::WoodChip();
+// Authored for a wheel ten units across; the wheel scales it to its own size. Chips of the wheel's
+// own material: a boss's look, or the wood of the stage (blue on the stages that use blue wood).
+Template WoodSplash(std::string look) {
+    return Effect("WoodSplash", [look](ParticleSystem& p) {
+        if (!look.empty())
+            p.sprite = GameArt::MaterialChip(look);
+        else
+            p.sprite = GameManager::Stage() % 10 >= 5 ? GameArt::BlueWoodChip() : GameArt::WoodChip();
         p.burstCount = 10;
         p.lifetime = 0.45f;
         p.startSpeed = {8, 18};
@@ -109,24 +114,6 @@ Template AppleSplat() {
 
 UiRect* Rect(Component* c) { return c ? UiRect::Of(&c->object()) : nullptr; }
 
-Text* Label(UiParent parent, const char* name, std::string text, int size, Color color, Vec2 anchor, Vec2 pos,
-            Vec2 box = {900, 120}, bool bold = true) {
-    Text* t = Ui::CreateText(parent, name, std::move(text), size, color, box);
-    t->bold = bold;
-    Rect(t)->Place(anchor, pos, box);
-    return t;
-}
-
-Button* MakeButton(UiParent parent, const char* name, const char* label, Vec2 pos, Vec2 size, Color color,
-                   std::function<void()> onClick) {
-    Button* b = Ui::CreateButton(parent, name, label, size, color, std::move(onClick));
-    b->object().GetComponent<UiImage>()->sprite = GameArt::Button();
-    if (Object* l = b->object().FindChild("Label"))
-        if (Text* t = l->GetComponent<Text>()) t->bold = true;
-    Rect(b)->SetPosition(pos);
-    return b;
-}
-
 // ---- the persistent services ----
 
 void MakeSoundManager(App& app) {
@@ -158,6 +145,12 @@ Template MakeWheelTemplate(const WheelData& data, bool boss) {
         sprite->sprite = boss ? GameArt::BossWheel(data.look) : GameArt::WoodWheel();
         sprite->sortingOrder = Order::WHEEL;
         o->AddComponent<CircleCollider>()->radius = GameArt::WHEEL_COLLIDER_RADIUS;
+        // The hit flash: a white disc over the wheel, turning with it, shown faded out.
+        Object* flash = app.CreateObject("Flash", o);
+        auto* flashSprite = flash->AddComponent<SpriteRenderer>();
+        flashSprite->sprite = GameArt::WheelFlash();
+        flashSprite->sortingOrder = Order::WHEEL;
+        flash->opacity = 0;
         auto* c = o->AddComponent<Circle>();
         c->totalKnife = data.totalKnife;
         c->RandomRotation = data.RandomRotation;
@@ -166,7 +159,7 @@ Template MakeWheelTemplate(const WheelData& data, bool boss) {
         c->woodSprite = GameArt::WoodWheel();
         c->blueWoodSprite = GameArt::BlueWoodWheel();
         c->hitParticle = HitSpark();
-        c->splashParticle = WoodSplash();
+        c->splashParticle = WoodSplash(boss ? data.look : std::string());
         c->WoodSplatParticle = WoodBurst(false);
         c->BlueWoodSplatParticle = WoodBurst(true);
         c->woodHitSfx = Synth::WoodHit();
@@ -197,6 +190,15 @@ Template MakeKnifeTemplate() {
         handle->SetEnabled(false);
         blade->SetEnabled(false);
         auto* knife = o->AddComponent<Knife>();
+        // The streak behind a flying knife, from its handle's end downwards.
+        Object* trail = app.CreateObject("Trail", o);
+        trail->transform().localPosition = {0, -0.72f};
+        auto* trailSprite = trail->AddComponent<SpriteRenderer>();
+        trailSprite->sprite = GameArt::Trail();
+        trailSprite->sortingOrder = Order::KNIFE;
+        trailSprite->color = Color{1, 1, 1, 0.5f};
+        trail->opacity = 0;
+        o->AddComponent<KnifeTrail>()->trail = trail;
         knife->speed = KnifeBody::SPEED;
         knife->knifeHitsfx = Synth::KnifeHit();
         knife->ThrowKnifeSfx = Synth::KnifeThrow();
@@ -235,29 +237,40 @@ void BuildGameScene(App& app, const LevelSet& levels) {
     auto* cam = camObj->AddComponent<Camera>();
     cam->orthographicSize = 5;
     cam->backgroundColor = BACKDROP;
+    cam->stageAspect = STAGE_ASPECT;
 
-    {  // a soft vertical gradient behind everything
-        Image img = Art::NewImage(8, 64);
-        Art::FillRect(img, {0, 0}, {8, 64}, Art::LinearGradient({0, 0}, {0, 64}, Color::Hex(0x2E3658), Color::Hex(0x141727)));
+    {  // the backdrop: a glow behind the wheel, a slowly drifting pattern, a vignette
         Object* bg = app.CreateObject("Background");
         auto* r = bg->AddComponent<SpriteRenderer>();
-        r->sprite = Art::MakeSprite(std::move(img), "background");
+        r->sprite = GameArt::Background();
         r->sortingOrder = Order::BACKGROUND;
-        bg->transform().localScale = {300, 17};
+        Object* pattern = app.CreateObject("BackgroundPattern");
+        auto* p = pattern->AddComponent<SpriteRenderer>();
+        p->sprite = GameArt::BackgroundPattern();
+        p->sortingOrder = Order::BACKGROUND + 1;
+        pattern->transform().localScale = {PATTERN_SCALE, PATTERN_SCALE};
+        // One period of the pattern in 12 s, over and over: the layer seems to drift for ever.
+        pattern->transform().localPosition = {-PATTERN_SCALE * 0.5f, -PATTERN_SCALE * 0.5f};
+        Tween::LocalMove(pattern, {PATTERN_SCALE * 0.5f, PATTERN_SCALE * 0.5f}, 12).SetLoops(-1, LoopType::Restart);
+        Object* vignette = app.CreateObject("Vignette");
+        auto* v = vignette->AddComponent<SpriteRenderer>();
+        v->sprite = GameArt::Vignette();
+        v->sortingOrder = Order::BACKGROUND + 2;
     }
 
     Object* circleSpawn = app.CreateObject("CircleSpawnPoint");
-    circleSpawn->transform().localPosition = {0, 1.6f};
+    circleSpawn->transform().localPosition = {0, WHEEL_Y};
     Object* knifeSpawn = app.CreateObject("KnifeSpawnPoint");
     knifeSpawn->transform().localPosition = {0, -3.3f};
 
     // ---- play screen ----
     Canvas* play = Ui::CreateCanvas(app, "PlayCanvas", REFERENCE, 0.5f, 0);
-    Text* lblScore = Label(play, "lblScore", "0", 110, Color::White(), {0, 1}, {60, -50}, {500, 140});
+    play->fitStage = true;
+    Text* lblScore = GameUi::Title(play, "lblScore", "0", 104, Color::White(), {0, 1}, {60, -40}, {420, 130});
     lblScore->alignment = TextAlign::Left;
-    Text* lblStage = Label(play, "lblStage", "STAGE 1", 54, Color::White(), {0.5f, 1}, {0, -200}, {900, 80});
-    UiRect* icons = Ui::CreateElement(play, "StageIcons", {420, 70});
-    icons->Place({0.5f, 1}, {0, -300}, {420, 70});
+    Text* lblStage = GameUi::Title(play, "lblStage", "STAGE 1", 50, Color::White(), {0.5f, 1}, {0, -HUD_STAGE_LABEL}, {640, 70});
+    UiRect* icons = Ui::CreateElement(play, "StageIcons", {420, 64});
+    icons->Place({0.5f, 1}, {0, -HUD_STAGE_ICONS}, {420, 64});
     auto* row = icons->object().AddComponent<HorizontalLayout>();
     row->spacing = 26;
     row->childForceExpandHeight = false;
@@ -266,10 +279,19 @@ void BuildGameScene(App& app, const LevelSet& levels) {
     for (int i = 0; i < 5; ++i) {
         const bool boss = i == 4;
         UiImage* icon = Ui::CreateImage(icons, boss ? "BossIcon" : "StageIcon" + std::to_string(i),
-                                        boss ? GameArt::BossIcon() : GameArt::StageIcon(), boss ? Vec2{64, 64} : Vec2{44, 44});
+                                        boss ? GameArt::BossIcon() : GameArt::StageIcon(), boss ? Vec2{64, 64} : Vec2{40, 40});
         icon->raycastTarget = false;
         stageIcons.emplace_back(&icon->object());
     }
+    // The apple counter at the top right: a pill with the count and an apple.
+    UiImage* appleBox = Ui::CreateImage(play, "AppleCounter", GameArt::Pill(), {230, 84}, Color::Hex(0x000000, 0.28f));
+    appleBox->raycastTarget = false;
+    Rect(appleBox)->Place({1, 1}, {-50, -62}, {230, 84});
+    UiImage* appleIcon = Ui::CreateImage(appleBox, "Apple", GameArt::Apple(), {72, 72});
+    appleIcon->raycastTarget = false;
+    Rect(appleIcon)->Place({1, 0.5f}, {-10, 0}, {72, 72});
+    Text* appleCount = GameUi::Title(appleBox, "Count", "0", 56, Color::White(), {0, 0.5f}, {22, 2}, {130, 80});
+    appleCount->alignment = TextAlign::Right;
 
     UiRect* counterRect = Ui::CreateElement(play, "KnifeCounter", {70, 900});
     counterRect->Place({0, 0}, {70, 150}, {70, 900});
@@ -289,72 +311,107 @@ void BuildGameScene(App& app, const LevelSet& levels) {
     counter->activeColor = Color::White();
     counter->deactiveColor = Color::Hex(0x3A3F5C);
 
+    // The red sheet of a failed throw, over the whole window and faded out until then.
+    UiImage* failFlash = Ui::CreateImage(play, "FailFlash", nullptr, {100, 100}, Color::Hex(0xE53935, 0.42f));
+    Rect(failFlash)->Stretch(-4000);
+    failFlash->raycastTarget = false;
+    failFlash->object().opacity = 0;
+
     // ---- panels ----
     Canvas* panels = Ui::CreateCanvas(app, "PanelCanvas", REFERENCE, 0.5f, 10);
+    panels->fitStage = true;
     auto* gpmObj = app.CreateObject("GamePlayManager");
     auto* gpm = gpmObj->AddComponent<GamePlayManager>();
 
-    // Boss intro banner: it shows over play and takes no presses.
-    UiRect* intro = Ui::CreateElement(panels, "bossFightStart", {1080, 300});
-    intro->Place({0.5f, 0.5f}, {0, 260}, {1080, 300});
-    intro->SetAnchors({0, 0.5f}, {1, 0.5f});
-    auto* introBg = intro->object().AddComponent<UiImage>();
-    introBg->color = Color::Hex(0x8E1B1B, 0.88f);
+    auto* feel = gpmObj->AddComponent<GameFeel>();
+    feel->cameraObject = camObj;
+    feel->failFlash = failFlash;
+    feel->flyLayer = UiRect::Of(&play->object());
+    feel->appleCounter = Rect(appleBox);
+    feel->appleCount = appleCount;
+
+    // Boss intro banner: it slides in over play, names the boss and takes no presses.
+    UiRect* intro = Ui::CreateElement(panels, "bossFightStart", {1080, 360});
+    intro->Place({0.5f, 0.5f}, {0, 300}, {1080, 360});
+    UiRect* slide = Ui::CreateElement(intro, "Banner", {1080, 360});
+    slide->Stretch();
+    slide->object().AddComponent<SlideIn>();
+    auto* introBg = Ui::CreateImage(slide, "Ribbon", GameArt::Button(), {1180, 330}, Color::Hex(0xD93A32));
     introBg->raycastTarget = false;
-    Label(intro, "Title", "BOSS FIGHT!", 120, ACCENT, {0.5f, 0.5f}, {0, 20}, {1000, 160});
-    Label(intro, "Sub", "get ready", 44, Color::White(), {0.5f, 0.5f}, {0, -85}, {1000, 60}, false);
+    GameUi::Title(slide, "Title", "BOSS FIGHT!", 120, ACCENT, {0.5f, 0.5f}, {0, 50}, {1000, 150});
+    Text* bossName = GameUi::Title(slide, "BossName", "", 76, Color::White(), {0.5f, 0.5f}, {0, -75}, {1000, 100});
     intro->object().SetActive(false);
 
     // Boss defeated.
-    UiImage* bossEnd = Ui::CreatePanel(panels, "bossFightEnd", DIM);
-    Label(bossEnd, "Title", "BOSS DEFEATED!", 100, ACCENT, {0.5f, 0.5f}, {0, 420}, {1000, 140});
+    UiRect* bossEnd = GameUi::ModalPanel(panels, "bossFightEnd");
+    GameUi::Card(bossEnd, "Card", {0, 60}, {900, 900});
+    GameUi::Title(bossEnd, "Title", "BOSS DEFEATED!", 96, ACCENT, {0.5f, 0.5f}, {0, 400}, {1000, 140});
+    UiImage* trophy = Ui::CreateImage(bossEnd, "BossIcon", GameArt::BossIcon(), {200, 200}, Color::Hex(0xFFFFFF, 0.9f));
+    trophy->raycastTarget = false;
+    Rect(trophy)->SetPosition({0, 190});
     UiRect* bossPointsView = Ui::CreateElement(bossEnd, "bossPointsViewItem", {900, 220});
-    bossPointsView->SetPosition({0, 120});
-    Label(bossPointsView, "Caption", "POINTS EARNED", 44, Color::White(), {0.5f, 0.5f}, {0, 60}, {900, 70}, false);
-    Text* bossPoints = Label(bossPointsView, "bossPointsItem", "0", 110, GREEN, {0.5f, 0.5f}, {0, -40}, {900, 140});
+    bossPointsView->SetPosition({0, -10});
+    GameUi::Body(bossPointsView, "Caption", "POINTS EARNED", 44, Color::Hex(0xD5D8E8), {0.5f, 0.5f}, {0, 60}, {900, 70}, true);
+    Text* bossPoints = GameUi::Title(bossPointsView, "bossPointsItem", "0", 120, GREEN, {0.5f, 0.5f}, {0, -40}, {900, 150});
     bossPointsView->object().SetActive(false);
-    Button* next = MakeButton(bossEnd, "nextButton", "NEXT", {0, -260}, {560, 150}, GREEN, [gpm] { gpm->BossFightEndNextClicked(); });
-    Button* bossOk = MakeButton(bossEnd, "bossOkButton", "OK", {0, -260}, {560, 150}, GREEN, [gpm] { gpm->BossFightOkClicked(); });
+    Button* next = GameUi::MakeButton(bossEnd, "nextButton", "NEXT", {0, -250}, {560, 150}, GREEN, [gpm] { gpm->BossFightEndNextClicked(); });
+    Button* bossOk = GameUi::MakeButton(bossEnd, "bossOkButton", "OK", {0, -250}, {560, 150}, GREEN, [gpm] { gpm->BossFightOkClicked(); });
     bossOk->object().SetActive(false);
     bossEnd->object().SetActive(false);
 
     // The continue offer.
-    UiImage* offer = Ui::CreatePanel(panels, "adsShowView", DIM);
-    Label(offer, "Title", "CONTINUE?", 110, Color::White(), {0.5f, 0.5f}, {0, 640}, {1000, 150});
-    UiImage* ringBack = Ui::CreateImage(offer, "RingBack", GameArt::Ring(), {440, 440}, Color::Hex(0xFFFFFF, 0.15f));
-    Rect(ringBack)->SetPosition({0, 220});
+    UiRect* offer = GameUi::ModalPanel(panels, "adsShowView");
+    GameUi::Card(offer, "Card", {0, 40}, {900, 1300});
+    GameUi::Title(offer, "Title", "CONTINUE?", 110, Color::White(), {0.5f, 0.5f}, {0, 560}, {1000, 150});
+    UiRect* ringGroup = Ui::CreateElement(offer, "Countdown", {440, 440});
+    ringGroup->SetPosition({0, 220});
+    UiImage* ringBack = Ui::CreateImage(ringGroup, "RingBack", GameArt::Ring(), {440, 440}, Color::Hex(0xFFFFFF, 0.15f));
     ringBack->raycastTarget = false;
-    UiImage* ring = Ui::CreateImage(offer, "adTimerImage", GameArt::Ring(), {440, 440}, ACCENT);
-    Rect(ring)->SetPosition({0, 220});
+    UiImage* ring = Ui::CreateImage(ringGroup, "adTimerImage", GameArt::Ring(), {440, 440}, ACCENT);
     ring->fillMode = FillMode::Radial360;
     ring->raycastTarget = false;
-    UiRect* glow = Ui::CreateElement(offer, "knifeGlowItem", {360, 360});
-    glow->SetPosition({0, 220});
+    UiRect* glow = Ui::CreateElement(ringGroup, "knifeGlowItem", {360, 360});
     Ui::CreateImage(glow, "Glow", GameArt::Glow(), {360, 360})->raycastTarget = false;
-    UiImage* glowKnife = Ui::CreateImage(glow, "Knife", GameArt::Knife(), {72, 270});
+    UiImage* glowKnife = Ui::CreateImage(glow, "Knife", GameArt::Knife(), {60, 225}, Color::Hex(0xFFFFFF, 0.35f));
     glowKnife->raycastTarget = false;
-    Label(offer, "ScoreCaption", "SCORE", 44, Color::Hex(0xBBBBBB), {0.5f, 0.5f}, {0, -60}, {900, 60}, false);
-    Text* offerScore = Label(offer, "adSocreLbl", "0", 100, Color::White(), {0.5f, 0.5f}, {0, -150}, {900, 130});
+    Text* seconds = GameUi::Title(ringGroup, "SecondsLeft", "10", 170, Color::White(), {0.5f, 0.5f}, {0, 0}, {360, 200});
+    GameUi::Body(offer, "ScoreCaption", "SCORE", 44, Color::Hex(0xBBBFD6), {0.5f, 0.5f}, {0, -60}, {900, 60}, true);
+    Text* offerScore = GameUi::Title(offer, "adSocreLbl", "0", 100, Color::White(), {0.5f, 0.5f}, {0, -145}, {900, 130});
     UiRect* pointsView = Ui::CreateElement(offer, "pointsViewItem", {900, 200});
     pointsView->SetPosition({0, 220});
-    Label(pointsView, "Caption", "POINTS EARNED", 44, Color::White(), {0.5f, 0.5f}, {0, 60}, {900, 70}, false);
-    Text* offerPoints = Label(pointsView, "pointsItem", "0", 110, GREEN, {0.5f, 0.5f}, {0, -40}, {900, 140});
+    GameUi::Body(pointsView, "Caption", "POINTS EARNED", 44, Color::Hex(0xD5D8E8), {0.5f, 0.5f}, {0, 60}, {900, 70}, true);
+    Text* offerPoints = GameUi::Title(pointsView, "pointsItem", "0", 120, GREEN, {0.5f, 0.5f}, {0, -40}, {900, 150});
     pointsView->object().SetActive(false);
-    Button* cont = MakeButton(offer, "continueButton", "CONTINUE", {0, -380}, {640, 160}, GREEN, [gpm] { gpm->OnShowAds(); });
+    Button* cont = GameUi::MakeButton(offer, "continueButton", "CONTINUE", {0, -340}, {640, 160}, GREEN, [gpm] { gpm->OnShowAds(); });
+    if (Object* l = cont->object().FindChild("Label")) {
+        // The label makes room for the video mark on its left.
+        UiRect::Of(l)->Stretch();
+        UiRect::Of(l)->anchoredPosition = {40, 0};
+        UiImage* mark = Ui::CreateImage(cont, "VideoMark", GameArt::VideoMark(), {70, 70}, Color::Hex(0xFFFFFF));
+        mark->raycastTarget = false;
+        Rect(mark)->Place({0, 0.5f}, {110, 6}, {70, 70});
+    }
     Button* noThanks =
-        MakeButton(offer, "noThanksButton", "NO THANKS", {0, -600}, {480, 110}, Color::Hex(0x4A4F6A), [gpm] { gpm->CancleAdsShow(); });
-    Button* ok = MakeButton(offer, "okButton", "OK", {0, -380}, {640, 160}, GREEN, [gpm] { gpm->AdShowSucessfully(); });
+        GameUi::MakeButton(offer, "noThanksButton", "NO THANKS", {0, -530}, {460, 110}, GameUi::MUTED, [gpm] { gpm->CancleAdsShow(); });
+    Button* ok = GameUi::MakeButton(offer, "okButton", "OK", {0, -340}, {640, 160}, GREEN, [gpm] { gpm->AdShowSucessfully(); });
     ok->object().SetActive(false);
+    auto* countdown = offer->object().AddComponent<CountdownSeconds>();
+    countdown->ring = ring;
+    countdown->ringGroup = &ringGroup->object();
+    countdown->okButton = &ok->object();
+    countdown->label = seconds;
     offer->object().SetActive(false);
 
     // Game over.
-    UiImage* over = Ui::CreatePanel(panels, "gameOverView", DIM);
-    Text* newBest = Label(over, "newBestScore", "NEW BEST!", 80, ACCENT, {0.5f, 0.5f}, {0, 640}, {1000, 110});
-    Text* overScore = Label(over, "gameOverSocreLbl", "0", 200, Color::White(), {0.5f, 0.5f}, {0, 440}, {1000, 240});
-    Text* overStage = Label(over, "gameOverStageLbl", "Stage 1", 60, Color::White(), {0.5f, 0.5f}, {0, 260}, {1000, 90}, false);
-    Text* best = Label(over, "BestLabel", "BEST 0", 48, Color::Hex(0xBBBBBB), {0.5f, 0.5f}, {0, 160}, {1000, 70}, false);
+    UiRect* over = GameUi::ModalPanel(panels, "gameOverView");
+    GameUi::Card(over, "Card", {0, 200}, {900, 760});
+    Text* newBest = GameUi::Title(over, "newBestScore", "NEW BEST!", 80, ACCENT, {0.5f, 0.5f}, {0, 500}, {1000, 110});
+    GameUi::Body(over, "ScoreCaption", "SCORE", 44, Color::Hex(0xBBBFD6), {0.5f, 0.5f}, {0, 400}, {900, 60}, true);
+    Text* overScore = GameUi::Title(over, "gameOverSocreLbl", "0", 200, Color::White(), {0.5f, 0.5f}, {0, 270}, {1000, 230});
+    Text* overStage = GameUi::Title(over, "gameOverStageLbl", "Stage 1", 64, Color::White(), {0.5f, 0.5f}, {0, 110}, {1000, 90});
+    Text* best = GameUi::Body(over, "BestLabel", "BEST 0", 46, Color::Hex(0xBBBFD6), {0.5f, 0.5f}, {0, 20}, {1000, 70}, true);
     best->object().AddComponent<HighScoreLabel>()->label = best;
-    MakeButton(over, "RestartButton", "RESTART", {0, -160}, {640, 170}, GREEN, [gpm] { gpm->RestartGame(); });
+    GameUi::MakeButton(over, "RestartButton", "RESTART", {0, -310}, {640, 170}, GREEN, [gpm] { gpm->RestartGame(); });
     const struct {
         const char* name;
         const char* label;
@@ -365,9 +422,9 @@ void BuildGameScene(App& app, const LevelSet& levels) {
                 {"ShareButton", "SHARE", &GamePlayManager::ShareClick}};
     for (int i = 0; i < 4; ++i) {
         auto action = side[i].action;
-        Button* b = MakeButton(over, side[i].name, side[i].label, {-382.5f + 255.0f * static_cast<float>(i), -420}, {235, 120},
-                               Color::Hex(0x4A90E2), [gpm, action] { (gpm->*action)(); });
-        if (Object* l = b->object().FindChild("Label")) l->GetComponent<Text>()->fontSize = 36;
+        Button* b = GameUi::MakeButton(over, side[i].name, side[i].label, {-382.5f + 255.0f * static_cast<float>(i), -520},
+                                       {235, 120}, GameUi::BLUE, [gpm, action] { (gpm->*action)(); });
+        if (Object* l = b->object().FindChild("Label")) l->GetComponent<Text>()->fontSize = 38;
     }
     over->object().SetActive(false);
 
@@ -385,6 +442,7 @@ void BuildGameScene(App& app, const LevelSet& levels) {
     gpm->stageIconActiveColor = ACCENT;
     gpm->stageIconNormalColor = Color::Hex(0xD5D8E8);
     gpm->bossFightStart = &intro->object();
+    gpm->bossIntroName = &bossName->object();
     gpm->bossFightEnd = &bossEnd->object();
     gpm->nextButton = &next->object();
     gpm->bossOkButton = &bossOk->object();
@@ -414,12 +472,12 @@ void BuildHomeScene(App& app) {
     cam->orthographicSize = 5;
     cam->backgroundColor = BACKDROP;
     Canvas* canvas = Ui::CreateCanvas(app, "HomeCanvas", REFERENCE, 0.5f, 0);
-    Label(canvas, "Title", "SKEWER DASH", 112, ACCENT, {0.5f, 0.5f}, {0, 520}, {1060, 180});
+    GameUi::Title(canvas, "Title", "SKEWER DASH", 124, ACCENT, {0.5f, 0.5f}, {0, 520}, {1060, 180});
     UiImage* knife = Ui::CreateImage(canvas, "Knife", GameArt::Knife(), {96, 360});
     Rect(knife)->SetPosition({0, 170});
-    Text* best = Label(canvas, "BestLabel", "BEST 0", 56, Color::White(), {0.5f, 0.5f}, {0, -120}, {1000, 80}, false);
+    Text* best = GameUi::Body(canvas, "BestLabel", "BEST 0", 56, Color::White(), {0.5f, 0.5f}, {0, -120}, {1000, 80}, true);
     best->object().AddComponent<HighScoreLabel>()->label = best;
-    Button* playButton = MakeButton(canvas, "PlayButton", "PLAY", {0, -360}, {600, 180}, GREEN, [&app] {
+    Button* playButton = GameUi::MakeButton(canvas, "PlayButton", "PLAY", {0, -360}, {600, 180}, GREEN, [&app] {
         if (SoundManager* sm = SoundManager::instance) sm->PlaybtnSfx();
         app.LoadScene(1);
     });

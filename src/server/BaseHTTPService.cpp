@@ -29,7 +29,15 @@ Task RunCall(std::weak_ptr<const bool> alive, HttpMethod method, std::string end
              bool shouldDecrypt, BaseHTTPService::ResultHandler resultHandler) {
     HttpRequestOptions options;
     options.method = method;
-    options.url = BrimoGamesConstants::SERVER_URL_BASE() + endpoint;
+    const std::string base = BrimoGamesConstants::SERVER_URL_BASE();
+    if (const std::string refused = BrimoGamesConstants::CheckServerUrl(base); !refused.empty()) {
+        // Never sent: the request would leave the machine unprotected.
+        Log::Error(refused);
+        co_await NextFrame();
+        if (!alive.expired() && resultHandler) resultHandler(BaseHTTPService::NETWORK_ERROR);
+        co_return;
+    }
+    options.url = base + endpoint;
     if (method == HttpMethod::Post) {
         options.body = std::move(body);
         options.header = "Content-Type: application/json";

@@ -48,6 +48,9 @@ public:
 
     // The production or, in development mode, the development server's base URL, ending with "/".
     static std::string SERVER_URL_BASE();
+    // Why `url` cannot be the server's base URL, or empty when it can: only https is accepted,
+    // and plain http only to a loopback address (a server on the same machine).
+    static std::string CheckServerUrl(const std::string& url);
     // Seconds: 10, or 100 in development mode; the settings "request_timeout" and
     // "dev_request_timeout" replace them (tests use short ones).
     static int REQUEST_TIMEOUT();

@@ -251,6 +251,12 @@ void PopupManager::ShowPopup(PopupType type, const std::string& TITLE, const std
     Show(POPUP_TITLE_OBJECT, true);
     if (POPUP_TITLE) POPUP_TITLE->SetText(TITLE);
 
+    // A type of no layout would show no button, and the panel could never be closed.
+    if (type != PopupType::Rating && type != PopupType::Info && type != PopupType::Question) {
+        Log::Error("ShowPopup: no layout for popup type " + std::to_string(static_cast<int>(type)) +
+                   "; it is shown as Info");
+        type = PopupType::Info;
+    }
     switch (type) {
     case PopupType::Rating:
         Show(RATING, true);

@@ -59,8 +59,11 @@ std::string StringCipher::Decrypt(std::string_view cipherText, std::string_view 
     std::optional<Bytes> plain = Crypto::Aes128CbcDecrypt(key, all.subspan(SALT_SIZE, IV_SIZE), body);
     if (!plain) throw StringCipherError(Reason::BadPadding, "the cipher text does not decrypt with this pass phrase");
     const std::string_view text = AsText(*plain);
-    // Bytes that are not UTF-8 would make JSON writing throw later; they become U+FFFD here.
-    return Crypto::IsValidUtf8(text) ? std::string(text) : Crypto::ToValidUtf8(text);
+    // Every plain text is UTF-8: anything else is a wrong pass phrase that happened to give valid
+    // padding, or damage, and would otherwise come back changed.
+    if (!Crypto::IsValidUtf8(text))
+        throw StringCipherError(Reason::NotUtf8, "the decrypted text is not UTF-8: wrong pass phrase or damage");
+    return std::string(text);
 }
 
 } // namespace skewer

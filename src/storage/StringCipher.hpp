@@ -16,6 +16,7 @@ public:
         TooShort,       // fewer than the 32 bytes of salt and IV
         RaggedBody,     // no body, or not whole 16-byte blocks
         BadPadding,     // the last block does not end in PKCS#7 padding: wrong pass phrase or damage
+        NotUtf8,        // decrypted, but not UTF-8 text: wrong pass phrase or damage
         PlatformFailure,
     };
     StringCipherError(Reason reason, const std::string& message) : std::runtime_error(message), reason_(reason) {}

@@ -5,6 +5,9 @@
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "app/Options.hpp"
 
@@ -44,18 +47,23 @@ TEST(OptionsTest, BadInputIsNamedInTheMessage) {
 #ifdef SKEWER_DASH_BINARY
 // Runs the game program with a fresh data and configuration folder; returns its exit code and
 // what it printed.
-int RunGame(const std::string& args, const std::string& dataDir, std::string& output) {
+// `environment` is put before the program ("NAME=value ...").
+int RunGame(const std::string& args, const std::string& dataDir, std::string& output,
+            const std::string& environment = "", const std::string& configDir = "") {
     namespace fs = std::filesystem;
-    const fs::path config = fs::temp_directory_path() / ("skewer-app-test-config-" + std::to_string(::getpid()));
+    const fs::path config = configDir.empty()
+                                ? fs::temp_directory_path() / ("skewer-app-test-config-" + std::to_string(::getpid()))
+                                : fs::path(configDir);
     const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SKEWER_CONFIG_DIR='" + config.string() +
-                                "' SKEWER_DATA_DIR='" + dataDir + "' '" SKEWER_DASH_BINARY "' " + args + " 2>&1";
+                                "' SKEWER_DATA_DIR='" + dataDir + "' " + environment + " '" SKEWER_DASH_BINARY "' " +
+                                args + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return -1;
     char buffer[4096];
     output.clear();
     while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
     const int status = ::pclose(pipe);
-    fs::remove_all(config);
+    if (configDir.empty()) fs::remove_all(config);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -89,6 +97,73 @@ TEST(GameProgramTest, HeadlessAutoplayPrintsOneJsonLineOfTheRun) {
         EXPECT_NE(line.find(key), std::string::npos) << key << " in " << line;
     EXPECT_NE(line.find("\"frames\":1200"), std::string::npos) << line;
     std::filesystem::remove_all(data);
+}
+// How often `part` occurs in `text`.
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST(GameProgramTest, RefusalsAtStartAreNamedOnceAndWriteNothing) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("skewer-app-test-refusals-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "no-levels");
+    fs::create_directories(root / "config" / "pass_phrase");  // a folder where the phrase file belongs
+    std::ofstream(root / "bad-levels.json") << "{\"circleTemplates\": 5";
+    fs::create_directories(root / "bad-assets");
+    fs::copy_file(root / "bad-levels.json", root / "bad-assets" / "levels.json");
+    const struct {
+        const char* name;
+        std::string environment;
+        std::string configDir;
+        std::string expected;
+    } cases[] = {
+        {"assets folder without levels", "SKEWER_ASSETS_DIR='" + (root / "no-levels").string() + "'", "",
+         "SKEWER_ASSETS_DIR names the folder " + (root / "no-levels").string()},
+        {"faulty levels", "SKEWER_ASSETS_DIR='" + (root / "bad-assets").string() + "'", "", "is not valid JSON"},
+        {"remote plain http", "SKEWER_SERVER_URL=http://game.example/", "", "plain http is accepted only"},
+        {"unreadable pass phrase", "", (root / "config").string(), "pass_phrase is a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path data = root / "data";
+        fs::remove_all(data);
+        std::string out;
+        // Without --headless and without a display: the check comes before any window.
+        EXPECT_EQ(RunGame(c.name == std::string("unreadable pass phrase") ? "--headless --max-seconds 1" : "",
+                          data.string(), out, c.environment, c.configDir),
+                  1);
+        EXPECT_EQ(Count(out, c.expected), 1u) << out;
+        EXPECT_EQ(out.find("no display"), std::string::npos) << out;
+        EXPECT_TRUE(!fs::exists(data) || fs::is_empty(data)) << "something was written";
+    }
+    fs::remove_all(root);
+}
+
+TEST(GameProgramTest, ASecondCopyOnTheSameDataFolderIsRefused) {
+    namespace fs = std::filesystem;
+    const fs::path data = fs::temp_directory_path() / ("skewer-app-test-lock-" + std::to_string(::getpid()));
+    fs::remove_all(data);
+    fs::create_directories(data);
+    // The first copy's lock, held here as a running game holds it.
+    const int held = ::open((data / "lock").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    std::string out;
+    EXPECT_EQ(RunGame("--headless --max-seconds 1", data.string(), out), 1);
+    EXPECT_NE(out.find("another copy of the game is running on the data folder " + data.string()), std::string::npos)
+        << out;
+    EXPECT_FALSE(fs::exists(data / "prefs.sqlite"));
+    ::close(held);  // as when the first copy ends or is killed
+    EXPECT_EQ(RunGame("--headless --max-seconds 1", data.string(), out), 0) << out;
+    // What the game made is the player's alone.
+    EXPECT_EQ(fs::status(data).permissions() & fs::perms::all, fs::perms(0700));
+    for (const auto& entry : fs::directory_iterator(data))
+        EXPECT_EQ(fs::status(entry).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none)
+            << entry.path();
+    fs::remove_all(data);
 }
 #endif
 

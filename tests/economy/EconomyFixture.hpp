@@ -51,7 +51,9 @@ protected:
     }
 
     App& MakeApp() {
-        app = std::make_unique<App>(std::make_unique<HeadlessBackend>());
+        auto backend = std::make_unique<HeadlessBackend>();
+        headless = backend.get();
+        app = std::make_unique<App>(std::move(backend));
         notifications = std::make_shared<NotificationsSim>(dir.File("notifications.json"));
         Notifications::SetService(notifications);
         return *app;
@@ -61,6 +63,7 @@ protected:
 
     TempDir dir;
     std::unique_ptr<App> app;
+    HeadlessBackend* headless = nullptr;  // owned by the app
     std::shared_ptr<NotificationsSim> notifications;
 };
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/LogCapture.hpp"
 #include "economy/AccountManager.hpp"
 #include "economy/EconomyFixture.hpp"
 #include "economy/EnergyUIController.hpp"
@@ -111,7 +112,8 @@ TEST_F(EnergyTest, FiveUnitsRefillToTwentyOneSecondAfterTheRechargeTime) {
     EXPECT_EQ(note->period, TimeSpan::Zero());
 
     app->Advance(3.9);
-    EXPECT_EQ(AccountManager::GetEnergy(), 5);
+    EXPECT_EQ(label->text, "");  // nothing read the energy yet
+    EXPECT_EQ(AccountManager::fetchLocalGameUserData().EnergyCount, 5);
     app->Advance(0.2);
     EXPECT_EQ(AccountManager::GetEnergy(), 20);
     EXPECT_EQ(label->text, "20/20");
@@ -162,8 +164,9 @@ TEST_F(EnergyTest, TheDisplayCountsDownFromTheSecondsLeftPlusFourThenShowsTheEne
     }
     std::vector<std::string> expected;
     for (int s = 14; s >= 1; --s) expected.push_back("00:00:" + std::string(s < 10 ? "0" : "") + std::to_string(s));
-    expected.push_back("0/20");
-    expected.push_back("0/20");
+    // The countdown's end reads the energy, which the passed recharge time has refilled.
+    expected.push_back("20/20");
+    expected.push_back("20/20");
     EXPECT_EQ(shown, expected);
 
     // Hours and minutes of a longer wait.
@@ -182,6 +185,91 @@ TEST_F(EnergyTest, TheRefillReplacesTheCountdownWithTheEnergy) {
     EXPECT_EQ(label->text, "20/20");
     app->Advance(5);
     EXPECT_EQ(label->text, "20/20");
+}
+
+TEST_F(EnergyTest, TheCountdownShowsTheWholeWait) {
+    const struct {
+        long long seconds;
+        const char* text;
+    } cases[] = {
+        {0, "00:00:00"}, {59, "00:00:59"}, {3600, "01:00:00"}, {6 * 3600 + 4, "06:00:04"},
+        {78 * 3600 + 4, "78:00:04"}, {1000 * 3600 + 61, "1000:01:01"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(EnergyUIController::CountdownText(c.seconds), c.text) << c.seconds;
+}
+
+// After a suspend or a clock moved forward by days, the pool is full at the first read, whether
+// or not a game-time timer has fired.
+TEST_F(EnergyTest, AnyReadRefillsThePoolOnceTheRechargeTimeHasPassed) {
+    AccountManager::saveLocalGameUserData(Data(0, START.AddHours(2)));
+    EXPECT_FALSE(AccountManager::HasEnergy());
+    WallClock::Advance(3 * 24 * 3600.0);
+    const DateTime later = WallClock::UtcNow();
+    EXPECT_TRUE(AccountManager::HasEnergy());
+    EXPECT_EQ(AccountManager::GetEnergy(), 20);
+    EXPECT_EQ(AccountManager::GetEnergySecondsToRecharge(), 6 * 3600);
+    EXPECT_EQ(AccountManager::fetchLocalGameUserData().RechargeTimestamp, later.AddHours(6)) << "the refill is stored";
+
+    // A spend after the jump spends from the full pool.
+    AccountManager::saveLocalGameUserData(Data(0, later.AddSeconds(-1)));
+    AccountManager::UseEnergy();
+    EXPECT_EQ(AccountManager::fetchLocalGameUserData().EnergyCount, 19);
+}
+
+TEST_F(EnergyTest, ResumingOrRegainingFocusRefillsWhatFellDueWhileAway) {
+    for (bool byFocus : {false, true}) {
+        SCOPED_TRACE(byFocus ? "focus" : "resume");
+        WallClock::SetUtcNow(START);
+        AccountManager::saveLocalGameUserData(Data(0, START.AddHours(6)));
+        MakeScreen();
+        controller->setRechargeEnergyIfNecessary();
+        ui->UpdateUserEnergy();
+        EXPECT_EQ(label->text, "06:00:04");
+        // Suspended for two days: the game's clock stood still, the wall clock did not.
+        if (byFocus) {
+            headless->Focus(false);
+        } else {
+            headless->Pause(true);
+        }
+        app->AdvanceFrames(1);
+        WallClock::Advance(2 * 24 * 3600.0);
+        if (byFocus) {
+            headless->Focus(true);
+        } else {
+            headless->Pause(false);
+        }
+        app->AdvanceFrames(2);
+        EXPECT_EQ(label->text, "20/20");
+        EXPECT_EQ(AccountManager::fetchLocalGameUserData().EnergyCount, 20);
+        app.reset();
+    }
+}
+
+TEST_F(EnergyTest, ARechargeTimeMoreThanSixHoursAheadIsPulledBackAndLogged) {
+    testing::LogCapture log;
+    AccountManager::saveLocalGameUserData(Data(4, START.AddHours(6)));
+    EXPECT_EQ(AccountManager::GetEnergySecondsToRecharge(), 6 * 3600);
+    EXPECT_TRUE(log.errors.empty());
+    // The clock is set back three days: the refill would otherwise wait three days and six hours.
+    WallClock::Advance(-3 * 24 * 3600.0);
+    EXPECT_EQ(AccountManager::GetEnergySecondsToRecharge(), 6 * 3600);
+    EXPECT_EQ(AccountManager::GetEnergy(), 4);
+    EXPECT_TRUE(log.HasError("more than 6 hours ahead"));
+    EXPECT_EQ(AccountManager::fetchLocalGameUserData().RechargeTimestamp, WallClock::UtcNow().AddHours(6));
+}
+
+TEST_F(EnergyTest, UnreadableGameDataIsLoggedOncePerRun) {
+    testing::LogCapture log;
+    EncryptedSave::secureSave(AccountManager::LOCAL_GAME_DATA_KEY, 5);  // decrypts, but is no record
+    MakeScreen();
+    for (int i = 0; i < 5; ++i) {
+        ui->UpdateUserEnergy();
+        controller->setRechargeEnergyIfNecessary();
+        EXPECT_EQ(AccountManager::GetEnergy(), 20);
+    }
+    std::size_t lines = 0;
+    for (const std::string& line : log.errors) lines += line.find("game data") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(lines, 1u);
 }
 
 } // namespace

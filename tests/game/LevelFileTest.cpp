@@ -5,6 +5,8 @@
 #include <fstream>
 #include <functional>
 #include <unistd.h>
+#include <sys/stat.h>
+#include <vector>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -89,6 +91,26 @@ TEST(LevelFileTest, RefusesFaultyDataNamingTheFileAndTheFirstFault) {
          "circleTemplates[5] (stage 6): unknown key \"totalknife\""},
         {"angle not a number", [](json& d) { d["circleTemplates"][0]["RandomLevels"][0]["AppleAngles"] = {"90"}; },
          "RandomLevels[0].AppleAngles[0]: must be a number"},
+        // Finite as a double but not as a float, or far outside what the wheel can do.
+        {"turn beyond a float", [](json& d) { d["circleTemplates"][0]["RandomRotation"] = {{{"time", 1}, {"z", 1e39}}}; },
+         "RandomRotation[0].z: must be from -3600.0 to 3600.0, is 1e+39"},
+        {"time beyond a float", [](json& d) { d["circleTemplates"][0]["RandomRotation"] = {{{"time", 1e39}, {"z", 1}}}; },
+         "RandomRotation[0].time: must be from 0.05 to 600.0"},
+        {"a step too short", [](json& d) { d["circleTemplates"][0]["RandomRotation"] = {{{"time", 1e-30}, {"z", 1}}}; },
+         "RandomRotation[0].time: must be from 0.05"},
+        {"too fast", [](json& d) { d["circleTemplates"][0]["RandomRotation"] = {{{"time", 0.1}, {"z", 3000}}}; },
+         "RandomRotation[0]: turns 30000.0 degrees a second, at most 3600.0"},
+        {"angle beyond a float", [](json& d) { d["circleTemplates"][0]["RandomLevels"][0]["KnifeAngles"] = {1e39}; },
+         "RandomLevels[0].KnifeAngles[0]: must be from -360.0 to 360.0"},
+        {"apple chance above 1", [](json& d) { d["circleTemplates"][0]["RandomLevels"][0]["applePosibility"] = 2; },
+         "applePosibility: must be from 0.0 to 1.0"},
+        {"curve sample beyond a float",
+         [](json& d) { d["circleTemplates"][0]["RandomRotation"] = {{{"time", 1}, {"z", 1}, {"curve", {0, 1e39, 1}}}}; },
+         "curve[1]: must be from -10.0 to 10.0"},
+        {"65 apples", [](json& d) { d["circleTemplates"][0]["RandomLevels"][0]["AppleAngles"] = std::vector<int>(65, 10); },
+         "AppleAngles: holds 65 entries, at most 64"},
+        {"65 knives", [](json& d) { d["circleTemplates"][0]["RandomLevels"][0]["KnifeAngles"] = std::vector<int>(65, 10); },
+         "KnifeAngles: holds 65 entries, at most 64"},
     };
     for (const Case& c : cases) {
         json doc = ValidDoc();
@@ -118,6 +140,19 @@ TEST(LevelFileTest, RefusesMissingUnreadableAndMalformedFiles) {
     r = LevelFile::Load(broken);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find(broken + ": is not valid JSON"), std::string::npos) << r.error;
+
+    // Nothing that is not a regular file of at most 4 MiB is read: no hang on a pipe, no endless
+    // read of a device.
+    const std::string fifo = (dir / "fifo.json").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    r = LevelFile::Load(fifo);
+    EXPECT_NE(r.error.find(fifo + " is a pipe"), std::string::npos) << r.error;
+    r = LevelFile::Load("/dev/zero");
+    EXPECT_NE(r.error.find("/dev/zero is a device"), std::string::npos) << r.error;
+    const std::string big = (dir / "big.json").string();
+    std::ofstream(big) << std::string(4 * 1024 * 1024 + 1, ' ');
+    r = LevelFile::Load(big);
+    EXPECT_NE(r.error.find(big + " is larger than 4194304 bytes"), std::string::npos) << r.error;
 
     const std::string good = (dir / "good.json").string();
     std::ofstream(good) << ValidDoc().dump();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "game/Circle.hpp"
@@ -110,6 +111,18 @@ TEST_F(WheelPartsTest, AKnifeStuckAfterTheRunEndedScoresButDoesNotBurstTheWheel)
     app.Advance(2);
     EXPECT_FALSE(wheel->isReleasing());
     EXPECT_TRUE(wheel->spriteRenderer()->enabled());
+}
+
+TEST_F(WheelPartsTest, TheScoreStopsAtTheTopOfItsRange) {
+    Circle* wheel = MakeWheel({});
+    wheel->totalKnife = 5;
+    app.AdvanceFrames(1);
+    Object* k = app.CreateObject("Knife");
+    k->tag = "Knife";
+    k->AddComponent<Rigidbody>();
+    GameManager::score(std::numeric_limits<int>::max());
+    wheel->OnKnifeHit(k->AddComponent<Knife>());
+    EXPECT_EQ(GameManager::score(), std::numeric_limits<int>::max());
 }
 
 TEST_F(WheelPartsTest, CounterShowsUsedAndRemainingKnives) {

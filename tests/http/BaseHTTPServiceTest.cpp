@@ -215,6 +215,17 @@ TEST_F(BaseHTTPServiceTest, NoServerListeningIsANetworkError) {
     EXPECT_EQ(results.values[0], "NETWORK_ERROR");
 }
 
+TEST_F(BaseHTTPServiceTest, AServerUrlThatIsNotHttpsIsNeverSentTo) {
+    testing::LogCapture log;
+    Config::Set("server_url", "http://game.example/");
+    Results results;
+    service->Post("api/x", std::string("{}"), results.Handler(), true, true);
+    ASSERT_TRUE(WaitFor(results));
+    EXPECT_EQ(results.values, (std::vector<std::optional<std::string>>{"NETWORK_ERROR"}));
+    EXPECT_TRUE(log.HasError("http://game.example/ is refused"));
+    EXPECT_EQ(HttpClient::Instance().Pending(), 0u);
+}
+
 TEST_F(BaseHTTPServiceTest, ACookieSetByOneReplyGoesWithEveryLaterRequest) {
     server.OnGet("/api/auth/login", [](const httplib::Request&, httplib::Response& res) {
         res.set_header("Set-Cookie", "session=s3cr3t; Path=/; HttpOnly; Secure");
@@ -318,7 +329,8 @@ TEST_F(BaseHTTPServiceTest, ARequestWhoseServiceIsHiddenStillCallsBackOnce) {
 
 TEST_F(BaseHTTPServiceTest, RepliesOverTheSizeCapAreNetworkErrors) {
     testing::LogCapture log;
-    constexpr std::size_t CAP = HttpClient::MAX_REPLY_BYTES;
+    constexpr std::size_t CAP = 1024 * 1024;  // no reply can stall a frame for long
+    static_assert(HttpClient::MAX_REPLY_BYTES == CAP);
     server.OnGet("/api/cap", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(std::string(CAP, 'a'), "text/plain");
     });

@@ -1,5 +1,6 @@
 #include "shell/FirebaseController.hpp"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,9 @@ TEST_F(FirebaseControllerTest, TheDeviceKeepsItsTokenAcrossRuns) {
     Start();
     app->Advance(1);
     EXPECT_EQ(FirebaseController::FCMToken, first);
+    // Kept in the encrypted store alone, in no file of its own.
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_TRUE(entry.path().filename().string().starts_with("prefs.db")) << entry.path();
 }
 
 TEST_F(FirebaseControllerTest, ReceivedMessagesAreLogged) {

@@ -11,6 +11,7 @@
 #include "platform/types/WallClock.hpp"
 #include "platform/headless/HeadlessBackend.hpp"
 #include "platform/sim/MessagingSim.hpp"
+#include "shell/FirebaseController.hpp"
 #include "platform/sim/NotificationsSim.hpp"
 #include "storage/StringCipher.hpp"
 #include "storage/TestSupport.hpp"
@@ -51,7 +52,7 @@ protected:
         app = std::make_unique<App>(std::move(backend));
         notifications = std::make_shared<NotificationsSim>(dir.File("notifications.json"));
         Notifications::SetService(notifications);
-        messaging = std::make_shared<MessagingSim>(dir.path().string());
+        messaging = std::make_shared<MessagingSim>([] { return FirebaseController::GetFCMToken(); });
         Messaging::SetService(messaging);
     }
 

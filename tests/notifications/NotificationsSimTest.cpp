@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sys/stat.h>
+
 #include "common/LogCapture.hpp"
 #include "notifications/NotificationsFixture.hpp"
 #include "platform/Device.hpp"
@@ -86,6 +89,34 @@ TEST_F(NotificationsSimTest, ADamagedScheduleFileStartsEmpty) {
         EXPECT_TRUE(sim.notificationsAllowed());
         EXPECT_TRUE(log.HasError("damaged"));
     }
+}
+
+// Only a regular file of at most 1 MiB is read: no hang on a pipe, no endless read of a device.
+TEST_F(NotificationsSimTest, AScheduleThatIsNoSmallRegularFileStartsEmptyAndIsNamed) {
+    const std::string fifo = dir.File("fifo.json");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string big = dir.File("big.json");
+    testing::WriteWholeFile(big, "{\"allowed\":true,\"nextId\":1,\"pending\":[]}" + std::string(1024 * 1024, ' '));
+    for (const std::string& file : {fifo, std::string("/dev/zero"), big, dir.path().string()}) {
+        SCOPED_TRACE(file);
+        testing::LogCapture log;
+        NotificationsSim sim(file);
+        EXPECT_TRUE(sim.pending().empty());
+        EXPECT_TRUE(log.HasError(file));
+    }
+}
+
+TEST_F(NotificationsSimTest, TheScheduleIsWrittenUnderAUniqueNameAndIsTheUsersAlone) {
+    notifications->Initialize();
+    notifications->ScheduleOneShot("a", "b", TimeSpan(1, 0, 0));
+    // A file another program left under the old fixed temporary name is not touched.
+    testing::WriteWholeFile(dir.File("notifications.json.tmp"), "someone else's");
+    notifications->ScheduleOneShot("c", "d", TimeSpan(2, 0, 0));
+    EXPECT_EQ(testing::ReadWholeFile(dir.File("notifications.json.tmp")), "someone else's");
+    EXPECT_EQ(std::filesystem::status(dir.File("notifications.json")).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0600));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << "left behind: " << entry.path();
 }
 
 TEST_F(NotificationsSimTest, InTheWindowADueNotificationShowsAsABannerForAFewSeconds) {

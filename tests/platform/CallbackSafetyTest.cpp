@@ -387,7 +387,7 @@ TEST_P(ExceptionBoundaryTest, AThrowingHandlerIsLoggedAndTheFrameGoesOn) {
     }
     std::shared_ptr<MessagingSim> messaging;
     if (hook == "messaging callback") {
-        messaging = std::make_shared<MessagingSim>(::testing::TempDir());
+        messaging = std::make_shared<MessagingSim>();
         messaging->tokenDelaySeconds = 0.1;
         messaging->TokenReceived += [&](const std::string&) { ++laterHandler; };
         messaging->CheckAndFixDependenciesAsync([](MessagingDependencyStatus) { throw std::runtime_error("boom"); });

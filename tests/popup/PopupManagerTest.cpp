@@ -115,6 +115,21 @@ TEST_F(PopupTest, EachLayoutShowsItsBlocksAndButtons) {
     }
 }
 
+TEST_F(PopupTest, ATypeWithoutALayoutIsLoggedAndShownAsInfoSoItCanBeClosed) {
+    for (int raw : {3, -1, 1000}) {
+        SCOPED_TRACE(raw);
+        testing::LogCapture log;
+        Recorder r;
+        ShowRecorded(static_cast<PopupType>(raw), r);
+        EXPECT_TRUE(log.HasError("popup type " + std::to_string(raw)));
+        EXPECT_EQ(VisibleButtons(), (std::vector<std::string>{"BUTTON_CLOSE", "BUTTON_OK"}));
+        EXPECT_EQ(popup->POPUP_BODY->text, "Body");
+        Tap(popup->BUTTON_CLOSE);
+        EXPECT_FALSE(popup->IsShown());
+        EXPECT_EQ(r.ran, std::vector<std::string>{"CLOSE"});
+    }
+}
+
 TEST_F(PopupTest, RatingSliderStartsAtZeroOnEveryShowAndDoesNotGateTheStore) {
     popup->ShowPopup(PopupType::Rating, "Rate us", "", nullptr, nullptr, nullptr, nullptr, nullptr, IconStyle::HAPPY);
     EXPECT_EQ(popup->RATING_SLIDER->value(), 0);

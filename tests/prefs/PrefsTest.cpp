@@ -1,6 +1,8 @@
 #include "platform/Prefs.hpp"
 
+#include <algorithm>
 #include <csignal>
+#include <sys/stat.h>
 #include <filesystem>
 #include <string>
 
@@ -9,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/AsAnotherUser.hpp"
 #include "common/LogCapture.hpp"
 #include "platform/types/Statics.hpp"
 #include "storage/TestSupport.hpp"
@@ -41,6 +44,7 @@ protected:
 };
 
 TEST_F(PrefsTest, ValuesAreTypedAndAWrongTypeReadsAsTheDefault) {
+    testing::LogCapture log;
     Prefs::OpenInMemory();
     Prefs::SetString("s", "text");
     Prefs::SetInt("i", -42);
@@ -56,6 +60,15 @@ TEST_F(PrefsTest, ValuesAreTypedAndAWrongTypeReadsAsTheDefault) {
     EXPECT_EQ(Prefs::GetInt("f", 3), 3);
     EXPECT_EQ(Prefs::GetString("missing", "none"), "none");
     EXPECT_EQ(Prefs::GetInt("missing", 7), 7);
+    // A wrong type is logged, once per key, and the value is left as it is.
+    EXPECT_TRUE(log.HasError("\"s\" is a text where a whole number is kept"));
+    EXPECT_TRUE(log.HasError("\"i\" is a whole number where a text is kept"));
+    EXPECT_TRUE(log.HasError("\"f\" is a number where a whole number is kept"));
+    const std::size_t logged = log.errors.size();
+    EXPECT_EQ(Prefs::GetInt("s", 9), 9);
+    EXPECT_EQ(log.errors.size(), logged);
+    EXPECT_EQ(Prefs::GetString("s"), "text");
+    EXPECT_EQ(Prefs::GetInt("i"), -42);
 
     // A write replaces value and type.
     Prefs::SetInt("s", 1);
@@ -211,6 +224,90 @@ TEST_F(PrefsTest, AFolderThatCannotBeWrittenFailsClearlyAndTheStoreStaysUsable) 
         EXPECT_FALSE(locked);
         EXPECT_NE(locked.message.find("prefs.db"), std::string::npos) << locked.message;
     }
+}
+
+// Only a file that opens and is not a store is set aside; a store that cannot be opened for any
+// other reason is refused, named, and left exactly as it is.
+TEST_F(PrefsTest, AStoreThatCannotBeOpenedIsRefusedAndNotMovedAside) {
+    enum class Fault { Fifo, NoPermission, ReadOnly, Locked };
+    for (Fault fault : {Fault::Fifo, Fault::NoPermission, Fault::ReadOnly, Fault::Locked}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        TempDir caseDir;
+        fs::permissions(caseDir.path(), fs::perms(0777));  // the other user could move the file
+        const std::string file = caseDir.File("prefs.db");
+        if (fault == Fault::Fifo) {
+            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        } else {
+            ASSERT_TRUE(Prefs::Open(file));
+            Prefs::SetString("account", "kept");
+            Prefs::Close();
+            if (fault == Fault::Locked) {  // a rollback journal, so that a lock keeps readers out
+                sqlite3* db = nullptr;
+                ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+                ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+                sqlite3_close(db);
+            } else {
+                fs::permissions(file, fs::perms(fault == Fault::NoPermission ? 0 : 0444));
+            }
+        }
+        const auto before = [&] {
+            std::vector<std::string> names;
+            for (const auto& entry : fs::directory_iterator(caseDir.path())) names.push_back(entry.path().string());
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        const std::vector<std::string> names = before();
+        const std::string bytes = fault == Fault::Fifo ? "" : ReadWholeFile(file);
+        auto check = [&]() -> std::string {
+            testing::LogCapture log;
+            const Prefs::OpenResult result = Prefs::Open(file);
+            if (result) return "opened";
+            if (result.message.find(file) == std::string::npos) return "not named: " + result.message;
+            if (log.HasError("damaged")) return "reported as damaged";
+            return {};
+        };
+        if (fault == Fault::Locked) {
+            sqlite3* holder = nullptr;
+            ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            EXPECT_EQ(check(), "");
+            sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(holder);
+        } else if (fault == Fault::Fifo) {
+            EXPECT_EQ(check(), "");
+        } else {
+            EXPECT_EQ(testing::AsAnotherUser(check), "");
+        }
+        EXPECT_EQ(before(), names) << "a file was moved or made";
+        if (fault != Fault::Fifo) {
+            fs::permissions(file, fs::perms(0600));
+            EXPECT_TRUE(ReadWholeFile(file) == bytes) << "the store was changed";
+        }
+    }
+}
+
+TEST_F(PrefsTest, TheStoreAndItsFolderAreTheUsersAlone) {
+    const std::string nested = dir.File("data/prefs.db");
+    ASSERT_TRUE(Prefs::Open(nested));
+    Prefs::SetInt("x", 1);
+    EXPECT_EQ(fs::status(dir.File("data")).permissions() & fs::perms::all, fs::perms(0700));
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        SCOPED_TRACE(suffix);
+        ASSERT_TRUE(fs::exists(nested + suffix));
+        EXPECT_EQ(fs::status(nested + suffix).permissions() & fs::perms::all, fs::perms(0600));
+    }
+    Prefs::Close();
+
+    // Looser modes found at start are narrowed, with a log line.
+    fs::permissions(dir.File("data"), fs::perms(0755));
+    fs::permissions(nested, fs::perms(0644));
+    testing::LogCapture log;
+    ASSERT_TRUE(Prefs::Open(nested));
+    EXPECT_EQ(fs::status(dir.File("data")).permissions() & fs::perms::all, fs::perms(0700));
+    EXPECT_EQ(fs::status(nested).permissions() & fs::perms::all, fs::perms(0600));
+    EXPECT_TRUE(log.HasInfo("permissions of " + nested));
+    EXPECT_EQ(Prefs::GetInt("x"), 1);
 }
 
 TEST_F(PrefsTest, MissingFoldersAreCreated) {

@@ -392,6 +392,16 @@ TEST_F(GameplayTest, AnAppleCutIsCountedAndStoredAtOnce) {
     EXPECT_EQ(GameManager::Apple(), 11);
 }
 
+TEST_F(GameplayTest, AnAppleCutAtTheTopOfTheCountKeepsTheCount) {
+    GameManager::Apple(std::numeric_limits<int>::max());
+    LoadGame();
+    UseWheels(Wheel(3, {1, {90}, {}}));
+    ASSERT_TRUE(RunUntil([&] { return KnifeReady(); }));
+    Press();
+    ASSERT_TRUE(RunUntil([&] { return Sounds("apple_cut") == 1; }, 1));
+    EXPECT_EQ(GameManager::Apple(), std::numeric_limits<int>::max());
+}
+
 TEST_F(GameplayTest, TheBurstThrowsKnivesAndApplesOffInFrontOfTheWheel) {
     LoadGame();
     UseWheels(Wheel(1, {1, {200}, {0, 180}}));
@@ -404,6 +414,7 @@ TEST_F(GameplayTest, TheBurstThrowsKnivesAndApplesOffInFrontOfTheWheel) {
     EXPECT_FALSE(wheel->circleCollider()->enabled());
     int knives = 0, apples = 0;
     for (Object* c : wheel->transform().children()) {
+        if (c->tag != "Knife" && c->tag != "Apple") continue;  // the wheel's own flash
         Rigidbody* body = c->GetComponent<Rigidbody>();
         ASSERT_NE(body, nullptr);
         EXPECT_EQ(body->bodyType(), BodyType::Dynamic) << c->name;
@@ -422,7 +433,10 @@ TEST_F(GameplayTest, TheBurstThrowsKnivesAndApplesOffInFrontOfTheWheel) {
     EXPECT_EQ(apples, 1);
     // The pieces fly and fall; 1.5 s later the next stage.
     app.Advance(1.0);
-    for (Object* c : wheel->transform().children()) EXPECT_LT(c->transform().position().y, 1.0f) << c->name;
+    for (Object* c : wheel->transform().children())
+        if (c->tag == "Knife" || c->tag == "Apple") {
+            EXPECT_LT(c->transform().position().y, 1.0f) << c->name;
+        }
     ASSERT_TRUE(RunUntil([&] { return GameManager::Stage() == 2; }, 1));
 }
 
@@ -482,6 +496,46 @@ TEST_F(GameplayTest, TheWheelsLookFollowsTheStageAndBossesKeepTheirs) {
             if (e->name == "WoodSplat" || e->name == "BlueWoodSplat") app.Destroy(e);
         app.Destroy(o);
         app.AdvanceFrames(1);
+    }
+}
+
+// A press and release within one frame on a panel's OK (as a quick click in the window gives)
+// hides the panel and hands out the next knife in that frame: the same press must not throw it.
+TEST_F(BossPanelTest, AQuickPressOnAPanelsOkThrowsNoKnife) {
+    const struct {
+        const char* panel;
+        bool boss;
+    } cases[] = {{"the boss panel", true}, {"the continue offer", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.panel);
+        if (c.boss) {
+            BeatBoss();
+            Tap(gpm().nextButton);
+            ASSERT_TRUE(RunUntil([&] { return Shown(gpm().bossOkButton); }, 3));
+        } else {
+            LoadGame();
+            UseWheels(Wheel(5));
+            app.AdvanceFrames(1);
+            ASSERT_TRUE(Throw());
+            EXPECT_FALSE(Throw());
+            ASSERT_TRUE(RunUntil([&] { return Shown(gpm().adsShowView); }, 1));
+            Tap(gpm().continueButton);
+            ASSERT_TRUE(RunUntil([&] { return Shown(gpm().okButton); }, 3));
+        }
+        const Ref<Object> ok = c.boss ? gpm().bossOkButton : gpm().okButton;
+        const int throws = Sounds("knife_throw");
+        app.AdvanceFrames(1);  // the OK has been drawn
+        Tap(ok);
+        app.AdvanceFrames(1);
+        EXPECT_FALSE(Shown(ok));
+        ASSERT_TRUE(RunUntil([&] { return KnifeReady(); }, 2));
+        app.AdvanceFrames(30);
+        EXPECT_TRUE(KnifeReady());
+        EXPECT_EQ(Sounds("knife_throw"), throws);
+        // The next press in play throws as ever.
+        Turn(45);
+        EXPECT_TRUE(Throw());
+        EXPECT_EQ(Sounds("knife_throw"), throws + 1);
     }
 }
 

@@ -11,6 +11,10 @@
 #include "common/LogCapture.hpp"
 #include "platform/App.hpp"
 #include "platform/headless/HeadlessBackend.hpp"
+#include "game/GameManager.hpp"
+#include "game/GamePlayManager.hpp"
+#include "platform/Prefs.hpp"
+#include "scenes/Autoplay.hpp"
 #include "scenes/GameArt.hpp"
 #include "scenes/GameLevels.hpp"
 #include "scenes/Scenes.hpp"
@@ -42,6 +46,103 @@ float PreplacedKnives(const WheelData& w) {
     float n = 0;
     for (auto& l : w.RandomLevels) n += static_cast<float>(l.KnifeAngles.size());
     return n / static_cast<float>(w.RandomLevels.size());
+}
+
+// How hard a wheel is: its knives, its pre-placed knives (each narrows the free rim) and its
+// fastest turn.
+float Load(const WheelData& w) { return static_cast<float>(w.totalKnife) + 1.2f * PreplacedKnives(w) + TopSpeed(w) / 80; }
+
+// The ways a wheel's motion changes within its program: turning back, stopping dead, and bursts
+// (a step whose fastest moment is at least twice that of the slowest moving step).
+int MotionTraits(const WheelData& w) {
+    float slowest = 1e9f, fastest = 0;
+    bool stops = false;
+    for (auto& s : w.RandomRotation) {
+        if (s.z == 0) {
+            stops = true;
+            continue;
+        }
+        float slope = 0;
+        for (int i = 0; i < 50; ++i) slope = std::max(slope, (s.curve.Evaluate((i + 1) / 50.0f) - s.curve.Evaluate(i / 50.0f)) * 50);
+        const float speed = std::fabs(s.z) / s.time * slope;
+        slowest = std::min(slowest, speed);
+        fastest = std::max(fastest, speed);
+    }
+    return (Reverses(w) ? 1 : 0) + (stops ? 1 : 0) + (fastest >= 2 * slowest ? 1 : 0);
+}
+
+class ShippedLevels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GameLevels::Clear();
+        std::string error;
+        ASSERT_TRUE(GameLevels::Load(error)) << error;
+        levels = GameLevels::Current();
+        ASSERT_GE(levels->circleTemplates.size(), 50u);
+    }
+    const WheelData& Stage(int n) const { return levels->circleTemplates[static_cast<std::size_t>(n - 1)]; }
+    const LevelSet* levels = nullptr;
+};
+
+// Stage by stage up to 50: every normal stage is harder than the one before it, except the stage
+// right after a boss, which is easier than the stage before that boss; and every five-stage cycle
+// ends harder than the last one did.
+TEST_F(ShippedLevels, EveryStageRampsWithABreatherAfterEachBoss) {
+    for (int n = 2; n <= 49; ++n) {
+        if (n % 5 == 0) continue;
+        const int previous = n % 5 == 1 ? n - 2 : n - 1;
+        if (n % 5 == 1)
+            EXPECT_LT(Load(Stage(n)), Load(Stage(previous))) << "stage " << n << " is no breather after the boss";
+        else
+            EXPECT_GT(Load(Stage(n)), Load(Stage(previous))) << "stage " << n << " is not harder than stage " << previous;
+    }
+    for (int n = 9; n <= 49; n += 5) EXPECT_GT(Load(Stage(n)), Load(Stage(n - 5))) << "the cycle ending at stage " << n;
+    // The late stages still climb: faster and fuller than at stage 25.
+    EXPECT_GT(TopSpeed(Stage(49)), TopSpeed(Stage(24)) * 1.5f);
+    EXPECT_GT(Stage(49).totalKnife, Stage(24).totalKnife);
+    EXPECT_GT(PreplacedKnives(Stage(49)), PreplacedKnives(Stage(24)));
+}
+
+// Any boss can be the first, at stage 5: each is harder than stage 4 but no harder than the stages
+// that follow it, no boss is much harder than another, and each gets its character from how it
+// moves (at least two of turning back, stopping dead and bursts), not from speed: none turns
+// faster than stage 9.
+TEST_F(ShippedLevels, EveryBossFitsStageFiveAndMovesInItsOwnWay) {
+    float after = 0;
+    for (int n = 6; n <= 9; ++n) after = std::max(after, Load(Stage(n)));
+    float easiest = 1e9f, hardest = 0;
+    for (const BossData& b : levels->BossTemplates) {
+        const WheelData& w = b.BossTemplate;
+        EXPECT_GT(Load(w), Load(Stage(4))) << b.Bossname;
+        EXPECT_LE(Load(w), after * 1.1f) << b.Bossname;
+        EXPECT_LE(TopSpeed(w), TopSpeed(Stage(9)) * 1.05f) << b.Bossname;
+        EXPECT_GE(MotionTraits(w), 2) << b.Bossname;
+        easiest = std::min(easiest, Load(w));
+        hardest = std::max(hardest, Load(w));
+    }
+    EXPECT_LE(hardest, easiest * 1.15f);
+}
+
+// Each boss, drawn first at stage 5, is cleared by a player who throws only where the rim is free.
+TEST_F(ShippedLevels, EveryBossIsBeatenAtStageFive) {
+    for (std::size_t i = 0; i < levels->BossTemplates.size(); ++i) {
+        SCOPED_TRACE(levels->BossTemplates[i].Bossname);
+        App app(std::make_unique<HeadlessBackend>());
+        Prefs::OpenInMemory();
+        RegisterScenes(app);
+        ASSERT_TRUE(app.LoadSceneNow("GameScene"));
+        GamePlayManager::instance->isDebug = true;
+        GamePlayManager::instance->cLevel = 5;
+        GamePlayManager::instance->upcomingBoss = static_cast<int>(i);
+        EnableAutoplay(app, 11 + i);
+        Autoplay::instance->mistakeChance = 0;
+        app.Frame(1.0 / 60);
+        ASSERT_EQ(GameManager::Stage(), 5);
+        for (int frame = 0; frame < 60 * 40 && GameManager::Stage() == 5 && !GameManager::isGameOver; ++frame) app.Frame(1.0 / 60);
+        EXPECT_EQ(GameManager::Stage(), 6) << "not cleared";
+        EXPECT_FALSE(GameManager::isGameOver);
+        Prefs::Close();
+    }
 }
 
 TEST(LevelDataTest, TheShippedWheelsRampUpAndTheBossesDiffer) {
@@ -90,7 +191,7 @@ TEST(LevelDataTest, FaultyLevelDataStopsTheGameWithTheFileAndTheFault) {
         const char* text;  // nullptr: no file at all
         const char* fault;
     } cases[] = {
-        {nullptr, "levels.json was not found"},
+        {nullptr, "holds no level data"},
         {"{\"circleTemplates\": 5", "is not valid JSON"},
         {"{\"circleTemplates\": [], \"BossTemplates\": []}", "holds 0 wheels, at least 49"},
     };
@@ -98,7 +199,6 @@ TEST(LevelDataTest, FaultyLevelDataStopsTheGameWithTheFileAndTheFault) {
         std::filesystem::remove(dir / "levels.json");
         if (c.text) std::ofstream(dir / "levels.json") << c.text;
         setenv("SKEWER_ASSETS_DIR", dir.c_str(), 1);
-        // Only a missing file falls through to the other places; point them at nothing.
         GameLevels::Clear();
         std::string error;
         if (c.text) {
@@ -111,10 +211,10 @@ TEST(LevelDataTest, FaultyLevelDataStopsTheGameWithTheFileAndTheFault) {
             EXPECT_TRUE(log.HasError(c.fault));
             EXPECT_FALSE(app.LoadSceneNow("GameScene"));
         } else {
-            // Not in the given folder: the search moves on (to the source tree here) and lists
-            // where it looked when nothing is found.
-            EXPECT_TRUE(GameLevels::FindLevelFile().find(dir.string()) == std::string::npos);
-            EXPECT_EQ(GameLevels::CandidateDirs().front(), dir.string());
+            // The named folder is the only one looked in: no other copy hides the mistake.
+            EXPECT_EQ(GameLevels::FindLevelFile(), "");
+            EXPECT_FALSE(GameLevels::Load(error));
+            EXPECT_NE(error.find("SKEWER_ASSETS_DIR names the folder " + dir.string()), std::string::npos) << error;
         }
     }
     unsetenv("SKEWER_ASSETS_DIR");

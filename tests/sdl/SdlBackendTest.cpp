@@ -13,7 +13,9 @@
 #include "platform/App.hpp"
 #include "platform/Art.hpp"
 #include "platform/Render.hpp"
+#include "platform/Input.hpp"
 #include "platform/Time.hpp"
+#include "platform/Ui.hpp"
 #include "platform/sdl/SdlBackend.hpp"
 
 namespace skewer {
@@ -284,6 +286,57 @@ TEST_F(SdlBackendTest, PointerKeysTextAndWindowEventsArriveAsInput) {
     Push(e);
     PollOnce();
     EXPECT_TRUE(lastEvents.quitRequested);
+}
+
+// What game code saw of the frame's input in its Update.
+class PressProbe : public Component {
+public:
+    int presses = 0;
+    int pressesOverUi = 0;
+
+protected:
+    void Update() override {
+        if (!Input::GetPointerDown()) return;
+        ++presses;
+        if (Input::IsPointerOverUi()) ++pressesOverUi;
+    }
+};
+
+TEST_F(SdlBackendTest, AQuickClickTakesTheSamePathAsAnInjectedTap) {
+    auto* probe = app->CreateObject("probe")->AddComponent<PressProbe>();
+    Canvas* canvas = Ui::CreateCanvas(*app, "Canvas", {450, 800}, 0.5f);
+    int clicks = 0;
+    Button* ok = Ui::CreateButton(canvas, "OK", "OK", {200, 100});
+    ok->onClick += [&] {
+        ++clicks;
+        ok->object().SetActive(false);  // as a panel's OK hides its panel
+    };
+    app->Frame(1.0 / 60);
+    const Vec2 at = UiRect::Of(&ok->object())->ScreenCenter();
+
+    // Down and up within one frame, as a quick click gives.
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    // Window coordinates have their origin at the top-left (the window is drawn at one pixel per
+    // point here, as the input test above shows).
+    e.button.x = static_cast<int>(at.x);
+    e.button.y = static_cast<int>(static_cast<float>(sdl->ScreenHeight()) - at.y);
+    Push(e);
+    e.type = SDL_MOUSEBUTTONUP;
+    Push(e);
+    app->Frame(1.0 / 60);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(probe->presses, 1);
+    EXPECT_EQ(probe->pressesOverUi, 1);  // the button's, although it hid itself
+
+    // The same spot with the button gone is a press for the game.
+    Push(e);  // an up without a down is nothing
+    e.type = SDL_MOUSEBUTTONDOWN;
+    Push(e);
+    app->Frame(1.0 / 60);
+    EXPECT_EQ(probe->presses, 2);
+    EXPECT_EQ(probe->pressesOverUi, 1);
 }
 
 TEST_F(SdlBackendTest, DeviceServicesUseTheDesktop) {

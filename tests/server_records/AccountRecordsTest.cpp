@@ -101,6 +101,12 @@ TEST(AccountRecordsTest, MissingPartsReadAsDefaultsNotErrors) {
     EXPECT_FALSE(u->User.has_value());
 }
 
+TEST(AccountRecordsTest, AValueUnderAnUndeclaredKeyIsSkippedWhateverItHolds) {
+    std::optional<UserResponse> u = ParseJson<UserResponse>(R"({"Succeeded":true,"x":1e400})");
+    ASSERT_TRUE(u.has_value());
+    EXPECT_TRUE(u->Succeeded);
+}
+
 TEST(AccountRecordsTest, UnreadableRepliesAreNoValue) {
     for (const char* text : {"", "null", "[]", R"({"Succeeded":"yes"})",
                              R"({"User":{"GamePoints":3000000000}})",

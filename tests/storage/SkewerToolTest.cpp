@@ -1,6 +1,8 @@
 // The support tool, run as a separate program through pipes and files, as a person runs it.
 #include <string>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/Crypto.hpp"
@@ -68,6 +70,27 @@ TEST_F(SkewerToolTest, ThePassPhraseCanComeFromAFile) {
     EXPECT_EQ(r.out, "ok\n");
 }
 
+// Only a regular file of at most 4 KiB is read: no hang on a pipe, no endless read of a device.
+TEST_F(SkewerToolTest, APassFileThatIsNotASmallRegularFileIsRefused) {
+    ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    WriteWholeFile(dir.File("big"), std::string(5000, 'A'));
+    const struct {
+        std::string file;
+        const char* fault;
+    } cases[] = {
+        {dir.File("fifo"), "is a pipe"},
+        {"/dev/zero", "is a device"},
+        {dir.File("big"), "larger than 4096 bytes"},
+        {dir.path().string(), "is a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const ShellResult r = Run("encrypt --pass-file " + c.file, "x", "");
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(Errors().find(c.fault), std::string::npos) << Errors();
+    }
+}
+
 TEST_F(SkewerToolTest, FailuresAreClearAndHaveTheirExitCodes) {
     ShellResult r = Run("decrypt", "not a cipher text");
     EXPECT_EQ(r.exitCode, 1);
@@ -80,6 +103,12 @@ TEST_F(SkewerToolTest, FailuresAreClearAndHaveTheirExitCodes) {
     r = Run("decrypt", Crypto::Base64Encode(damaged));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(Errors().find("pass phrase"), std::string::npos) << Errors();
+
+    // Decrypted bytes that are not UTF-8 are no plain text of ours.
+    r = Run("decrypt", StringCipher::Encrypt("ok \xFF end", PHRASE));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(Errors().find("not UTF-8"), std::string::npos) << Errors();
 
     r = Run("encrypt", "x", "");
     EXPECT_EQ(r.exitCode, 2);

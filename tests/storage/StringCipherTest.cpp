@@ -120,16 +120,19 @@ TEST(StringCipherTest, MalformedCipherTextsRaiseTheirReason) {
     for (const auto& c : cases) EXPECT_EQ(DecryptFailure(c.text), c.reason) << c.text;
 }
 
-TEST(StringCipherTest, DamagedCipherTextRaisesOrDecodesToReplacementCharacters) {
+TEST(StringCipherTest, DamagedCipherTextOrTextThatIsNotUtf8Raises) {
     // One block of padding only: flipping the IV's last bit makes the padding byte 0x11, which
     // PKCS#7 refuses.
     Bytes whole = *Crypto::Base64Decode(StringCipher::Encrypt("", PHRASE));
     whole[31] ^= 0x01;
     EXPECT_EQ(DecryptFailure(Crypto::Base64Encode(whole)), Reason::BadPadding);
 
-    // Bytes that are not UTF-8 come back as U+FFFD, so writing them as JSON cannot fail.
-    const std::string cipher = MakeCipherText("ok \xFF\xC3 end", PHRASE, 1, 2);
-    EXPECT_EQ(StringCipher::Decrypt(cipher, PHRASE), "ok \xEF\xBF\xBD\xEF\xBF\xBD end");
+    // A plain text is always UTF-8: bytes that are not (a wrong pass phrase that happened to give
+    // valid padding, or damage) are a failed decryption, never a changed text.
+    for (const char* bytes : {"ok \xFF\xC3 end", "\xC0\xAF", "\xED\xA0\x80", "cut \xE2\x82"}) {
+        SCOPED_TRACE(bytes);
+        EXPECT_EQ(DecryptFailure(MakeCipherText(bytes, PHRASE, 1, 2)), Reason::NotUtf8);
+    }
 }
 
 // The cipher is a wire format shared with the server: check it against OpenSSL's command line,

@@ -95,6 +95,26 @@ TEST(JsonTest, ReadsKeysWithoutRegardToCaseAndIgnoresUnknownOnes) {
     EXPECT_EQ(s->Tint, Color::Blue);
 }
 
+// Whatever an undeclared key holds, the record reads; declared fields stay strict.
+TEST(JsonTest, AnUnknownKeyIsSkippedWhateverItHolds) {
+    for (const char* json : {
+             R"({"Number":3,"x":1e400})",
+             R"({"x":-1e400,"Number":3})",
+             R"({"x":[1e999,{"y":"1e400 in a string \" 2e400"},-5e308],"Number":3,"z":12e400})",
+             R"({"x":123456789012345678901234567890123456789012345678901234567890e300,"Number":3})",
+         }) {
+        SCOPED_TRACE(json);
+        std::optional<Sample> s = ParseJson<Sample>(json);
+        ASSERT_TRUE(s.has_value());
+        EXPECT_EQ(s->Number, 3);
+    }
+    // A huge number keeps its own text, and a declared field refuses it.
+    EXPECT_EQ(DumpJson(*ParseJsonValue(R"({"a":[1,-2e400,3.5]})")), R"({"a":[1,-2e400,3.5]})");
+    EXPECT_FALSE(ParseJson<Sample>(R"({"Number":1e400})").has_value());
+    EXPECT_FALSE(ParseJson<Sample>(R"({"Money":1e400,"x":1e400})").has_value());
+    EXPECT_FALSE(ParseJsonValue(R"({"x":1e400,})").has_value()) << "still JSON only";
+}
+
 TEST(JsonTest, MissingKeysKeepDefaultsAndNullClearsOptionals) {
     std::optional<Sample> s = ParseJson<Sample>(R"({"Name":null,"Child":null})");
     ASSERT_TRUE(s.has_value());

@@ -191,6 +191,66 @@ TEST_F(UiInputTest, PointerOverUiFollowsTheTopMostHit) {
     EXPECT_TRUE(Input::IsPointerOverUi());
 }
 
+// What game code saw of the frame's input in its Update.
+class InputProbe : public Component {
+public:
+    bool down = false;
+    bool overUi = false;
+
+protected:
+    void Update() override {
+        down = Input::GetPointerDown();
+        overUi = Input::IsPointerOverUi();
+    }
+};
+
+TEST_F(UiInputTest, InjectedInputArrivesInTheNextFrameInItsOrder) {
+    auto* probe = app.CreateObject("probe")->AddComponent<InputProbe>();
+    int clicks = 0;
+    Button* ok = CountingButton(canvas, "OK", clicks);
+    ok->onClick += [ok] { ok->object().SetActive(false); };
+    app.AdvanceFrames(1);
+    const Vec2 onOk = UiRect::Of(&ok->object())->ScreenCenter();
+
+    // A down and an up queued together are one tap within the next frame. The press is the UI's
+    // for the whole frame, although the button hid itself.
+    app.Inject(InputEvent::Down(onOk));
+    app.Inject(InputEvent::Up(onOk));
+    EXPECT_EQ(clicks, 0);
+    app.AdvanceFrames(1);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(probe->down);
+    EXPECT_TRUE(probe->overUi);
+    // The same tap with the button gone reaches the game.
+    app.Inject(InputEvent::Down(onOk));
+    app.Inject(InputEvent::Up(onOk));
+    app.AdvanceFrames(1);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(probe->down);
+    EXPECT_FALSE(probe->overUi);
+
+    // Keys and text in order: typing, Tab to the next field, typing, Enter.
+    InputField* first = Ui::CreateInputField(canvas, "First", "");
+    InputField* second = Ui::CreateInputField(canvas, "Second", "");
+    UiRect::Of(&first->object())->SetPosition({0, 300});
+    UiRect::Of(&second->object())->SetPosition({0, -300});
+    std::vector<std::string> ended;
+    second->onEndEdit += [&](const std::string& text) { ended.push_back(text); };
+    app.AdvanceFrames(1);
+    app.Inject(InputEvent::Down(UiRect::Of(&first->object())->ScreenCenter()));
+    app.Inject(InputEvent::Up(UiRect::Of(&first->object())->ScreenCenter()));
+    app.Inject(InputEvent::Typed("ab"));
+    app.Inject(InputEvent::Press(Key::Tab));
+    app.Inject(InputEvent::Typed("cd"));
+    app.Inject(InputEvent::Press(Key::Backspace));
+    app.Inject(InputEvent::Press(Key::Enter));
+    app.AdvanceFrames(1);
+    EXPECT_EQ(first->text(), "ab");
+    EXPECT_EQ(second->text(), "c");
+    EXPECT_EQ(ended, std::vector<std::string>{"c"});
+    EXPECT_EQ(app.ui().focusedField(), nullptr);
+}
+
 TEST_F(UiInputTest, DragInsideScrollViewScrollsAndClicksNothing) {
     ScrollView* view = Ui::CreateScrollView(canvas, "List", {600, 400});
     view->SetScrollOffset({0, 9999});  // kept until a layout knows how far the content reaches

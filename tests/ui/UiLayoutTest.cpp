@@ -20,6 +20,33 @@ void ExpectRect(const UiRect* r, Vec2 min, Vec2 max) {
     EXPECT_NEAR(r->rect().max.y, max.y, 0.01f);
 }
 
+// A button that counts the layouts it went through.
+class CountedButton : public Button {
+public:
+    int layouts = 0;
+
+protected:
+    void OnLayout() override { ++layouts; }
+};
+
+TEST_F(UiLayoutTest, AFrameLaysOutOnceAndPressesHitThatLayout) {
+    Object* o = &Ui::CreateElement(canvas, "Counted", {300, 120})->object();
+    auto* button = o->AddComponent<CountedButton>();
+    o->AddComponent<UiImage>();
+    int clicks = 0;
+    button->onClick += [&] { ++clicks; };
+    app.AdvanceFrames(1);
+    const Vec2 center = UiRect::Of(o)->ScreenCenter();
+    for (int frame = 0; frame < 3; ++frame) {
+        const int before = button->layouts;
+        if (frame == 1) backend->Tap(center);  // a frame with a press and a click
+        if (frame == 2) backend->PointerMove(center + Vec2{5, 5});
+        app.AdvanceFrames(1);
+        EXPECT_EQ(button->layouts - before, 1) << "frame " << frame;
+    }
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(UiLayoutTest, CanvasScalesByWidthOrHeightMatch) {
     struct Case {
         int width, height;

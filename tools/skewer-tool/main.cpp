@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/types/Config.hpp"
+#include "platform/types/Files.hpp"
 #include "platform/types/Json.hpp"
 #include "platform/Prefs.hpp"
 #include "storage/StringCipher.hpp"
@@ -29,6 +31,7 @@ using skewer::StringCipher;
 
 constexpr int EXIT_BAD_INPUT = 1;
 constexpr int EXIT_USAGE = 2;
+constexpr std::size_t PASS_FILE_MAX_BYTES = skewer::Config::PASS_PHRASE_FILE_MAX_BYTES;
 
 constexpr const char* USAGE =
     "usage:\n"
@@ -98,14 +101,13 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exitCode) {
 std::optional<std::string> LoadPassPhrase(const Options& options) {
     std::string phrase;
     if (options.passFile) {
-        std::ifstream file(*options.passFile, std::ios::binary);
-        if (!file) {
-            std::cerr << "skewer-tool: cannot read the pass phrase file " << *options.passFile << "\n";
+        skewer::Files::ReadResult file = skewer::Files::ReadBounded(*options.passFile, PASS_FILE_MAX_BYTES);
+        if (!file.ok()) {
+            std::cerr << "skewer-tool: cannot read the pass phrase file: "
+                      << (file.missing() ? *options.passFile + " does not exist" : file.error) << "\n";
             return std::nullopt;
         }
-        std::ostringstream content;
-        content << file.rdbuf();
-        phrase = content.str();
+        phrase = std::move(file.content);
         TrimNewline(phrase);
     } else if (const char* env = std::getenv("SKEWER_PASS_PHRASE")) {
         phrase = env;

@@ -384,8 +384,7 @@ Rigidbody* PhysicsWorld::ResolveBody(Collider& c) {
     // A body on the collider's own object is always the nearest one.
     if (c.attached_ && &c.attached_->object() == &c.object()) return c.attached_;
     for (Object* o = &c.object(); o; o = o->transform().parent())
-        for (auto& comp : o->components())
-            if (auto* rb = dynamic_cast<Rigidbody*>(comp.get())) return rb;
+        if (Rigidbody* rb = o->GetComponent<Rigidbody>()) return rb;
     return nullptr;
 }
 

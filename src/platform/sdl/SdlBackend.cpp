@@ -388,15 +388,17 @@ void SdlBackend::DrawSliced(const DrawCommand& cmd, SDL_Texture* texture, const 
     // Three columns and three rows, in picture pixels and in screen pixels.
     const int sx[4] = {0, static_cast<int>(b.left), tw - static_cast<int>(b.right), tw};
     const int sy[4] = {0, static_cast<int>(b.top), th - static_cast<int>(b.bottom), th};
+    // Whole pixels: pieces placed at fractions would leave seams between them.
     const float k = cmd.sliceScale;
-    const float dx[4] = {dst.x, dst.x + b.left * k, dst.x + dst.w - b.right * k, dst.x + dst.w};
-    const float dy[4] = {dst.y, dst.y + b.top * k, dst.y + dst.h - b.bottom * k, dst.y + dst.h};
+    auto px = [](float v) { return static_cast<int>(std::lround(v)); };
+    const int dx[4] = {px(dst.x), px(dst.x + b.left * k), px(dst.x + dst.w - b.right * k), px(dst.x + dst.w)};
+    const int dy[4] = {px(dst.y), px(dst.y + b.top * k), px(dst.y + dst.h - b.bottom * k), px(dst.y + dst.h)};
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col) {
             const SDL_Rect src{sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]};
-            const SDL_FRect to{dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]};
+            const SDL_Rect to{dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]};
             if (src.w <= 0 || src.h <= 0 || to.w <= 0 || to.h <= 0) continue;
-            SDL_RenderCopyF(renderer_, texture, &src, &to);
+            SDL_RenderCopy(renderer_, texture, &src, &to);
         }
 }
 

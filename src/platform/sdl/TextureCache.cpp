@@ -26,7 +26,8 @@ SDL_Texture* TextureCache::Get(const std::shared_ptr<const Image>& image) {
     if (!renderer_ || !image || image->width <= 0 || image->height <= 0) return nullptr;
     auto it = entries_.find(image->id);
     if (it != entries_.end()) {
-        if (SameObject(it->second.image, image) && it->second.texture) return it->second.texture;
+        // A picture that failed stays failed (null) until it is dropped: it is not tried again.
+        if (SameObject(it->second.image, image)) return it->second.texture;
         if (it->second.texture) SDL_DestroyTexture(it->second.texture);
         entries_.erase(it);
     }
@@ -40,12 +41,12 @@ SDL_Texture* TextureCache::Get(const std::shared_ptr<const Image>& image) {
             SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
         }
     }
-    if (!texture && !failureLogged_) {
-        failureLogged_ = true;
+    if (!texture) {
+        ++failures_;
         Log::Error("a picture of " + std::to_string(image->width) + "x" + std::to_string(image->height) +
                    " could not become a texture: " + (SDL_GetError()[0] ? SDL_GetError() : "too large or incomplete"));
     }
-    // A failure is remembered too, so that it is not retried every frame.
+    // A failure is remembered too, so that it is neither retried nor logged again every frame.
     entries_[image->id] = Entry{texture, image};
     return texture;
 }

@@ -20,12 +20,15 @@ public:
     TextureCache& operator=(const TextureCache&) = delete;
 
     void Attach(SDL_Renderer* renderer, int maxWidth, int maxHeight);
-    // Null when the picture is empty, too large for the renderer, or SDL fails (logged once).
+    // Null when the picture is empty, too large for the renderer, or SDL fails. A failure is
+    // logged once and remembered for as long as the picture lives, so it is not retried.
     SDL_Texture* Get(const std::shared_ptr<const Image>& image);
     // Drops the textures of pictures that no longer exist.
     void Sweep();
     void Clear();
     std::size_t size() const { return entries_.size(); }
+    // Pictures that could not become textures, counted when they were tried.
+    std::size_t failures() const { return failures_; }
 
 private:
     struct Entry {
@@ -35,7 +38,7 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     int maxWidth_ = 0;
     int maxHeight_ = 0;
-    bool failureLogged_ = false;
+    std::size_t failures_ = 0;
     std::unordered_map<std::uint64_t, Entry> entries_;
 };
 

@@ -1,19 +1,13 @@
 #include "platform/sim/MessagingSim.hpp"
 
 #include <cctype>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 
 #include "platform/App.hpp"
 #include "platform/GameCode.hpp"
-#include "platform/Device.hpp"
 #include "platform/types/Guid.hpp"
 #include "platform/types/Log.hpp"
 
 namespace skewer {
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -53,43 +47,18 @@ Task MessagingSim::Register(std::weak_ptr<MessagingSim> weak, std::function<void
     }
 }
 
-MessagingSim::MessagingSim(std::string folder) : folder_(std::move(folder)) {}
-
-std::string MessagingSim::TokenFile() const {
-    const fs::path dir = folder_.empty() ? fs::path(Device::DataFolder()) : fs::path(folder_);
-    return (dir / "messaging-token").string();
-}
+MessagingSim::MessagingSim(KeptToken keptToken) : keptToken_(std::move(keptToken)) {}
 
 const std::string& MessagingSim::token() {
     if (!token_.empty()) return token_;
-    std::ifstream in(TokenFile(), std::ios::binary);
-    std::string kept{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    while (!kept.empty() && (kept.back() == '\n' || kept.back() == '\r')) kept.pop_back();
-    if (IsTokenText(kept)) {
-        token_ = kept;
+    const std::optional<std::string> kept = keptToken_ ? keptToken_() : std::nullopt;
+    if (kept && IsTokenText(*kept)) {
+        token_ = *kept;
     } else {
-        if (!kept.empty()) Log::Error("the kept messaging token is damaged; a new one is made");
-        Keep(NewToken());
+        if (kept && !kept->empty()) Log::Error("the kept messaging token is damaged; a new one is made");
+        token_ = NewToken();
     }
     return token_;
-}
-
-void MessagingSim::Keep(const std::string& token) {
-    token_ = token;
-    const fs::path file = TokenFile();
-    std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
-    const fs::path temp = file.string() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << token << '\n';
-        if (!out) {
-            Log::Error("the messaging token cannot be kept in " + file.string());
-            return;
-        }
-    }
-    fs::rename(temp, file, ec);
-    if (ec) Log::Error("the messaging token cannot be kept in " + file.string() + " (" + ec.message() + ")");
 }
 
 void MessagingSim::CheckAndFixDependenciesAsync(std::function<void(MessagingDependencyStatus)> done) {
@@ -109,7 +78,7 @@ void MessagingSim::CheckAndFixDependenciesAsync(std::function<void(MessagingDepe
 void MessagingSim::RotateToken() {
     std::string fresh = NewToken();
     while (fresh == token_) fresh = NewToken();
-    Keep(fresh);
+    token_ = fresh;
     if (registered_) {
         const std::string current = token_;
         TokenReceived.Invoke(current);

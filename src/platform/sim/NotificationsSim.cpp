@@ -1,5 +1,7 @@
 #include "platform/sim/NotificationsSim.hpp"
 
+#include "platform/types/Files.hpp"
+
 #include <algorithm>
 #include <climits>
 #include <filesystem>
@@ -192,11 +194,13 @@ void NotificationsSim::ShowBanner(const std::string& title, const std::string& t
 }
 
 void NotificationsSim::Load() {
-    std::error_code ec;
-    if (!fs::exists(file_, ec)) return;
-    std::ifstream in(file_, std::ios::binary);
-    const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::optional<Json> json = ParseJsonValue(content);
+    Files::ReadResult read = Files::ReadBounded(file_, MAX_FILE_BYTES);
+    if (read.missing()) return;
+    if (!read.ok()) {
+        Log::Error("the kept notification schedule cannot be read: " + read.error + "; it starts empty");
+        return;
+    }
+    std::optional<Json> json = ParseJsonValue(read.content);
     bool ok = json && json->is_object();
     std::vector<Pending> pending;
     std::int64_t nextId = 1;
@@ -258,17 +262,9 @@ void NotificationsSim::Store() const {
     const fs::path file = file_;
     std::error_code ec;
     if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
-    const fs::path temp = file_ + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << DumpJson(root) << '\n';
-        if (!out) {
-            Log::Error("the notification schedule cannot be kept in " + file_);
-            return;
-        }
-    }
-    fs::rename(temp, file, ec);
-    if (ec) Log::Error("the notification schedule cannot be kept in " + file_ + " (" + ec.message() + ")");
+    std::string error;
+    if (!Files::WriteReplacing(file_, DumpJson(root) + "\n", error))
+        Log::Error("the notification schedule cannot be kept: " + error);
 }
 
 } // namespace skewer

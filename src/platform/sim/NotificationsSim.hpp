@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,8 @@ public:
     void DeliverDue();
 
     const std::string& file() const { return file_; }
+    // A kept schedule larger than this is not read.
+    static constexpr std::size_t MAX_FILE_BYTES = 1024 * 1024;
 
 private:
     int Schedule(const std::string& title, const std::string& text, TimeSpan firstDelay, TimeSpan period);

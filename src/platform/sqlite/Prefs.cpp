@@ -1,10 +1,18 @@
 #include "platform/Prefs.hpp"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <system_error>
 
+#include "platform/types/Files.hpp"
 #include "platform/types/Log.hpp"
 #include "platform/types/Statics.hpp"
 #include "platform/types/WallClock.hpp"
@@ -17,6 +25,7 @@ namespace {
 struct PrefsState {
     std::unique_ptr<SqlitePrefs> store;
     std::string path;
+    std::set<std::string, std::less<>> mismatchReported;  // keys read as another type, logged once
 };
 
 PrefsState& State() {
@@ -67,19 +76,77 @@ bool MoveAside(const std::string& path, const std::string& aside, std::string& e
     return true;
 }
 
+const char* TypeName(Prefs::Entry::Type type) {
+    switch (type) {
+    case Prefs::Entry::Type::Int: return "a whole number";
+    case Prefs::Entry::Type::Float: return "a number";
+    case Prefs::Entry::Type::String: break;
+    }
+    return "a text";
+}
+
+// A value kept as another type than the one read is not this key's value: it reads as absent and
+// stays as it is, and the log says so once per key and run.
+void ReportMismatch(std::string_view key, Prefs::Entry::Type stored, Prefs::Entry::Type wanted) {
+    PrefsState& state = State();
+    if (state.mismatchReported.contains(key)) return;
+    state.mismatchReported.emplace(key);
+    Log::Error("the stored value \"" + std::string(key) + "\" is " + TypeName(stored) + " where " + TypeName(wanted) +
+               " is kept; it is read as absent");
+}
+
+// The entry under `key` when it has the type `wanted`.
+std::optional<Prefs::Entry> GetTyped(std::string_view key, Prefs::Entry::Type wanted) {
+    SqlitePrefs* store = Store();
+    if (!store) return std::nullopt;
+    std::optional<Prefs::Entry> entry = store->Get(key);
+    if (!entry) return std::nullopt;
+    if (entry->type != wanted) {
+        ReportMismatch(key, entry->type, wanted);
+        return std::nullopt;
+    }
+    return entry;
+}
+
+// Folders of the player's data are the player's alone.
+bool MakeFolders(const std::filesystem::path& folder, std::string& error) {
+    std::filesystem::path part;
+    for (const auto& piece : folder) {
+        part /= piece;
+        if (piece.empty() || piece == "/") continue;
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            error = std::strerror(errno);
+            return false;
+        }
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+        error = "not a folder";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 Prefs::OpenResult Prefs::Open(const std::string& path) {
     Close();
     if (path.empty()) return {false, "no file was given for the preference store"};
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    std::error_code ec;
     if (!folder.empty()) {
-        std::filesystem::create_directories(folder, ec);
-        if (ec || !std::filesystem::is_directory(folder, ec))
-            return {false, "cannot use the folder " + folder.string() + " for the preference store: " +
-                               (ec ? ec.message() : std::string("not a folder"))};
+        std::string error;
+        if (!MakeFolders(folder, error))
+            return {false, "cannot use the folder " + folder.string() + " for the preference store: " + error};
+        Files::NarrowToUser(folder.string());
     }
+    // The store holds the player's encrypted account: it is made for the user alone, and a store
+    // that others can read is narrowed.
+    struct stat st{};
+    if (lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) close(fd);
+    }
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) Files::NarrowToUser(path + suffix);
 
     SqlitePrefs::Opened opened = SqlitePrefs::OpenFile(path);
     if (opened.status == SqlitePrefs::Status::Damaged) {
@@ -109,6 +176,7 @@ void Prefs::Close() {
     PrefsState& state = State();
     state.store.reset();
     state.path.clear();
+    state.mismatchReported.clear();
 }
 
 std::string Prefs::Path() { return State().path; }
@@ -118,10 +186,7 @@ void Prefs::SetString(std::string_view key, std::string_view value) {
 }
 
 std::string Prefs::GetString(std::string_view key, std::string_view defaultValue) {
-    if (SqlitePrefs* store = Store()) {
-        std::optional<Entry> entry = store->Get(key);
-        if (entry && entry->type == Entry::Type::String) return std::move(entry->text);
-    }
+    if (std::optional<Entry> entry = GetTyped(key, Entry::Type::String)) return std::move(entry->text);
     return std::string(defaultValue);
 }
 
@@ -130,12 +195,10 @@ void Prefs::SetInt(std::string_view key, int value) {
 }
 
 int Prefs::GetInt(std::string_view key, int defaultValue) {
-    if (SqlitePrefs* store = Store()) {
-        std::optional<Entry> entry = store->Get(key);
-        // Only this class writes the file, always from an int; a wider foreign value is not ours.
-        if (entry && entry->type == Entry::Type::Int && entry->integer >= INT32_MIN && entry->integer <= INT32_MAX)
-            return static_cast<int>(entry->integer);
-    }
+    // Only this class writes the file, always from an int; a wider foreign value is not ours.
+    if (std::optional<Entry> entry = GetTyped(key, Entry::Type::Int);
+        entry && entry->integer >= INT32_MIN && entry->integer <= INT32_MAX)
+        return static_cast<int>(entry->integer);
     return defaultValue;
 }
 
@@ -144,10 +207,7 @@ void Prefs::SetFloat(std::string_view key, float value) {
 }
 
 float Prefs::GetFloat(std::string_view key, float defaultValue) {
-    if (SqlitePrefs* store = Store()) {
-        std::optional<Entry> entry = store->Get(key);
-        if (entry && entry->type == Entry::Type::Float) return static_cast<float>(entry->real);
-    }
+    if (std::optional<Entry> entry = GetTyped(key, Entry::Type::Float)) return static_cast<float>(entry->real);
     return defaultValue;
 }
 

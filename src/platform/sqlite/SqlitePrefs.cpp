@@ -1,10 +1,13 @@
 #include "platform/sqlite/SqlitePrefs.hpp"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include "platform/types/Log.hpp"
 
@@ -68,15 +71,17 @@ SqlitePrefs::~SqlitePrefs() {
 SqlitePrefs::Opened SqlitePrefs::OpenFile(const std::string& path) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) return {nullptr, Status::Failed, "it is a folder"};
-    const bool existed = std::filesystem::exists(path, ec);
+    // Only a file that opens and then reads as no store is damage; anything that keeps it from
+    // opening (permissions, a special file) is not, and the file is left alone.
+    const auto status = std::filesystem::status(path, ec);
+    if (!ec && std::filesystem::exists(status)) {
+        if (!std::filesystem::is_regular_file(status)) return {nullptr, Status::Failed, "it is not a regular file"};
+        if (access(path.c_str(), R_OK | W_OK) != 0) return {nullptr, Status::Failed, std::strerror(errno)};
+    }
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
-        Opened opened;
-        opened.reason = ErrorOf(db);
-        // A file that is there but cannot be opened is set aside like a damaged one; a file that
-        // cannot be created means the folder is not usable.
-        opened.status = existed ? Status::Damaged : Status::Failed;
+        Opened opened{nullptr, Status::Failed, ErrorOf(db)};
         sqlite3_close_v2(db);
         return opened;
     }

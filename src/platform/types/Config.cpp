@@ -1,4 +1,5 @@
 #include "platform/types/Config.hpp"
+#include "platform/types/Files.hpp"
 #include "platform/types/SystemRandom.hpp"
 
 #include <fcntl.h>
@@ -46,6 +47,7 @@ struct State {
     std::map<std::string, std::string, std::less<>> overrides;
     std::map<std::string, std::string, std::less<>> file;
     bool fileLoaded = false;
+    std::string fileError;
 };
 
 State& S() {
@@ -91,9 +93,16 @@ std::string SettingsFilePath() {
 void LoadFile(State& s) {
     s.fileLoaded = true;
     s.file.clear();
+    s.fileError.clear();
     const std::string path = SettingsFilePath();
-    std::ifstream in(path);
-    if (!in) return;  // no file: nothing to override
+    Files::ReadResult read = Files::ReadBounded(path, Config::SETTINGS_FILE_MAX_BYTES);
+    if (read.missing()) return;  // no file: nothing to override
+    if (!read.ok()) {
+        s.fileError = "the settings file " + read.error;
+        Log::Error(s.fileError);
+        return;
+    }
+    std::istringstream in(read.content);
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {
@@ -119,6 +128,9 @@ void LoadFile(State& s) {
         }
         s.file[key] = std::move(value);
     }
+    if (auto phrase = s.file.find("pass_phrase"); phrase != s.file.end() && !phrase->second.empty() &&
+                                                  (read.mode & 077) != 0)
+        Log::Error("the settings file " + path + " holds the pass phrase and can be read by other users");
 }
 
 std::string HomeDir() {
@@ -164,25 +176,18 @@ std::string GeneratePassPhrase() {
     return phrase;
 }
 
-std::optional<std::string> ReadPhraseFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return Trim(ss.str());
-}
-
-// Writes `phrase` to a new file next to `path` and moves it into place: with `replace` false
-// only when `path` does not exist yet (another process may be making it at the same time).
-bool WritePhraseFile(const std::string& path, const std::string& phrase, bool replace) {
-    const std::string temp = path + ".tmp." + std::to_string(getpid());
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+// Writes `phrase` to a new file next to `path` and links it into place only when `path` does
+// not exist yet (another process may be making it at the same time).
+bool WritePhraseFile(const std::string& path, const std::string& phrase, std::string& error) {
+    std::string temp;
+    const int fd = Files::CreateTemporaryBeside(path, temp, error);
     if (fd < 0) return false;
     const std::string content = phrase + "\n";
     bool ok = write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
     ok = fsync(fd) == 0 && ok;
     ok = close(fd) == 0 && ok;
-    if (ok) ok = replace ? rename(temp.c_str(), path.c_str()) == 0 : link(temp.c_str(), path.c_str()) == 0;
+    if (ok) ok = link(temp.c_str(), path.c_str()) == 0;
+    if (!ok) error = path + " cannot be written: " + std::strerror(errno);
     unlink(temp.c_str());
     return ok;
 }
@@ -257,37 +262,53 @@ bool Config::IsWellFormedPassPhrase(std::string_view phrase) {
            });
 }
 
-std::string Config::LoadPassPhrase() {
+std::string Config::SettingsFileError() {
+    State& s = S();
+    if (!s.fileLoaded) LoadFile(s);
+    return s.fileError;
+}
+
+Config::PassPhrase Config::LoadPassPhrase() {
     if (auto configured = Find("pass_phrase")) {
         if (!IsWellFormedPassPhrase(*configured))
             Log::Error("the configured pass phrase is not " + std::to_string(PASS_PHRASE_LENGTH) +
                        " letters and digits; it is used as it is");
-        return *configured;
+        return {*configured, ""};
     }
     const std::string dir = ConfigDir();
+    struct stat folder{};
+    if (stat(dir.c_str(), &folder) == 0 && !S_ISDIR(folder.st_mode))
+        return {"", "the configuration folder " + dir + " is not a folder"};
+    // The settings file may hold the phrase: one that cannot be read must not lead to a new one.
+    if (std::string settingsError = SettingsFileError(); !settingsError.empty()) return {"", settingsError};
     const std::string path = dir + "/pass_phrase";
-    if (auto existing = ReadPhraseFile(path); existing && !existing->empty()) {
-        struct stat st{};
-        if (stat(path.c_str(), &st) == 0 && (st.st_mode & 077) != 0)
-            Log::Error("the pass phrase file " + path + " can be read by other users");
-        if (!IsWellFormedPassPhrase(*existing))
+    // Only a phrase file that is not there at all is made; any other fault stops the game, since
+    // a new phrase would make every stored secret unreadable.
+    const auto readExisting = [&]() -> std::optional<PassPhrase> {
+        Files::ReadResult read = Files::ReadBounded(path, PASS_PHRASE_FILE_MAX_BYTES);
+        if (read.missing()) return std::nullopt;
+        if (!read.ok()) return PassPhrase{"", "the pass phrase file " + read.error};
+        std::string phrase = Trim(read.content);
+        if (phrase.empty()) return PassPhrase{"", "the pass phrase file " + path + " is empty"};
+        if ((read.mode & 077) != 0) Log::Error("the pass phrase file " + path + " can be read by other users");
+        if (!IsWellFormedPassPhrase(phrase))
             Log::Error("the pass phrase in " + path + " is not " + std::to_string(PASS_PHRASE_LENGTH) +
                        " letters and digits; it is used as it is");
-        return *existing;
-    }
-    const bool replaceEmpty = ReadPhraseFile(path).has_value();  // present but empty
+        return PassPhrase{std::move(phrase), ""};
+    };
+    if (std::optional<PassPhrase> existing = readExisting()) return *existing;
+
     std::string phrase = GeneratePassPhrase();
-    if (phrase.empty()) return phrase;
-    if (!MakeDirs(dir) || !WritePhraseFile(path, phrase, replaceEmpty)) {
-        const int error = errno;
+    if (phrase.empty()) return {"", "the secure random generator failed; no pass phrase could be made"};
+    if (!MakeDirs(dir)) return {"", "the configuration folder " + dir + " cannot be made: " + std::strerror(errno)};
+    std::string error;
+    if (!WritePhraseFile(path, phrase, error)) {
         // Someone else may have made it just now.
-        if (auto raced = ReadPhraseFile(path); raced && !raced->empty()) return *raced;
-        Log::Error("the pass phrase file " + path + " could not be written: " + std::strerror(error) +
-                   "; secrets stored in this run will not be readable in the next");
-        return phrase;
+        if (std::optional<PassPhrase> raced = readExisting()) return *raced;
+        return {"", "the pass phrase file " + error};
     }
     Log::Info("a new pass phrase was made in " + path);
-    return phrase;
+    return {phrase, ""};
 }
 
 } // namespace skewer

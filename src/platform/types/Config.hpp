@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,12 +41,26 @@ public:
     // else ~/.config/skewer-dash.
     static std::string ConfigDir();
 
+    // Why the settings file cannot be used (it exists but is not a readable regular file of at
+    // most SETTINGS_FILE_MAX_BYTES); empty when it was read or is not there.
+    static std::string SettingsFileError();
+    static constexpr std::size_t SETTINGS_FILE_MAX_BYTES = 1024 * 1024;
+
     // The application's cipher pass phrase: the setting "pass_phrase" when one is configured;
-    // otherwise the file "pass_phrase" in the configuration folder, which is made on first use with
-    // PASS_PHRASE_LENGTH letters and digits from the secure generator, readable by the user alone,
-    // and kept from then on so that stored secrets stay readable. When the file cannot be written,
-    // a phrase for this run alone is made and the failure is logged.
-    static std::string LoadPassPhrase();
+    // otherwise the file "pass_phrase" in the configuration folder, which is made when it does not
+    // exist, with PASS_PHRASE_LENGTH letters and digits from the secure generator, readable by the
+    // user alone, and kept from then on so that stored secrets stay readable. A phrase file that
+    // exists but cannot be read (permissions, a folder, a link to nothing, a special file, empty,
+    // over PASS_PHRASE_FILE_MAX_BYTES), a configuration folder that is not a folder, a settings
+    // file that cannot be read, or a new file that cannot be written give `error` (naming the
+    // file and the fault) and no phrase; nothing is written then.
+    struct PassPhrase {
+        std::string phrase;
+        std::string error;
+        bool ok() const { return error.empty(); }
+    };
+    static PassPhrase LoadPassPhrase();
+    static constexpr std::size_t PASS_PHRASE_FILE_MAX_BYTES = 4 * 1024;
     static constexpr int PASS_PHRASE_LENGTH = 60;
     static bool IsWellFormedPassPhrase(std::string_view phrase);
 };

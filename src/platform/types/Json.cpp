@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 #include <exception>
 
 namespace skewer {
@@ -30,13 +34,15 @@ class DomBuilder {
 public:
     using string_t = Json::string_t;
 
+    // Numbers that stood in for ones too large for a double, by their place among all numbers of
+    // the text, with their own text.
+    explicit DomBuilder(const std::vector<std::pair<std::size_t, std::string>>* huge = nullptr) : huge_(huge) {}
+
     bool null() { return Put(Json(nullptr)); }
     bool boolean(bool value) { return Put(Json(value)); }
-    bool number_integer(Json::number_integer_t value) { return Put(Json(value)); }
-    bool number_unsigned(Json::number_unsigned_t value) { return Put(Json(value)); }
-    bool number_float(Json::number_float_t, const string_t& text) {
-        return Put(JsonRawNumber(text));
-    }
+    bool number_integer(Json::number_integer_t value) { return PutNumber(Json(value)); }
+    bool number_unsigned(Json::number_unsigned_t value) { return PutNumber(Json(value)); }
+    bool number_float(Json::number_float_t, const string_t& text) { return PutNumber(JsonRawNumber(text)); }
     bool string(string_t& value) { return Put(Json(std::move(value))); }
     bool binary(Json::binary_t&) { return false; }  // not part of JSON text
     bool start_object(std::size_t) { return Open(true); }
@@ -59,9 +65,11 @@ public:
         stack_.pop_back();
         return Put(std::move(array));
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+        numberOverflow_ = e.id == 406;  // valid JSON, but a number beyond a double
         return false;
     }
+    bool numberOverflow() const { return numberOverflow_; }
 
     Json& Root() { return root_; }
 
@@ -71,6 +79,13 @@ private:
         std::vector<std::pair<std::string, Json>> members;  // an object's, the last one pending
         Json array;                                         // an array's
     };
+
+    bool PutNumber(Json&& value) {
+        const std::size_t index = numbers_++;
+        if (huge_ && next_ < huge_->size() && (*huge_)[next_].first == index)
+            return Put(JsonRawNumber((*huge_)[next_++].second));
+        return Put(std::move(value));
+    }
 
     bool Put(Json&& value) {
         if (stack_.empty()) {
@@ -93,7 +108,46 @@ private:
 
     Json root_;
     std::vector<Frame> stack_;
+    const std::vector<std::pair<std::size_t, std::string>>* huge_ = nullptr;
+    std::size_t numbers_ = 0;
+    std::size_t next_ = 0;
+    bool numberOverflow_ = false;
 };
+
+// The text with every number too large for a double (1e400) replaced by a "0" padded to its
+// length; `huge` gets each one's place among all the numbers and its text. Numbers are found as
+// the parser finds them: outside strings, from a '-' or a digit.
+std::string WithoutHugeNumbers(std::string_view text, std::vector<std::pair<std::size_t, std::string>>& huge) {
+    std::string out(text);
+    std::size_t index = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i)
+                if (text[i] == '\\') ++i;
+            ++i;
+            continue;
+        }
+        if (c == '-' || (c >= '0' && c <= '9')) {
+            std::size_t end = i;
+            while (end < text.size() && (std::string_view("+-.eE0123456789").find(text[end]) != std::string_view::npos))
+                ++end;
+            const std::string token(text.substr(i, end - i));
+            char* stop = nullptr;
+            const double value = std::strtod(token.c_str(), &stop);
+            if (std::isinf(value)) {
+                huge.emplace_back(index, token);
+                out.replace(i, token.size(), "0" + std::string(token.size() - 1, ' '));
+            }
+            ++index;
+            i = end;
+            continue;
+        }
+        ++i;
+    }
+    return out;
+}
 
 // Length of the well-formed UTF-8 sequence at `i` (a lead byte of 0x80 or more), or 0.
 std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
@@ -252,11 +306,23 @@ void Write(const Json& j, std::string& out) {
 std::optional<Json> ParseJsonValue(std::string_view text) {
     DomBuilder builder;
     try {
-        if (!Json::sax_parse(text.data(), text.data() + text.size(), &builder)) return std::nullopt;
+        if (Json::sax_parse(text.data(), text.data() + text.size(), &builder)) return std::move(builder.Root());
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    return std::move(builder.Root());
+    if (!builder.numberOverflow()) return std::nullopt;
+    // Valid JSON with a number beyond a double: it is kept as a raw number, which only a field
+    // that reads it refuses, so that a record reads whatever its unknown keys hold.
+    std::vector<std::pair<std::size_t, std::string>> huge;
+    const std::string replaced = WithoutHugeNumbers(text, huge);
+    if (huge.empty()) return std::nullopt;
+    DomBuilder again(&huge);
+    try {
+        if (!Json::sax_parse(replaced.data(), replaced.data() + replaced.size(), &again)) return std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return std::move(again.Root());
 }
 
 std::string DumpJson(const Json& value) {

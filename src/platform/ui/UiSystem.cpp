@@ -157,7 +157,9 @@ void UiSystem::Layout() {
         if (c->isActiveAndEnabled() && !c->object().destroyRequested() && !HasCanvasAbove(c->object()))
             roots.push_back(c);
     }
-    std::stable_sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) {
+    // Creation order breaks ties, so a plain sort is stable (std::stable_sort would take a buffer
+    // from the heap every frame).
+    std::sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) {
         return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder : a->order_ < b->order_;
     });
     const ScreenRect screen{{0, 0}, {width, height}};
@@ -312,7 +314,8 @@ void UiSystem::ProcessInput(const std::vector<InputEvent>& events, const InputSt
         }
     }
     if (InputField* field = focused_.get(); field && !field->isActiveAndEnabled()) Unfocus(field, false);
-    pointerOverUi_ = pressTaken_ || Hit(state.pointerPosition) != nullptr;
+    // Where the pointer rests, by what shows: no layout of its own.
+    pointerOverUi_ = pressTaken_ || Raycast(state.pointerPosition) != nullptr;
 }
 
 Object* UiSystem::Hit(Vec2 screen) {
@@ -432,7 +435,6 @@ void UiSystem::Unfocus(InputField* field, bool endEdit) {
 // ---- painting ----
 
 void UiSystem::AppendDrawCommands(DrawList& out) {
-    const float h = screenHeight_;
     for (const Item& item : items_) {
         Object* o = item.object.get();
         if (!o || !o->activeInHierarchy()) continue;
@@ -440,59 +442,61 @@ void UiSystem::AppendDrawCommands(DrawList& out) {
         const float opacity = o->worldOpacity();
         if (opacity <= 0) continue;
         const Parts p = PartsOf(*o);
-        for (const auto& owned : o->components()) {
-            const Component* c = owned.get();
-            if (!c->enabled()) continue;
-            if (const auto* image = dynamic_cast<const UiImage*>(c)) {
-                if (p.mask && !p.mask->showMaskGraphic) continue;
-                Color color = image->color;
-                if (p.selectable) color = Multiply(color, p.selectable->TintFor(image));
-                color.a *= opacity;
-                const ScreenRect& r = item.rect;
-                if (color.a <= 0 || r.Empty()) continue;
-                if (item.hasClip && r.Intersect(item.clip).Empty()) continue;
-                DrawCommand cmd;
-                cmd.kind = image->sprite ? DrawCommand::Kind::Image : DrawCommand::Kind::Rect;
-                cmd.sprite = image->sprite;
-                Vec2 size = r.size();
-                if (image->preserveAspect && image->sprite && image->sprite->image && image->sprite->image->height > 0 &&
-                    size.y > 0) {
-                    const float aspect = static_cast<float>(image->sprite->image->width) /
-                                         static_cast<float>(image->sprite->image->height);
-                    if (size.x / size.y > aspect)
-                        size.x = size.y * aspect;
-                    else
-                        size.y = size.x / aspect;
-                }
-                cmd.center = {r.center().x, h - r.center().y};
-                cmd.size = size;
-                cmd.color = color;
-                cmd.fill = image->fillMode;
-                cmd.fillAmount = Clamp01(image->fillAmount);
-                cmd.fillClockwise = image->fillClockwise;
-                if (image->sprite && image->sprite->border.any() && image->fillMode == FillMode::None) {
-                    cmd.slice = image->sprite->border;
-                    // Corners never overlap: a small element shrinks them together.
-                    const SpriteBorder& b = cmd.slice;
-                    float k = std::max(image->sliceScale, 0.0f) * item.scale.y;
-                    if (b.left + b.right > 0) k = std::min(k, size.x / (b.left + b.right));
-                    if (b.top + b.bottom > 0) k = std::min(k, size.y / (b.top + b.bottom));
-                    cmd.sliceScale = k;
-                }
-                if (item.hasClip) {
-                    cmd.clipMin = {item.clip.min.x, h - item.clip.max.y};
-                    cmd.clipMax = {item.clip.max.x, h - item.clip.min.y};
-                }
-                out.push_back(std::move(cmd));
-            } else if (const auto* text = dynamic_cast<const Text*>(c)) {
-                Color tint = p.selectable ? p.selectable->TintFor(text) : Color::White();
-                tint.a *= opacity;
-                AppendText(item, *text, tint, out);
-            } else if (const auto* field = dynamic_cast<const InputField*>(c)) {
-                if (field->isFocused()) AppendCaret(item, *field, out);
-            }
+        // Image, then text, then the caret: an element paints its background under its words.
+        if (const UiImage* image = Enabled(o->GetComponent<UiImage>()); image && !(p.mask && !p.mask->showMaskGraphic))
+            AppendImage(item, image, p.selectable, opacity, out);
+        if (const Text* text = Enabled(o->GetComponent<Text>())) {
+            Color tint = p.selectable ? p.selectable->TintFor(text) : Color::White();
+            tint.a *= opacity;
+            AppendText(item, *text, tint, out);
         }
+        if (const InputField* field = Enabled(o->GetComponent<InputField>()); field && field->isFocused())
+            AppendCaret(item, *field, out);
     }
+}
+
+void UiSystem::AppendImage(const Item& item, const UiImage* image, const Selectable* selectable, float opacity,
+                           DrawList& out) const {
+    const float h = screenHeight_;
+    Color color = image->color;
+    if (selectable) color = Multiply(color, selectable->TintFor(image));
+    color.a *= opacity;
+    const ScreenRect& r = item.rect;
+    if (color.a <= 0 || r.Empty()) return;
+    if (item.hasClip && r.Intersect(item.clip).Empty()) return;
+    DrawCommand cmd;
+    cmd.kind = image->sprite ? DrawCommand::Kind::Image : DrawCommand::Kind::Rect;
+    cmd.sprite = image->sprite;
+    Vec2 size = r.size();
+    if (image->preserveAspect && image->sprite && image->sprite->image && image->sprite->image->height > 0 &&
+        size.y > 0) {
+        const float aspect = static_cast<float>(image->sprite->image->width) /
+                             static_cast<float>(image->sprite->image->height);
+        if (size.x / size.y > aspect)
+            size.x = size.y * aspect;
+        else
+            size.y = size.x / aspect;
+    }
+    cmd.center = {r.center().x, h - r.center().y};
+    cmd.size = size;
+    cmd.color = color;
+    cmd.fill = image->fillMode;
+    cmd.fillAmount = Clamp01(image->fillAmount);
+    cmd.fillClockwise = image->fillClockwise;
+    if (image->sprite && image->sprite->border.any() && image->fillMode == FillMode::None) {
+        cmd.slice = image->sprite->border;
+        // Corners never overlap: a small element shrinks them together.
+        const SpriteBorder& b = cmd.slice;
+        float k = std::max(image->sliceScale, 0.0f) * item.scale.y;
+        if (b.left + b.right > 0) k = std::min(k, size.x / (b.left + b.right));
+        if (b.top + b.bottom > 0) k = std::min(k, size.y / (b.top + b.bottom));
+        cmd.sliceScale = k;
+    }
+    if (item.hasClip) {
+        cmd.clipMin = {item.clip.min.x, h - item.clip.max.y};
+        cmd.clipMax = {item.clip.max.x, h - item.clip.min.y};
+    }
+    out.push_back(std::move(cmd));
 }
 
 void UiSystem::AppendText(const Item& item, const Text& text, Color tint, DrawList& out) const {

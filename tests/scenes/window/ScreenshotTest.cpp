@@ -17,7 +17,8 @@
 #include "platform/sim/ShareFolder.hpp"
 #include "platform/Random.hpp"
 #include "platform/sdl/SdlBackend.hpp"
-#include "scenes/Autoplay.hpp"
+#include "scenes/Gallery.hpp"
+#include "scenes/GameScene.hpp"
 #include "scenes/Scenes.hpp"
 #include "sdl/WindowTestSupport.hpp"
 
@@ -39,34 +40,21 @@ TEST(ScreenshotTest, AStageInProgressShowsTheWheelTheKnivesAndTheCounter) {
     {
         App app(std::move(backend));
         Prefs::OpenInMemory();
-        Random::InitState(3);
         RegisterScenes(app);
-        EnableAutoplay(app, 3);
-        ASSERT_TRUE(app.LoadSceneNow("GameScene"));
-        // Play until the first wheel holds three knives.
-        for (int i = 0; i < 1200; ++i) {
-            app.Frame(1.0 / 60);
-            const Circle* c = GamePlayManager::instance ? GamePlayManager::instance->currentCircle.get() : nullptr;
-            if (c && c->hitedKnife.size() >= 3) break;
-        }
-        const Circle* circle = GamePlayManager::instance->currentCircle.get();
-        ASSERT_NE(circle, nullptr);
-        ASSERT_GE(circle->hitedKnife.size(), 3u);
-        // The player stops; the next knife slides into place.
-        app.Destroy(&Autoplay::instance->object());
-        for (int i = 0; i < 15; ++i) app.Frame(1.0 / 60);
+        std::string why;
+        ASSERT_TRUE(Gallery::Find("stage")->reach(app, why)) << why;
+        ASSERT_GE(GamePlayManager::instance->currentCircle->hitedKnife.size(), 3u);
 
-        const char* keep = std::getenv("SKEWER_SCREENSHOT_DIR");
-        const std::filesystem::path dir = keep && *keep ? std::filesystem::path(keep) : std::filesystem::temp_directory_path();
-        const std::string path = (dir / "skewer-stage-in-progress.png").string();
+        const std::string path =
+            (std::filesystem::temp_directory_path() / ("skewer-stage-" + std::to_string(::getpid()) + ".png")).string();
         ASSERT_TRUE(app.backend().Screenshot(app, path));
         Picture shot(path);
         ASSERT_TRUE(shot.ok()) << IMG_GetError();
         ASSERT_EQ(shot.width(), 450);
         ASSERT_EQ(shot.height(), 800);
 
-        // The wheel: wood colours (red above blue) around its centre, 1.6 units above the middle.
-        const int cx = 225, cy = 400 - static_cast<int>(1.6f * 80);
+        // The wheel: wood colours (red above blue) around its centre, above the middle.
+        const int cx = 225, cy = 400 - static_cast<int>(WHEEL_Y * 80);
         int wood = 0;
         for (int dx = -60; dx <= 60; dx += 20)
             for (int dy = -60; dy <= 60; dy += 20) {
@@ -93,7 +81,7 @@ TEST(ScreenshotTest, AStageInProgressShowsTheWheelTheKnivesAndTheCounter) {
         };
         EXPECT_GT(whiteIn(10, 10, 120, 70), 30) << "no score label";
         EXPECT_GT(whiteIn(20, 500, 60, 740), 30) << "no knife counter";
-        if (!(keep && *keep)) std::filesystem::remove(path);
+        std::filesystem::remove(path);
     }
     Prefs::Close();
 }

@@ -1,0 +1,94 @@
+#include "scenes/GameUi.hpp"
+
+#include <algorithm>
+
+#include "scenes/GameArt.hpp"
+
+namespace skewer::GameUi {
+namespace {
+
+UiRect* Rect(Component* c) { return UiRect::Of(&c->object()); }
+
+Color Darker(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+
+// The face sits above the lip: its centre is this far above the button's centre.
+constexpr float FACE_RAISE = 6;
+
+} // namespace
+
+void StyleTitle(Text& text, Color outline) {
+    text.face = FontFace::Display;
+    const float size = static_cast<float>(text.fontSize);
+    text.outline = std::max(3.0f, size * 0.07f);
+    text.outlineColor = outline;
+    text.shadowOffset = {0, std::max(4.0f, size * 0.07f)};
+    text.shadowColor = Color{0, 0, 0, 0.55f};
+}
+
+Text* Title(UiParent parent, const char* name, std::string text, int size, Color color, Vec2 anchor, Vec2 pos, Vec2 box) {
+    Text* t = Ui::CreateText(parent, name, std::move(text), size, color, box);
+    StyleTitle(*t);
+    Rect(t)->Place(anchor, pos, box);
+    return t;
+}
+
+Text* Body(UiParent parent, const char* name, std::string text, int size, Color color, Vec2 anchor, Vec2 pos, Vec2 box,
+           bool bold) {
+    Text* t = Ui::CreateText(parent, name, std::move(text), size, color, box);
+    t->bold = bold;
+    Rect(t)->Place(anchor, pos, box);
+    return t;
+}
+
+Button* MakeButton(UiParent parent, const char* name, const char* label, Vec2 pos, Vec2 size, Color color,
+                   std::function<void()> onClick) {
+    Button* b = Ui::CreateButton(parent, name, label, size, color, std::move(onClick));
+    b->pressedColor = Color{0.92f, 0.92f, 0.92f, 1};
+    auto* image = b->object().GetComponent<UiImage>();
+    image->sprite = GameArt::Button();
+    Object* l = b->object().FindChild("Label");
+    if (l) {
+        if (Text* t = l->GetComponent<Text>()) {
+            t->fontSize = static_cast<int>(std::min(size.y * 0.42f, 64.0f));
+            StyleTitle(*t, Darker(color, 0.45f));
+            t->shadowColor = Color{0, 0, 0, 0.25f};
+            t->shadowOffset = {0, 3};
+        }
+        l->transform().localPosition = {0, FACE_RAISE};
+    }
+    auto* look = b->object().AddComponent<PressedLook>();
+    look->button = b;
+    look->image = image;
+    look->label = l;
+    look->normal = GameArt::Button();
+    look->pressed = GameArt::ButtonPressed();
+    Rect(b)->SetPosition(pos);
+    return b;
+}
+
+UiImage* Card(UiParent parent, const char* name, Vec2 pos, Vec2 size) {
+    UiImage* card = Ui::CreateImage(parent, name, GameArt::Card(), size);
+    card->raycastTarget = false;
+    Rect(card)->SetPosition(pos);
+    return card;
+}
+
+UiRect* ModalPanel(UiParent parent, const char* name, Color backdrop) {
+    UiRect* panel = Ui::CreateElement(parent, name);
+    panel->Stretch();
+    UiImage* dim = Ui::CreateImage(panel, "Backdrop", nullptr, {100, 100}, backdrop);
+    // Far past the stage: the bars of a window of another shape are dimmed as well.
+    UiRect::Of(&dim->object())->Stretch(-4000);
+    return panel;
+}
+
+void PressedLook::LateUpdate() {
+    const Button* b = button.get();
+    const bool pressed = b && b->isPressed();
+    if (pressed == shownPressed_) return;
+    shownPressed_ = pressed;
+    if (UiImage* i = image.get()) i->sprite = pressed ? this->pressed : normal;
+    if (Object* l = label.get()) l->transform().localPosition = {0, FACE_RAISE - (pressed ? sink : 0)};
+}
+
+} // namespace skewer::GameUi

@@ -1,0 +1,59 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "platform/Ui.hpp"
+
+namespace skewer {
+
+// The look of the game's screens in one place: titles and numbers in the display face with an
+// outline and a soft shadow, body text in the reading face, raised sliced buttons that sink when
+// pressed, bordered cards, and modal panels whose dimmed backdrop reaches past the stage into the
+// bars of any window shape.
+namespace GameUi {
+
+const Color INK = Color::Hex(0x12152A);  // outlines and shadows
+const Color ACCENT = Color::Hex(0xFFC93C);
+const Color GREEN = Color::Hex(0x3DBE5A);
+const Color BLUE = Color::Hex(0x4A90E2);
+const Color MUTED = Color::Hex(0x5A6188);
+const Color DIM = Color::Hex(0x0B0D18, 0.82f);
+const Vec2 REFERENCE{1080, 1920};
+
+// Display face, outlined and shadowed, for titles, numbers and button labels.
+Text* Title(UiParent parent, const char* name, std::string text, int size, Color color, Vec2 anchor, Vec2 pos,
+            Vec2 box = {900, 120});
+// Reading face for captions and sentences.
+Text* Body(UiParent parent, const char* name, std::string text, int size, Color color, Vec2 anchor, Vec2 pos,
+           Vec2 box = {900, 80}, bool bold = false);
+// Outline and shadow of the display style on any label.
+void StyleTitle(Text& text, Color outline = INK);
+
+// A raised button of `color` with a display-face label; it sinks while pressed.
+Button* MakeButton(UiParent parent, const char* name, const char* label, Vec2 pos, Vec2 size, Color color,
+                   std::function<void()> onClick);
+// A bordered card of the given size, centred at `pos`; takes no presses.
+UiImage* Card(UiParent parent, const char* name, Vec2 pos, Vec2 size);
+// A full-stage element whose dimmed backdrop covers the whole window and blocks presses to what
+// lies under it.
+UiRect* ModalPanel(UiParent parent, const char* name, Color backdrop = DIM);
+
+// Swaps a button's picture for its pressed one and moves its label down with the face.
+class PressedLook : public Component {
+public:
+    Ref<Button> button;
+    Ref<UiImage> image;
+    Ref<Object> label;
+    SpriteRef normal;
+    SpriteRef pressed;
+    float sink = 9;  // reference units the face moves down
+
+protected:
+    void LateUpdate() override;
+
+private:
+    bool shownPressed_ = false;
+};
+
+} // namespace GameUi
+} // namespace skewer

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <SDL_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <unistd.h>
+
+#include "platform/App.hpp"
+#include "platform/Prefs.hpp"
+#include "platform/sdl/SdlBackend.hpp"
+#include "scenes/Gallery.hpp"
+#include "scenes/Scenes.hpp"
+#include "sdl/WindowTestSupport.hpp"
+
+namespace skewer {
+namespace {
+
+struct Size {
+    int width;
+    int height;
+};
+
+// SKEWER_GALLERY_SIZES ("450x800 900x600 ..."), else the game's own window.
+std::vector<Size> Sizes() {
+    const char* env = std::getenv("SKEWER_GALLERY_SIZES");
+    std::vector<Size> sizes;
+    std::istringstream in(env && *env ? env : "450x800");
+    std::string word;
+    while (in >> word) {
+        Size s{};
+        if (std::sscanf(word.c_str(), "%dx%d", &s.width, &s.height) == 2) sizes.push_back(s);
+    }
+    return sizes;
+}
+
+// Every screen and state of the gallery is reached in a real window and drawn as a picture of the
+// window's size with more than a flat fill. With SKEWER_GALLERY_DIR set the pictures are kept
+// there (one folder per size): tools/gallery.sh.
+TEST(GalleryTest, EveryScreenAndStateIsReachedAndDrawn) {
+    testing::VirtualWindow display;
+    ASSERT_TRUE(display.ok()) << display.error();
+    const char* keep = std::getenv("SKEWER_GALLERY_DIR");
+    const std::filesystem::path root = keep && *keep ? std::filesystem::path(keep)
+                                                     : std::filesystem::temp_directory_path() / ("skewer-gallery-" + std::to_string(::getpid()));
+    for (const Size& size : Sizes()) {
+        const std::filesystem::path dir = root / (std::to_string(size.width) + "x" + std::to_string(size.height));
+        std::filesystem::create_directories(dir);
+        for (const Gallery::Shot& shot : Gallery::Shots()) {
+            SCOPED_TRACE(shot.name + " at " + dir.filename().string());
+            auto backend = SdlBackend::Create(size.width, size.height);
+            ASSERT_NE(backend, nullptr);
+            {
+                App app(std::move(backend));
+                Prefs::OpenInMemory();
+                RegisterScenes(app);
+                std::string why;
+                EXPECT_TRUE(shot.reach(app, why)) << why;
+                const std::string path = (dir / (shot.name + ".png")).string();
+                ASSERT_TRUE(app.backend().Screenshot(app, path));
+                testing::Picture picture(path);
+                ASSERT_TRUE(picture.ok()) << IMG_GetError();
+                EXPECT_EQ(picture.width(), size.width);
+                EXPECT_EQ(picture.height(), size.height);
+                std::set<unsigned> colours;
+                for (int y = 0; y < picture.height(); y += 7)
+                    for (int x = 0; x < picture.width(); x += 7) colours.insert(picture.At(x, y));
+                EXPECT_GT(colours.size(), 50u);
+            }
+            Prefs::Close();
+        }
+    }
+    if (!(keep && *keep)) std::filesystem::remove_all(root);
+}
+
+} // namespace
+} // namespace skewer
