@@ -61,5 +61,24 @@ TEST_F(KnifeGameAdsTest, ASkippedVideoLeavesTheContinueOfferAsItWas) {
     EXPECT_EQ(AccountManager::GetLocalPoints().Points, 0);
 }
 
+// Leaving the run while the video plays: the award is still registered, and the answer meant for
+// the run that is gone is dropped.
+TEST_F(KnifeGameAdsTest, LeavingTheRunDuringTheVideoStillPaysTheAward) {
+    LoadGame();
+    UseWheels(Wheel(1));
+    gpm().isDebug = true;
+    gpm().cLevel = 5;
+    app.AdvanceFrames(1);
+    ASSERT_TRUE(Throw());
+    ASSERT_TRUE(RunUntil([&] { return Shown(gpm().bossFightEnd); }, 3));
+    Tap(gpm().nextButton);
+    ASSERT_TRUE(RunUntil([&] { return ads().isShowing(); }, 0.5));
+    ASSERT_TRUE(app.LoadSceneNow("HomeScene"));
+    EXPECT_EQ(GamePlayManager::instance, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return !ads().isShowing(); }, 7));
+    app.AdvanceFrames(3);
+    EXPECT_EQ(AccountManager::GetLocalPoints().Points, 200);
+}
+
 } // namespace
 } // namespace skewer::testing
