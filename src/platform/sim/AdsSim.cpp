@@ -79,7 +79,7 @@ private:
 Task ReadyLater(std::weak_ptr<AdsSim> weak, std::function<void()> ready, double seconds) {
     co_await RealSeconds(seconds);
     if (weak.expired()) co_return;
-    if (ready) ready();
+    ready();
 }
 
 Task ReportLater(std::weak_ptr<AdsSim> weak, std::function<void()> report) {
@@ -142,7 +142,7 @@ void AdsSim::Initialize(std::function<void()> ready) {
     app->StartTask(ReadyLater(weak, [weak, ready = std::move(ready)] {
         if (auto self = weak.lock()) self->initialized_ = true;
         Log::Info("the advertising mediation layer is ready");
-        if (ready) ready();
+        if (ready) CallGameCode(nullptr, "an advertisement callback", ready);
     }, initializeSeconds));
 }
 
@@ -260,7 +260,9 @@ void AdsSim::Show(SupportedAdTypes type, InterstitialClosed interstitialClosed, 
     Log::Info(std::string("showing a ") + TypeName(type) + " of " + current_.network);
     BuildView(current_, type == SupportedAdTypes::Rewarded ? rewardedSeconds : interstitialSeconds);
     if (type == SupportedAdTypes::Rewarded && network->code == static_cast<int>(SupportedAdvertisers::AppLovin))
-        AppLovinRewardedRevenuePaid.Invoke(script && script->revenue ? *script->revenue : appLovinRewardedRevenue);
+        CallGameCode(nullptr, "an advertisement revenue report", [&] {
+            AppLovinRewardedRevenuePaid.Invoke(script && script->revenue ? *script->revenue : appLovinRewardedRevenue);
+        });
 }
 
 void AdsSim::BuildView(const Request& request, double seconds) {
