@@ -108,11 +108,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "skewer-dash: the game cannot start: %s\n", levelError.c_str());
         return 1;
     }
-    if (const std::string urlError = BrimoGamesConstants::CheckServerUrl(BrimoGamesConstants::SERVER_URL_BASE());
-        !urlError.empty()) {
-        std::fprintf(stderr, "skewer-dash: %s\n", urlError.c_str());
-        return 1;
-    }
 
     if (!options->headless && !HasDisplay()) {
         std::fprintf(stderr,
@@ -145,6 +140,12 @@ int main(int argc, char** argv) {
     const std::unique_ptr<LocalServer> localServer =
         LocalServer::StartIfNoServerConfigured(Device::DataFolder(), StringCipher::passPhrase, serverError);
     if (!serverError.empty()) std::fprintf(stderr, "skewer-dash: the local game server did not start: %s\n", serverError.c_str());
+    // A configured server must be reachable safely: https, or plain http on this machine only.
+    if (const std::string urlError = BrimoGamesConstants::CheckServerUrl(BrimoGamesConstants::SERVER_URL_BASE());
+        !urlError.empty()) {
+        std::fprintf(stderr, "skewer-dash: %s\n", urlError.c_str());
+        return 1;
+    }
 
     std::unique_ptr<Backend> backend;
     if (options->headless) {
