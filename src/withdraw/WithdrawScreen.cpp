@@ -127,7 +127,7 @@ WithdrawUIController* WithdrawScreen::Build(App& app, Object* canvasObject) {
 
     // The blockchain: a wallet, and a slider between the ETH and the USDT estimate.
     Way chain = MakeWay(list, "Blockchain", "ETH / USDT", BLOCKCHAIN);
-    chain.expanded->GetComponent<UiRect>()->sizeDelta.y = 420;
+    chain.expanded->GetComponent<UiRect>()->sizeDelta.y = 440;
     c->blockchainSection = chain.section;
     c->blockchainSectionExpanded = chain.expanded;
     c->feesToHigh_Blockchain = chain.feesToHigh;
@@ -142,13 +142,15 @@ WithdrawUIController* WithdrawScreen::Build(App& app, Object* canvasObject) {
     usdtPanel->object().SetActive(false);
     Slider* slider = Ui::CreateSlider(chain.expanded, "EthToUsdtSlider", 0, 1, 0, {300, 60});
     slider->wholeNumbers = true;
-    UiRect::Of(&slider->object())->Place({0.5f, 1}, {0, -130}, {300, 60});
+    UiRect::Of(&slider->object())->Place({0.5f, 1}, {0, -125}, {300, 60});
+    Label(chain.expanded, "EthLabel", "ETH", 40, Color::White(), {0.5f, 1}, {-240, -125}, {140, 60});
+    Label(chain.expanded, "UsdtLabel", "USDT", 40, Color::White(), {0.5f, 1}, {240, -125}, {140, 60});
     c->ethToUsdtSlider = slider;
     slider->onValueChanged += [self = Ref<WithdrawUIController>(c)](float) {
         if (WithdrawUIController* w = self.get()) w->toggleEthUsdt();
     };
     InputField* wallet = Ui::CreateInputField(chain.expanded, "Wallet", "ERC-20 wallet address (0x...)", {900, 100});
-    UiRect::Of(&wallet->object())->Place({0.5f, 0}, {0, 150}, {900, 100});
+    UiRect::Of(&wallet->object())->Place({0.5f, 0}, {0, 140}, {900, 100});
     c->blockchainWallet = wallet;
     MakeButton(chain.expanded, "SendButton", "Cash out", {0.5f, 0}, {0, 30}, {420, 100}, GREEN,
                [self = Ref<WithdrawUIController>(c)] {
