@@ -103,7 +103,8 @@ AdsController* AdsController::Build(App& app) {
 
 void AdsController::OnCreate() {
     if (AdsController* existing = instance; existing && existing != this) {
-        app().Destroy(&object());
+        // Only the copy goes: the object may carry other services.
+        app().Destroy(this);
         return;
     }
     instance = this;
