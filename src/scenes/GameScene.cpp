@@ -239,7 +239,7 @@ void BuildGameScene(App& app, const LevelSet& levels) {
     cam->backgroundColor = BACKDROP;
     cam->stageAspect = STAGE_ASPECT;
 
-    {  // the backdrop: a glow behind the wheel, a slowly drifting pattern, a vignette
+    {  // the backdrop: a glow behind the wheel fading to dark edges, and a slowly drifting pattern
         Object* bg = app.CreateObject("Background");
         auto* r = bg->AddComponent<SpriteRenderer>();
         r->sprite = GameArt::Background();
@@ -252,10 +252,6 @@ void BuildGameScene(App& app, const LevelSet& levels) {
         // One period of the pattern in 12 s, over and over: the layer seems to drift for ever.
         pattern->transform().localPosition = {-PATTERN_SCALE * 0.5f, -PATTERN_SCALE * 0.5f};
         Tween::LocalMove(pattern, {PATTERN_SCALE * 0.5f, PATTERN_SCALE * 0.5f}, 12).SetLoops(-1, LoopType::Restart);
-        Object* vignette = app.CreateObject("Vignette");
-        auto* v = vignette->AddComponent<SpriteRenderer>();
-        v->sprite = GameArt::Vignette();
-        v->sortingOrder = Order::BACKGROUND + 2;
     }
 
     Object* circleSpawn = app.CreateObject("CircleSpawnPoint");

@@ -350,7 +350,7 @@ TEST_F(WithdrawUIControllerTest, ASignOutClearsEverythingOfThePlayerWhoLeft) {
     AuthController::OnAccountSignedOut.Invoke();
     server.Release(HISTORY);
     RunFramesUntil(*app, [&] { return server.Answered(HISTORY) == 2; });
-    app->AdvanceFrames(5);
+    RunFramesFor(*app, 0.5);  // the answer reaches the client and is dropped
     EXPECT_TRUE(screen->withdrawHistoryObjects.empty());
     EXPECT_FALSE(oldRow);
     EXPECT_FALSE(screen->userPendingWithdraw.has_value());
