@@ -16,6 +16,7 @@
 #include "platform/Ui.hpp"
 #include "platform/sdl/SdlBackend.hpp"
 #include "platform/sim/AdsSim.hpp"
+#include "platform/sim/SurveySim.hpp"
 #include "sdl/WindowTestSupport.hpp"
 #include "storage/StringCipher.hpp"
 #include "withdraw/WithdrawPriceQuotesCache.hpp"
@@ -126,6 +127,34 @@ TEST(MoneyWindowTest, TheCashOutPageShowsTheWaysWithTheirEstimates) {
         if (!std::getenv("SKEWER_KEEP_SHOTS")) std::filesystem::remove(path);
         StringCipher::passPhrase.clear();
         Prefs::Close();
+    }
+}
+
+// The survey stand-in's offerwall in a real window: a row per survey with its reward and length,
+// and its three actions.
+TEST(MoneyWindowTest, TheOfferwallListsTheSurveysWithTheirRewards) {
+    testing::VirtualWindow display;
+    ASSERT_TRUE(display.ok()) << display.error();
+    auto backend = SdlBackend::Create(450, 800);
+    ASSERT_NE(backend, nullptr);
+    {
+        App app(std::move(backend));
+        auto sim = std::make_shared<SurveySim>();
+        sim->Initialize({});
+        sim->ShowOfferwall();
+        app.Frame(1.0 / 60);
+        ASSERT_TRUE(sim->offerwallShown());
+        Object* first = sim->offerwall()->FindChild("OfferwallPanel")->FindChild("Survey0");
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->FindChild("Reward")->GetComponent<Text>()->text, "50 points \xC2\xB7 3 min");
+        const std::string path = ShotPath("offerwall");
+        ASSERT_TRUE(app.backend().Screenshot(app, path));
+        Picture shot(path);
+        ASSERT_TRUE(shot.ok()) << IMG_GetError();
+        int rows = 0;  // the rows' own colour, down the middle of the window
+        for (int y = 0; y < 800; ++y) rows += shot.At(30, y) == 0x22345Au ? 1 : 0;
+        EXPECT_GT(rows, 3 * 80) << "three survey rows";
+        if (!std::getenv("SKEWER_KEEP_SHOTS")) std::filesystem::remove(path);
     }
 }
 
