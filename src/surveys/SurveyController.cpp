@@ -75,9 +75,10 @@ void SurveyController::SetUserNotAllowed() {
 
 void SurveyController::SetUserAllowed() {
     if (isAllowedToTakeSurveys) return;
-    // A synchronisation ended; the caps may still be reached.
+    // A synchronisation ended; the caps may still be reached, and a survey pays nothing without
+    // energy.
     CheckIfUserIsAllowedToTakeSurveys();
-    if (isAllowedToTakeSurveys) enableSurveyDisplays(true);
+    if (isAllowedToTakeSurveys && AccountManager::HasEnergy()) enableSurveyDisplays(true);
 }
 
 void SurveyController::OnSurveyCompleted(int points) {

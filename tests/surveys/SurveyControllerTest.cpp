@@ -147,6 +147,16 @@ TEST_F(SurveyControllerTest, AllowedAgainShowsTheOfferOnlyBelowTheCap) {
     EXPECT_FALSE(DisplaysShown());
     AccountManager::DeleteLocalPoints();
     sim->available = false;
+    // Below the cap but without energy: allowed, and the offer is not put up.
+    GameUserData full = AccountManager::fetchLocalGameUserData();
+    GameUserData empty = full;
+    empty.EnergyCount = 0;
+    AccountManager::UpdateEnergy(empty);
+    UserController::OnAllowSurvey.Invoke();
+    EXPECT_TRUE(surveys->isAllowedToTakeSurveys);
+    EXPECT_FALSE(DisplaysShown());
+    surveys->SetUserNotAllowed();
+    AccountManager::UpdateEnergy(full);
     UserController::OnAllowSurvey.Invoke();
     EXPECT_TRUE(surveys->isAllowedToTakeSurveys);
     EXPECT_TRUE(DisplaysShown());
