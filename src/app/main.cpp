@@ -99,15 +99,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "skewer-dash: the game cannot start: %s\n", levelError.c_str());
         return 1;
     }
-    // A configured server that is not safe to reach stops the game before anything is written;
-    // without one, the local server's own address is checked once it has started (below).
-    if (const std::string configured = BrimoGamesConstants::SERVER_URL_BASE(); !configured.empty()) {
-        if (const std::string urlError = BrimoGamesConstants::CheckServerUrl(configured); !urlError.empty()) {
-            std::fprintf(stderr, "skewer-dash: %s\n", urlError.c_str());
-            return 1;
-        }
-    }
-
     // A configured server must be reachable safely: https, or plain http on this machine only. Without
     // one, the local server starts below.
     if (const std::string configured = BrimoGamesConstants::SERVER_URL_BASE(); !configured.empty())
