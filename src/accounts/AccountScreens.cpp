@@ -164,14 +164,18 @@ std::string ResendCountdownPage::getSecondsLeftAsFormatedTime(int secondsLeft) {
 
 void ResendCountdownPage::StartButtonLock() {
     const int seconds = SecondsLeft();
+    StopTask(countdown_);
+    countdown_ = {};
     if (seconds <= 0) {
-        // After the cooldown (also on a page hidden while it counted down) the resend is open.
-        StopTask(countdown_);
-        countdown_ = {};
-        ShowResendText();
+        // After the cooldown the resend is open, also on a page hidden while it counted down.
+        if (counted_) {
+            ShowResendText();
+        } else if (Button* b = button()) {
+            b->interactable = true;
+        }
         return;
     }
-    StopTask(countdown_);
+    counted_ = true;
     countdown_ = StartTask(Countdown(seconds));
 }
 

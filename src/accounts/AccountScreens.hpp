@@ -81,8 +81,8 @@ class ResendCountdownPage : public Component {
 public:
     std::string resendText;
 
-    // Starts the countdown from the cooldown's seconds left; after the cooldown the button shows
-    // the resend text and takes presses.
+    // Starts the countdown from the cooldown's seconds left; after the cooldown the button takes
+    // presses, with the resend text once a countdown has run here.
     void StartButtonLock();
     // "{minutes:D2}m:{seconds:D2}s": 299 gives "04m:59s".
     static std::string getSecondsLeftAsFormatedTime(int secondsLeft);
@@ -98,6 +98,7 @@ private:
     void ShowResendText();
     std::string prefix_;
     TaskHandle countdown_;
+    bool counted_ = false;  // a countdown ran on this page: its button now offers a resend
 };
 
 // The forgot-password page's send button.
