@@ -1,6 +1,8 @@
 #include "backend/GameServer.hpp"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -129,6 +131,13 @@ void GameServer::Bind() {
     s.set_write_timeout(config_.readTimeoutSeconds, 0);
     s.set_keep_alive_timeout(config_.keepAliveSeconds);
     s.set_keep_alive_max_count(1000);
+    // Replies go out at once rather than waiting for the client's delayed acknowledgement;
+    // accepted sockets inherit the option from the listener.
+    s.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof yes);
+        setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&yes), sizeof yes);
+    });
 
     if (config_.port == 0) {
         port_ = s.bind_to_any_port(config_.host);
@@ -138,6 +147,12 @@ void GameServer::Bind() {
     if (port_ <= 0) throw std::runtime_error("cannot listen on " + config_.host + ":" + std::to_string(config_.port));
     if (config_.service.publicUrl.empty()) config_.service.publicUrl = BaseUrl();
     service_ = std::make_unique<GameService>(*db_, config_.service);
+    std::function<std::int64_t()> clock = config_.service.nowMs;
+    if (!clock)
+        clock = [] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+        };
+    mailer_ = std::make_unique<Mailer>(*db_, config_.smtp, clock);
 
     const std::string pass = config_.passPhrase;
     GameService& service = *service_;
@@ -214,6 +229,7 @@ void GameServer::Run() {
 void GameServer::Stop() {
     if (http_ && http_->server) http_->server->stop();
     if (thread_.joinable()) thread_.join();
+    mailer_.reset();
 }
 
 std::string GameServer::BaseUrl() const {

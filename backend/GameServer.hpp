@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "backend/GameService.hpp"
+#include "backend/Mailer.hpp"
 #include "backend/Sql.hpp"
 
 namespace skewer::backend {
@@ -24,6 +25,7 @@ struct ServerConfig {
     int keepAliveSeconds = 5;
     std::size_t maxBodyBytes = 64 * 1024;
     ServiceOptions service;  // publicUrl empty: the server's own base URL
+    SmtpConfig smtp;         // not configured: mails wait in the outbox
 };
 
 // The game server: HTTP/1.1 (HTTPS with a certificate) over cpp-httplib, the {"data"} envelope
@@ -54,6 +56,7 @@ private:
     std::unique_ptr<Database> db_;
     std::unique_ptr<GameService> service_;
     std::unique_ptr<Http> http_;
+    std::unique_ptr<Mailer> mailer_;
     std::thread thread_;
     int port_ = 0;
     bool bound_ = false;

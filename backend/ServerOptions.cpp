@@ -42,6 +42,15 @@ ProviderTrust ProviderTrustFromConfig() {
     return t;
 }
 
+SmtpConfig SmtpFromConfig() {
+    SmtpConfig smtp;
+    smtp.url = Config::Get("smtp_url");
+    smtp.from = Config::Get("smtp_from");
+    smtp.user = Config::Get("smtp_user");
+    smtp.password = Config::Get("smtp_password");
+    return smtp;
+}
+
 std::string DatabaseLocation(const std::string& databaseUrl, const std::string& dataDir) {
     if (!databaseUrl.empty()) return databaseUrl;
     const std::filesystem::path dir = dataDir.empty() ? std::filesystem::path(".") : std::filesystem::path(dataDir);
@@ -89,6 +98,7 @@ std::optional<ServerConfig> ParseServeArgs(const std::vector<std::string>& args,
     }
     config.database = DatabaseLocation(database, dataDir);
     config.service.providers = ProviderTrustFromConfig();
+    config.smtp = SmtpFromConfig();
     return config;
 }
 

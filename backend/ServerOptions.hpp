@@ -15,6 +15,9 @@ namespace skewer::backend {
 // their issuer.
 ProviderTrust ProviderTrustFromConfig();
 
+// The mail server of the settings smtp_url, smtp_from, smtp_user and smtp_password.
+SmtpConfig SmtpFromConfig();
+
 // The database of `--database URL`, else the SQLite file server.sqlite in `dataDir`.
 std::string DatabaseLocation(const std::string& databaseUrl, const std::string& dataDir);
 
