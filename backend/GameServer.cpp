@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -90,6 +91,17 @@ std::string OpenEnvelope(const std::string& body, const std::string& passPhrase,
     }
 }
 
+// The balancer appends the address it saw to X-Forwarded-For, so the last entry is the one to
+// believe; anything before it came from the client.
+std::string PlayerAddress(const httplib::Request& req, const std::vector<std::string>& trustedProxies) {
+    if (std::find(trustedProxies.begin(), trustedProxies.end(), req.remote_addr) == trustedProxies.end()) return req.remote_addr;
+    const std::string forwarded = req.get_header_value("X-Forwarded-For");
+    std::string last = forwarded.substr(forwarded.rfind(',') == std::string::npos ? 0 : forwarded.rfind(',') + 1);
+    last.erase(0, last.find_first_not_of(' '));
+    last.erase(last.find_last_not_of(' ') + 1);
+    return last.empty() ? req.remote_addr : last;
+}
+
 std::string Envelope(const std::string& content, const std::string& passPhrase) {
     BaseHTTPService::EncryptedData envelope;
     envelope.data = StringCipher::Encrypt(content, passPhrase);
@@ -156,7 +168,8 @@ void GameServer::Bind() {
 
     const std::string pass = config_.passPhrase;
     GameService& service = *service_;
-    auto api = [&service, pass](const httplib::Request& req, httplib::Response& res) {
+    const std::vector<std::string> proxies = config_.trustedProxies;
+    auto api = [&service, pass, proxies](const httplib::Request& req, httplib::Response& res) {
         bool ok = false;
         ServiceCall call;
         call.method = req.method;
@@ -168,7 +181,7 @@ void GameServer::Bind() {
         }
         for (const auto& [k, v] : req.params) call.query.emplace(k, v);
         call.cookieHeader = req.get_header_value("Cookie");
-        call.remoteAddress = req.remote_addr;
+        call.remoteAddress = PlayerAddress(req, proxies);
         ServiceReply reply = service.Handle(call);
         res.status = reply.status;
         if (reply.setCookie) res.set_header("Set-Cookie", *reply.setCookie);
