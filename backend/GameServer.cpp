@@ -169,7 +169,9 @@ void GameServer::Bind() {
     const std::string pass = config_.passPhrase;
     GameService& service = *service_;
     const std::vector<std::string> proxies = config_.trustedProxies;
-    auto api = [&service, pass, proxies](const httplib::Request& req, httplib::Response& res) {
+    const bool accessLog = config_.accessLog;
+    auto api = [&service, pass, proxies, accessLog](const httplib::Request& req, httplib::Response& res) {
+        const auto started = std::chrono::steady_clock::now();
         bool ok = false;
         ServiceCall call;
         call.method = req.method;
@@ -187,6 +189,11 @@ void GameServer::Bind() {
         if (reply.setCookie) res.set_header("Set-Cookie", *reply.setCookie);
         res.set_header("Cache-Control", "no-store");
         res.set_content(Envelope(reply.json, pass), "application/json");
+        if (accessLog) {
+            const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
+            Log::Info(req.method + " " + req.path + " " + std::to_string(res.status) + " " + std::to_string(us / 1000) + "." +
+                      std::to_string(us % 1000 / 100) + " ms");
+        }
     };
     auto page = [&service](const httplib::Request& req, httplib::Response& res) {
         // The page carries the token: no referrer, no outside resources, no framing.

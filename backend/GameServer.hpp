@@ -28,6 +28,8 @@ struct ServerConfig {
     // Load balancers whose X-Forwarded-For is believed: for calls from these addresses the
     // player's address (for the sign-in limits) is the last one that header names.
     std::vector<std::string> trustedProxies;
+    // One line per call: method, path (never the query, which may carry a token), status, time.
+    bool accessLog = false;
     ServiceOptions service;  // publicUrl empty: the server's own base URL
     SmtpConfig smtp;         // not configured: mails wait in the outbox
 };
