@@ -27,7 +27,7 @@ const char* const USAGE =
     "  skewer-server admin [--data-dir DIR | --database URL] COMMAND\n"
     "    settings show | settings set KEY VALUE | users list | user show EMAIL |\n"
     "    withdrawals list [--pending] | withdrawals complete ID --tx TXID |\n"
-    "    withdrawals fail ID --reason TEXT | outbox list\n";
+    "    withdrawals fail ID --reason TEXT | outbox list | submissions prune --days N\n";
 
 int Serve(const std::vector<std::string>& args) {
     std::string error;
