@@ -10,6 +10,7 @@
 #include "economy/ECPMManager.hpp"
 #include "economy/SettingsInForce.hpp"
 #include "game/GamePlayManager.hpp"
+#include "game/KnifeShop.hpp"
 #include "platform/App.hpp"
 #include "platform/types/Log.hpp"
 #include "server/BrimoGamesConstants.hpp"
@@ -85,6 +86,7 @@ void AdsController::OnCreate() {
     Subscribe(GamePlayManager::OnShowPointsAd, [this](const GamePlayManager::PointsCallback& callback) {
         ShowRewardedVideo(true, callback);
     });
+    Subscribe(RewardedVideoButton::OnShowShopAd, [](const RewardedVideoButton::AppleCallback& callback) { OnShowShopAd(callback); });
 }
 
 void AdsController::Start() {

@@ -1,5 +1,7 @@
 #include "scenes/PlaceholderAd.hpp"
 
+#include <algorithm>
+
 #include "platform/App.hpp"
 #include "platform/Time.hpp"
 #include "platform/types/Log.hpp"
@@ -20,8 +22,18 @@ void PlaceholderAd::OnCreate() {
 
 void PlaceholderAd::Update() {
     if (!showing_) return;
-    if (UiImage* bar = progress.get())
-        bar->fillAmount = Clamp01(static_cast<float>((Time::timeAsDouble() - startedAt_) / SHOW_SECONDS));
+    SetProgress(static_cast<float>((Time::timeAsDouble() - startedAt_) / SHOW_SECONDS));
+}
+
+void PlaceholderAd::SetProgress(float part) {
+    UiImage* bar = progress.get();
+    if (!bar) return;
+    UiRect* rect = UiRect::Of(&bar->object());
+    Object* track = bar->object().transform().parent();
+    const float full = track ? UiRect::Of(track)->size().x : rect->size().x;
+    // Never shorter than it is high, so the round ends stay round.
+    const float h = rect->size().y;
+    rect->SetSize({std::max(h, full * Clamp01(part)), h});
 }
 
 void PlaceholderAd::Show(GamePlayManager::PointsCallback callback) {
@@ -39,7 +51,7 @@ Task PlaceholderAd::Run(GamePlayManager::PointsCallback callback) {
     ++shown_;
     Log::Info("showing the placeholder advertisement");
     startedAt_ = Time::timeAsDouble();
-    if (UiImage* bar = progress.get()) bar->fillAmount = 0;
+    SetProgress(0);
     if (Object* v = view.get()) v->SetActive(true);
     co_await Seconds(SHOW_SECONDS);
     if (Object* v = view.get()) v->SetActive(false);

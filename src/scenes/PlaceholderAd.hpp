@@ -17,7 +17,7 @@ public:
     static constexpr float SHOW_SECONDS = 1.0f;
 
     Ref<Object> view;  // the full-screen advertisement, hidden between requests
-    Ref<UiImage> progress;  // a bar filled with the part of the showing time gone by
+    Ref<UiImage> progress;  // a bar across its parent, as long as the part of the showing time gone by
 
     void Show(GamePlayManager::PointsCallback callback);
     bool isShowing() const { return showing_; }
@@ -29,6 +29,7 @@ protected:
 
 private:
     Task Run(GamePlayManager::PointsCallback callback);
+    void SetProgress(float part);
     bool showing_ = false;
     double startedAt_ = 0;
     int shown_ = 0;

@@ -169,8 +169,13 @@ TEST_F(GameplayTest, AContinueGivesBackTheFailedKnifeAndExactlyTheKnivesLeft) {
     EXPECT_LE(cover.min.y, 0);
     EXPECT_GE(cover.max.x, 720);
     EXPECT_GE(cover.max.y, 1280);
+    // Its progress bar moves along its track with the showing time.
+    UiRect* bar = UiRect::Of(&PlaceholderAd::instance->progress->object());
+    const float track = UiRect::Of(bar->object().transform().parent())->size().x;
+    EXPECT_LT(bar->size().x, track * 0.1f);
     app.Advance(0.9);
     EXPECT_TRUE(Shown(ad));
+    EXPECT_NEAR(bar->size().x / track, 0.9f, 0.05f);
     EXPECT_FALSE(Shown(gpm().okButton));
     ASSERT_TRUE(RunUntil([&] { return Shown(gpm().okButton); }, 0.2));
     EXPECT_FALSE(Shown(ad));
@@ -331,10 +336,16 @@ TEST_F(GameplayTest, LeavingForHomeRaisesOnStopGameFirst) {
     EXPECT_EQ(seen, std::vector<std::string>{"GameScene"});
     EXPECT_EQ(app.activeSceneName(), "HomeScene");
     EXPECT_EQ(GamePlayManager::instance, nullptr);
-    // The stand-in home screen's Play button opens the game again.
+    // The home screen's Play button opens the game again (after the first launch's how-to panel,
+    // through the screen fader).
+    app.AdvanceFrames(2);
+    if (Object* howTo = app.Find("howToOkButton")) {
+        backend().Tap(UiRect::Of(howTo)->ScreenCenter());
+        app.AdvanceFrames(3);
+    }
     ASSERT_NE(app.Find("PlayButton"), nullptr);
     backend().Tap(UiRect::Of(app.Find("PlayButton"))->ScreenCenter());
-    app.AdvanceFrames(4);
+    app.Advance(0.6);
     EXPECT_EQ(app.activeSceneName(), "GameScene");
     EXPECT_NE(GamePlayManager::instance, nullptr);
 }

@@ -13,6 +13,7 @@
 #include "platform/Random.hpp"
 #include "platform/Tasks.hpp"
 #include "platform/Ui.hpp"
+#include "platform/types/Files.hpp"
 #include "platform/types/Json.hpp"
 #include "platform/types/Log.hpp"
 
@@ -101,10 +102,11 @@ AdsSim::AdsSim(std::vector<int> networks, std::string consentFile) : consentFile
         networks_.push_back(n);
         ++order;
     }
-    std::ifstream in(consentFile_);
-    if (in) {
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::optional<Json> j = ParseJsonValue(text);
+    // Read only as a small regular file: a pipe or a device in its place must not hang the game.
+    const Files::ReadResult read = Files::ReadBounded(consentFile_, 64 * 1024);
+    if (!read.ok() && !read.missing()) Log::Error("the advertising consent cannot be read: " + read.error);
+    if (read.ok()) {
+        const std::optional<Json> j = ParseJsonValue(read.content);
         if (j && j->is_object() && j->contains("consent") && (*j)["consent"].is_boolean())
             consent_ = (*j)["consent"].get<bool>();
     }
@@ -120,11 +122,11 @@ void AdsSim::SetUserConsent(bool accept) {
 void AdsSim::StoreConsent() const {
     std::error_code ec;
     fs::create_directories(fs::path(consentFile_).parent_path(), ec);
-    std::ofstream out(consentFile_, std::ios::trunc);
     Json j = Json::object();
     j["consent"] = *consent_;
-    out << DumpJson(j);
-    if (!out) Log::Error("the advertising consent could not be kept in " + consentFile_);
+    std::string error;
+    if (!Files::WriteReplacing(consentFile_, DumpJson(j), error))
+        Log::Error("the advertising consent could not be kept: " + error);
 }
 
 void AdsSim::RemoveAds(bool remove) {
