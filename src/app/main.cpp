@@ -13,6 +13,7 @@
 #include "app/Drive.hpp"
 #include "app/LocalServer.hpp"
 #include "app/Options.hpp"
+#include "app/SignInServices.hpp"
 #include "platform/App.hpp"
 #include "platform/types/Config.hpp"
 #include "platform/types/Files.hpp"
@@ -37,6 +38,7 @@
 #include "platform/sim/SignInKey.hpp"
 #include "platform/sim/SignInSim.hpp"
 #include "platform/sim/SurveySim.hpp"
+#include "platform/SignIn.hpp"
 #include "server/BrimoGamesConstants.hpp"
 #include "settings/GameSettings.hpp"
 #include "shell/FirebaseController.hpp"
@@ -51,7 +53,7 @@ constexpr double DEFAULT_HEADLESS_SECONDS = 600;
 // The push-messaging, local-notification, advertising, survey and sign-in services are stand-ins
 // on this platform; their controllers are scene data (the services object and the home screen).
 // Headless, advertisements play themselves through to the end unless the drive scripts them.
-DriveStandIns StartDeviceServices(bool headless, bool drive) {
+DriveStandIns StartDeviceServices(bool headless) {
     DriveStandIns s;
     // The device's push token lives in the encrypted store, where the controller keeps it.
     s.push = std::make_shared<MessagingSim>([] { return FirebaseController::GetFCMToken(); });
@@ -63,11 +65,9 @@ DriveStandIns StartDeviceServices(bool headless, bool drive) {
     Notifications::SetService(s.notifications);
     Ads::SetService(s.ads);
     Surveys::SetService(s.surveys);
-    // The sign-in stand-ins publish their key beside the player's data, so they start only for the
-    // drive until the sign-in screens need them.
-    if (drive) {
+    {
         std::string error;
-        if (std::shared_ptr<SignInKey> key = SignInKey::LoadOrCreate(Device::DataFolder(), error)) {
+        if (std::shared_ptr<SignInKey> key = SignInKey::LoadOrCreate("", error)) {
             s.google = std::make_shared<GoogleSignInSim>(key);
             s.facebook = std::make_shared<FacebookSim>(key, Config::Get("facebook_app_id"));
             SignIn::SetGoogle(s.google);
@@ -119,7 +119,8 @@ int main(int argc, char** argv) {
     // Everything the game writes is the player's alone.
     umask(077);
     if (!options->dataDir.empty()) Config::Set("data_dir", options->dataDir);
-    // A server named on the command line outranks the settings file, like the local server's.
+    // --server-url outranks every other setting of the server's address for this run; without
+    // any, the local server starts below.
     if (!options->serverUrl.empty()) {
         setenv("SKEWER_SERVER_URL", options->serverUrl.c_str(), 1);
         setenv("SKEWER_DEV_SERVER_URL", options->serverUrl.c_str(), 1);
@@ -138,14 +139,6 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-
-    // A configured server must be reachable safely: https, or plain http on this machine only. Without
-    // one, the local server starts below.
-    if (const std::string configured = BrimoGamesConstants::SERVER_URL_BASE(); !configured.empty())
-        if (const std::string urlError = BrimoGamesConstants::CheckServerUrl(configured); !urlError.empty()) {
-            std::fprintf(stderr, "skewer-dash: %s\n", urlError.c_str());
-            return 1;
-        }
 
     if (!options->headless && !HasDisplay()) {
         std::fprintf(stderr,
@@ -174,6 +167,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     StringCipher::passPhrase = phrase.phrase;
+    // Before the local server starts: it trusts the key with which the stand-ins sign.
+    if (std::string signInError; !SetSignInServices(signInError))
+        std::fprintf(stderr, "skewer-dash: Google and Facebook sign-in are not available: %s\n", signInError.c_str());
     std::string serverError;
     const std::unique_ptr<LocalServer> localServer =
         LocalServer::StartIfNoServerConfigured(Device::DataFolder(), StringCipher::passPhrase, serverError);
@@ -203,7 +199,7 @@ int main(int argc, char** argv) {
         App app(std::move(backend));
         // Until the start-up sequence fetches the server's settings, the built-in ones are in force.
         GameSettings::InitializeWithDefaults();
-        DriveStandIns standIns = StartDeviceServices(options->headless, options->drive);
+        DriveStandIns standIns = StartDeviceServices(options->headless);
         RegisterScenes(app);
         if (!ScenesStartupError().empty()) {
             std::fprintf(stderr, "skewer-dash: %s\n", ScenesStartupError().c_str());

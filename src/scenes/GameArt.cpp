@@ -462,12 +462,13 @@ SpriteRef MaterialChip(const std::string& look) {
 
 SpriteRef Background() {
     return Cached("background", [] {
-        // The stage's backdrop: lighter behind the wheel, darkening to the colour of the bars.
+        // The stage's backdrop: lighter behind the wheel (84 pixels from the top), darkening to the
+        // colour of the bars right at the stage's edges, so a letterboxed stage shows no seam.
         Image img = Art::NewImage(135, 240);
-        const Vec2 c{67.5f, 92};
+        const Vec2 c{67.5f, 84};
         Art::FillRect(img, {0, 0}, {135, 240}, Art::Paint(Art::Shader([c](Vec2 p) {
-                          const Vec2 d{(p.x - c.x) / 135.0f, (p.y - c.y) / 190.0f};
-                          const float t = std::clamp(std::sqrt(d.x * d.x + d.y * d.y) * 1.55f, 0.0f, 1.0f);
+                          const Vec2 d{(p.x - c.x) / 67.5f, (p.y - c.y) / (p.y < c.y ? 84.0f : 156.0f)};
+                          const float t = std::clamp(std::sqrt(d.x * d.x + d.y * d.y) * 1.02f, 0.0f, 1.0f);
                           const Color in = Color::Hex(0x3A4578), out = BACKDROP_COLOR;
                           const float e = t * t * (3 - 2 * t);
                           return Color{Lerp(in.r, out.r, e), Lerp(in.g, out.g, e), Lerp(in.b, out.b, e), 1};
@@ -489,20 +490,6 @@ SpriteRef BackgroundPattern() {
                     Art::FillPolygon(img, {c + Vec2{dx, -s}, c + Vec2{dx + s, 0}, c + Vec2{dx, s}, c + Vec2{dx - s, 0}}, Color{1, 1, 1, 0.07f});
             }
         return Art::MakeSprite(std::move(img), "background_pattern", {0.5f, 0.5f}, 60);
-    });
-}
-
-SpriteRef Vignette() {
-    return Cached("vignette", [] {
-        Image img = Art::NewImage(135, 240);
-        Art::FillRect(img, {0, 0}, {135, 240}, Art::Paint(Art::Shader([](Vec2 p) {
-                          const Vec2 d{(p.x - 67.5f) / 67.5f, (p.y - 120) / 120.0f};
-                          const float t = std::clamp((std::sqrt(d.x * d.x + d.y * d.y) - 0.55f) / 0.9f, 0.0f, 1.0f);
-                          Color c = BACKDROP_COLOR;
-                          c.a = t * t * 0.9f;
-                          return c;
-                      })));
-        return Art::MakeSprite(std::move(img), "vignette", {0.5f, 0.5f}, 24);
     });
 }
 

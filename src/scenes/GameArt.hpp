@@ -43,12 +43,11 @@ SpriteRef Trail();          // a streak fading downwards, pivot at its top
 // Pieces of a wheel's own material: wood, or crumbs, rubber, juice, cookie bits for the bosses.
 SpriteRef MaterialChip(const std::string& look);
 
-// The backdrop: a stage-shaped glow, a drifting soft pattern and a vignette darkening to the bars.
+// The backdrop: a stage-shaped glow darkening to the colour of the bars, and a drifting pattern.
 constexpr int PATTERN_PERIOD = 60;  // pixels of the pattern's grid; 1 world unit at its scale
 const Color BACKDROP_COLOR = Color::Hex(0x141829);
 SpriteRef Background();         // 5.625 x 10 world units
 SpriteRef BackgroundPattern();  // 8 x 8 units, repeating every unit
-SpriteRef Vignette();           // 5.625 x 10 world units
 
 } // namespace GameArt
 } // namespace skewer

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "RenderFixture.hpp"
+#include "platform/Ui.hpp"
 
 namespace skewer {
 namespace {
@@ -69,6 +70,47 @@ TEST_F(CameraTest, ADegenerateSizeDoesNotDivideByZero) {
     headless->SetScreenSize(0, 0);
     EXPECT_FLOAT_EQ(camera->aspect(), 0);
     EXPECT_TRUE(Draw().empty());
+}
+
+// A camera with a stage shape keeps that shape in any window: the stage is the largest rectangle
+// of it centred in the screen, the camera shows its height there and the world goes on into the
+// bars; a canvas that fits the stage lays out in it.
+TEST_F(CameraTest, AStageKeepsItsShapeInAnyWindowAndCanvasesCanFitIt) {
+    struct Case {
+        int width, height;
+        Vec2 stageMin, stageSize;
+    };
+    const Case cases[] = {
+        {450, 800, {0, 0}, {450, 800}},        // the stage's own shape
+        {900, 600, {281, 0}, {338, 600}},      // wide: bars left and right
+        {300, 1000, {0, 233}, {300, 533}},  // tall: bars above and below
+    };
+    camera->stageAspect = 9.0f / 16.0f;
+    camera->orthographicSize = 5;
+    Canvas* stageCanvas = Ui::CreateCanvas(app, "Stage");
+    stageCanvas->fitStage = true;
+    UiRect* topLeft = Ui::CreateElement(stageCanvas, "TopLeft", {100, 100});
+    topLeft->Place({0, 1}, {0, 0}, {100, 100});
+    topLeft->pivot = {0, 1};
+    Canvas* whole = Ui::CreateCanvas(app, "Whole");
+    UiRect* corner = Ui::CreateElement(whole, "Corner", {100, 100});
+    corner->Place({0, 1}, {0, 0}, {100, 100});
+    corner->pivot = {0, 1};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
+        headless->SetScreenSize(c.width, c.height);
+        const float w = static_cast<float>(c.width), h = static_cast<float>(c.height);
+        ExpectNear(camera->stageMin(), c.stageMin, 1.01f);
+        ExpectNear(camera->stageMax() - camera->stageMin(), c.stageSize, 1.01f);
+        EXPECT_NEAR(camera->aspect(), 9.0f / 16.0f, 0.01f);
+        EXPECT_NEAR(camera->worldWidth(), 10 * 9.0f / 16.0f, 0.05f);
+        ExpectNear(camera->WorldToScreenPoint({0, 0}), {w / 2, h / 2});
+        // The stage's top edge is 5 units up; the world past it is still on screen in a tall window.
+        EXPECT_NEAR(camera->WorldToScreenPoint({0, 5}).y, camera->stageMax().y, 1.01f);
+        app.ui().Layout();
+        ExpectNear(topLeft->rect().min, {camera->stageMin().x, camera->stageMax().y - topLeft->rect().size().y}, 1.01f);
+        ExpectNear(corner->rect().max, {corner->rect().size().x, h}, 1.01f);  // the other canvas has the window
+    }
 }
 
 } // namespace

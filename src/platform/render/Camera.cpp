@@ -71,8 +71,9 @@ float Camera::worldWidth() const { return worldHeight() * aspect(); }
 ScreenMapping Camera::Mapping() const {
     ScreenMapping m;
     m.cameraPosition = transform().position();
-    m.screenWidth = static_cast<float>(pixelWidth());
-    m.screenHeight = static_cast<float>(pixelHeight());
+    // The whole screen, centred on the camera; the stage only sets the zoom.
+    m.screenWidth = static_cast<float>(app().backend().ScreenWidth());
+    m.screenHeight = static_cast<float>(app().backend().ScreenHeight());
     m.pixelsPerUnit = static_cast<float>(pixelHeight()) / (2 * std::max(orthographicSize, MIN_SIZE));
     return m;
 }
