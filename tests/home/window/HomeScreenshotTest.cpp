@@ -78,6 +78,18 @@ TEST_F(HomeScreenshotTest, HomeShopAndSettingsAreDrawn) {
         EXPECT_GT(Brightness(owned), Brightness(shop.At(10, 300)));
         EXPECT_GT(Brightness(owned), Brightness(shop.At(270 - 195 + 100 + 25, 360 + 45)));
     }
+    // Every design owned: thirteen pictures of their own in the grid.
+    for (auto& item : KnifeShop::intance->shopItems) item->KnifeUnlock(true);
+    for (auto& item : KnifeShop::intance->shopItems) item->UpdateUIColor();
+    KnifeShop::intance->UpdateUI();
+    {
+        testing::Picture owned(Shot(app, "shop-owned"));
+        ASSERT_TRUE(owned.ok());
+        // The second tile's knife (a cleaver: a wide steel blade) shows in colour now, not as a
+        // silhouette: its middle is brighter than the tile around it.
+        const int x = 270 - 195 + 100 + 45, y = 360 + 45 - 15;
+        EXPECT_GT(Brightness(owned.At(x, y)), Brightness(owned.At(x - 30, y)));
+    }
     KnifeShop::intance->CloseShop();
     MainMenu::intance->OpenSettingUI();
     testing::Picture settings(Shot(app, "settings"));
