@@ -56,6 +56,23 @@ SpriteRef SelectionFrame() {
     return sprite;
 }
 
+// Shows its element in the home scene only: the game scene shows the apples in its own counter.
+class HomeSceneOnly : public Component {
+public:
+    Ref<Object> element;
+
+protected:
+    void OnCreate() override {
+        Subscribe(app().sceneLoaded, [this](const std::string& scene, int) { Apply(scene); });
+    }
+    void Start() override { Apply(app().activeSceneName()); }
+
+private:
+    void Apply(const std::string& scene) {
+        if (element) element->SetActive(scene == "HomeScene");
+    }
+};
+
 Template GameMasterTemplate() {
     return [](App& app) {
         Object* root = app.CreateObject("GameMaster");
@@ -64,15 +81,17 @@ Template GameMasterTemplate() {
 
         Canvas* apples = Ui::CreateCanvas(app, "AppleCanvas", REFERENCE, 0.5f, APPLES_ORDER);
         apples->object().transform().SetParent(root, false);
-        UiRect* corner = Ui::CreateElement(apples, "topRightCorner", {300, 90});
-        corner->Place({1, 1}, {-40, -40}, {300, 90});
-        corner->pivot = {1, 1};
-        UiImage* icon = Ui::CreateImage(corner, "AppleIcon", GameArt::Apple(), {76, 76});
-        Rect(icon)->Place({1, 0.5f}, {-10, 0}, {76, 76});
+        // Top left, under the home screen's points and energy and the game's score: the top right
+        // belongs to the account panel.
+        UiRect* corner = Ui::CreateElement(apples, "appleCounter", {300, 80});
+        corner->Place({0, 1}, {40, -245}, {300, 80});
+        UiImage* icon = Ui::CreateImage(corner, "AppleIcon", GameArt::Apple(), {64, 64});
+        Rect(icon)->Place({0, 0.5f}, {0, 0}, {64, 64});
         icon->raycastTarget = false;
-        Text* count = Label(corner, "appleLbl", "0", 64, ACCENT, {1, 0.5f}, {-100, 0}, {200, 90});
-        count->alignment = TextAlign::Right;
+        Text* count = Label(corner, "appleLbl", "0", 56, ACCENT, {0, 0.5f}, {80, 0}, {220, 80});
+        count->alignment = TextAlign::Left;
         general->appleLbl = count;
+        root->AddComponent<HomeSceneOnly>()->element = &corner->object();
 
         Canvas* faderCanvas = Ui::CreateCanvas(app, "FaderCanvas", REFERENCE, 0.5f, FADER_ORDER);
         faderCanvas->object().transform().SetParent(root, false);
