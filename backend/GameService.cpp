@@ -1,6 +1,7 @@
 #include "backend/GameService.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 
