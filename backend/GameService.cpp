@@ -398,7 +398,7 @@ struct GameService::Impl {
     // ---- endpoints ----
 
     ServiceReply Status(const ServiceCall& call) {
-        return db.Transaction([&](SqlConnection& c) {
+        return db.WithConnection([&](SqlConnection& c) {
             const std::string gameId = call.Param("gameId");
             AuthenticationResponse r;
             r.NotificationToken = "";
