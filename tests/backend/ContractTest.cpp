@@ -112,6 +112,10 @@ TEST_F(ContractTest, UsernamesAndReferrals) {
     EXPECT_EQ(users[0]["username"], "JohnDoe_1");
     EXPECT_EQ(users[0]["invitedBy"], "bob.b-1");
     EXPECT_EQ(users[1]["referrals"], 1);
+    const std::vector<Json> ann1 = server.Admin({"user", "show", "ANN@example.com"});
+    ASSERT_EQ(ann1.size(), 1u);
+    EXPECT_EQ(ann1[0]["games"][0]["energy"], 20);
+    EXPECT_TRUE(server.Admin({"user", "show", "nobody@example.com"})[0].contains("error"));
     auto guest = Player();
     EXPECT_EQ(guest->PostAs<UserResponse>("/api/user/setUsername", "guest123").ErrorMessage, "USER_NOT_SIGNED_IN");
 }
