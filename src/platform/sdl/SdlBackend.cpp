@@ -137,6 +137,12 @@ void SdlBackend::UpdateSize() {
     }
 }
 
+void SdlBackend::SetWindowSize(int width, int height) {
+    if (!window_) return;
+    SDL_SetWindowSize(window_, std::max(width, 1), std::max(height, 1));
+    UpdateSize();
+}
+
 Vec2 SdlBackend::ToScreen(float windowX, float windowY) const {
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
