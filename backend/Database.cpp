@@ -1,3 +1,4 @@
+#include <chrono>
 #include <string_view>
 
 #include "backend/Sql.hpp"
@@ -120,6 +121,10 @@ CREATE UNIQUE INDEX withdrawals_one_pending_per_account ON withdrawals (account_
 CREATE UNIQUE INDEX withdrawals_one_pending_per_destination ON withdrawals (destination_lower) WHERE status = 'pending';
 CREATE INDEX withdrawals_by_account ON withdrawals (account_id, id);
 )SQL",
+    // 3: a mail being sent is leased to one sender.
+    R"SQL(
+ALTER TABLE outbox ADD COLUMN claimed_until_ms BIGINT;
+)SQL",
 };
 
 std::string ForEngine(std::string_view step, SqlEngine engine) {
@@ -152,9 +157,43 @@ Database::Database(SqlConnector connector) : connector_(std::move(connector)) {
     engine_ = first->engine();
     idle_.push_back(std::move(first));
     Migrate(*this);
+    if (engine_ == SqlEngine::Sqlite) checkpointer_ = std::thread([this] { Checkpoints(); });
 }
 
-Database::~Database() = default;
+Database::~Database() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    stop_.notify_all();
+    if (checkpointer_.joinable()) checkpointer_.join();
+}
+
+// Copies the write-ahead log into the database file a few times a second without holding up the
+// writers (PASSIVE), so that the log stays short and no commit waits for a checkpoint's fsync.
+void Database::Checkpoints() {
+    std::unique_ptr<SqlConnection> c;
+    try {
+        c = connector_();
+    } catch (...) {
+        return;
+    }
+    std::unique_lock lock(mutex_);
+    while (!stop_.wait_for(lock, std::chrono::milliseconds(250), [&] { return stopping_; })) {
+        lock.unlock();
+        try {
+            c->ExecuteScript("PRAGMA wal_checkpoint(PASSIVE)");
+        } catch (...) {
+            // Busy with a reader: the next round copies what this one could not.
+        }
+        lock.lock();
+    }
+    lock.unlock();
+    try {
+        c->ExecuteScript("PRAGMA wal_checkpoint(TRUNCATE)");
+    } catch (...) {
+    }
+}
 
 std::unique_ptr<Database> Database::Open(const std::string& url) {
     if (IsPostgresUrl(url)) return std::make_unique<Database>([url] { return OpenPostgres(url); });

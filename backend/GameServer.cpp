@@ -1,7 +1,10 @@
 #include "backend/GameServer.hpp"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -88,6 +91,17 @@ std::string OpenEnvelope(const std::string& body, const std::string& passPhrase,
     }
 }
 
+// The balancer appends the address it saw to X-Forwarded-For, so the last entry is the one to
+// believe; anything before it came from the client.
+std::string PlayerAddress(const httplib::Request& req, const std::vector<std::string>& trustedProxies) {
+    if (std::find(trustedProxies.begin(), trustedProxies.end(), req.remote_addr) == trustedProxies.end()) return req.remote_addr;
+    const std::string forwarded = req.get_header_value("X-Forwarded-For");
+    std::string last = forwarded.substr(forwarded.rfind(',') == std::string::npos ? 0 : forwarded.rfind(',') + 1);
+    last.erase(0, last.find_first_not_of(' '));
+    last.erase(last.find_last_not_of(' ') + 1);
+    return last.empty() ? req.remote_addr : last;
+}
+
 std::string Envelope(const std::string& content, const std::string& passPhrase) {
     BaseHTTPService::EncryptedData envelope;
     envelope.data = StringCipher::Encrypt(content, passPhrase);
@@ -129,6 +143,13 @@ void GameServer::Bind() {
     s.set_write_timeout(config_.readTimeoutSeconds, 0);
     s.set_keep_alive_timeout(config_.keepAliveSeconds);
     s.set_keep_alive_max_count(1000);
+    // Replies go out at once rather than waiting for the client's delayed acknowledgement;
+    // accepted sockets inherit the option from the listener.
+    s.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof yes);
+        setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&yes), sizeof yes);
+    });
 
     if (config_.port == 0) {
         port_ = s.bind_to_any_port(config_.host);
@@ -138,10 +159,19 @@ void GameServer::Bind() {
     if (port_ <= 0) throw std::runtime_error("cannot listen on " + config_.host + ":" + std::to_string(config_.port));
     if (config_.service.publicUrl.empty()) config_.service.publicUrl = BaseUrl();
     service_ = std::make_unique<GameService>(*db_, config_.service);
+    std::function<std::int64_t()> clock = config_.service.nowMs;
+    if (!clock)
+        clock = [] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+        };
+    mailer_ = std::make_unique<Mailer>(*db_, config_.smtp, clock);
 
     const std::string pass = config_.passPhrase;
     GameService& service = *service_;
-    auto api = [&service, pass](const httplib::Request& req, httplib::Response& res) {
+    const std::vector<std::string> proxies = config_.trustedProxies;
+    const bool accessLog = config_.accessLog;
+    auto api = [&service, pass, proxies, accessLog](const httplib::Request& req, httplib::Response& res) {
+        const auto started = std::chrono::steady_clock::now();
         bool ok = false;
         ServiceCall call;
         call.method = req.method;
@@ -153,12 +183,17 @@ void GameServer::Bind() {
         }
         for (const auto& [k, v] : req.params) call.query.emplace(k, v);
         call.cookieHeader = req.get_header_value("Cookie");
-        call.remoteAddress = req.remote_addr;
+        call.remoteAddress = PlayerAddress(req, proxies);
         ServiceReply reply = service.Handle(call);
         res.status = reply.status;
         if (reply.setCookie) res.set_header("Set-Cookie", *reply.setCookie);
         res.set_header("Cache-Control", "no-store");
         res.set_content(Envelope(reply.json, pass), "application/json");
+        if (accessLog) {
+            const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
+            Log::Info(req.method + " " + req.path + " " + std::to_string(res.status) + " " + std::to_string(us / 1000) + "." +
+                      std::to_string(us % 1000 / 100) + " ms");
+        }
     };
     auto page = [&service](const httplib::Request& req, httplib::Response& res) {
         // The page carries the token: no referrer, no outside resources, no framing.
@@ -214,6 +249,7 @@ void GameServer::Run() {
 void GameServer::Stop() {
     if (http_ && http_->server) http_->server->stop();
     if (thread_.joinable()) thread_.join();
+    mailer_.reset();
 }
 
 std::string GameServer::BaseUrl() const {

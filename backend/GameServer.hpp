@@ -2,8 +2,10 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "backend/GameService.hpp"
+#include "backend/Mailer.hpp"
 #include "backend/Sql.hpp"
 
 namespace skewer::backend {
@@ -23,7 +25,13 @@ struct ServerConfig {
     int readTimeoutSeconds = 10;
     int keepAliveSeconds = 5;
     std::size_t maxBodyBytes = 64 * 1024;
+    // Load balancers whose X-Forwarded-For is believed: for calls from these addresses the
+    // player's address (for the sign-in limits) is the last one that header names.
+    std::vector<std::string> trustedProxies;
+    // One line per call: method, path (never the query, which may carry a token), status, time.
+    bool accessLog = false;
     ServiceOptions service;  // publicUrl empty: the server's own base URL
+    SmtpConfig smtp;         // not configured: mails wait in the outbox
 };
 
 // The game server: HTTP/1.1 (HTTPS with a certificate) over cpp-httplib, the {"data"} envelope
@@ -54,6 +62,7 @@ private:
     std::unique_ptr<Database> db_;
     std::unique_ptr<GameService> service_;
     std::unique_ptr<Http> http_;
+    std::unique_ptr<Mailer> mailer_;
     std::thread thread_;
     int port_ = 0;
     bool bound_ = false;

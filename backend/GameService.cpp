@@ -27,8 +27,7 @@ constexpr int CODE_ATTEMPTS = 5;
 constexpr std::int64_t CODE_LIFETIME_MS = 30 * MINUTE_MS;
 constexpr std::int64_t RESET_LIFETIME_MS = HOUR_MS;
 
-// Sign-in limits: attempts per address and minute, failed passwords per account and quarter hour.
-constexpr int SIGNIN_PER_ADDRESS_PER_MINUTE = 30;
+// Failed passwords per account and quarter hour.
 constexpr int FAILED_PASSWORDS_PER_QUARTER = 10;
 // Mails of each kind per account: one a minute, ten a day.
 constexpr int MAILS_PER_DAY = 10;
@@ -447,7 +446,7 @@ struct GameService::Impl {
     }
 
     void CheckAddressLimit(const ServiceCall& call) {
-        if (!Hit("signin-address:" + call.remoteAddress, SIGNIN_PER_ADDRESS_PER_MINUTE, MINUTE_MS))
+        if (!Hit("signin-address:" + call.remoteAddress, options.signInsPerAddressPerMinute, MINUTE_MS))
             throw Refusal{"TOO_MANY_ATTEMPTS"};
     }
 

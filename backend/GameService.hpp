@@ -20,6 +20,8 @@ struct ServiceOptions {
     bool secureCookies = false;
     std::int64_t sessionSeconds = 30LL * 24 * 3600;
     PasswordCost passwordCost;
+    // Sign-in and sign-up attempts from one address in a minute.
+    int signInsPerAddressPerMinute = 30;
     // The clock in Unix milliseconds; tests move it.
     std::function<std::int64_t()> nowMs;
     ProviderTrust providers;

@@ -1,11 +1,13 @@
 #pragma once
 #include <cstdint>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -104,10 +106,15 @@ private:
     std::unique_ptr<SqlConnection> Acquire();
     void Release(std::unique_ptr<SqlConnection> c);
 
+    void Checkpoints();
+
     SqlConnector connector_;
     SqlEngine engine_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<SqlConnection>> idle_;
+    std::condition_variable stop_;
+    bool stopping_ = false;
+    std::thread checkpointer_;
 };
 
 template <class F> auto Database::WithConnection(F&& work) -> decltype(work(std::declval<SqlConnection&>())) {

@@ -1,6 +1,9 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 
 #include "backend/Sql.hpp"
@@ -25,9 +28,24 @@ std::optional<SqlRow> SqlConnection::QueryOne(const std::string& sql, const SqlP
 
 namespace {
 
+// SQLite has one writer at a time, and a writer that finds the database locked sleeps in
+// millisecond steps. Writers of one process therefore queue on a mutex per file instead, so the
+// lock passes on at once; other processes still meet the busy timeout.
+std::shared_ptr<std::mutex> WriterMutex(const std::string& path) {
+    static std::mutex guard;
+    static std::map<std::string, std::weak_ptr<std::mutex>> mutexes;
+    std::lock_guard lock(guard);
+    std::shared_ptr<std::mutex> m = mutexes[path].lock();
+    if (!m) {
+        m = std::make_shared<std::mutex>();
+        mutexes[path] = m;
+    }
+    return m;
+}
+
 class SqliteConnection final : public SqlConnection {
 public:
-    explicit SqliteConnection(const std::string& path) {
+    explicit SqliteConnection(const std::string& path) : writer_(WriterMutex(path)) {
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
         if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
             const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -38,7 +56,8 @@ public:
         sqlite3_busy_timeout(db_, 10000);
         // WAL lets readers run beside the one writer; NORMAL syncs at checkpoints, so a killed
         // process loses no committed transaction (only a power cut could lose the last few).
-        ExecuteScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+        // Checkpoints run on the database's own thread (Database), not inside a writer's commit.
+        ExecuteScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA wal_autocheckpoint=0;");
     }
     ~SqliteConnection() override {
         for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
@@ -100,10 +119,22 @@ public:
 
     // IMMEDIATE takes the write lock at once, so two transactions never both read and then
     // deadlock on upgrading; the busy timeout queues writers.
-    void Begin() override { ExecuteScript("BEGIN IMMEDIATE"); }
-    void Commit() override { ExecuteScript("COMMIT"); }
+    void Begin() override {
+        writing_ = std::unique_lock(*writer_);
+        try {
+            ExecuteScript("BEGIN IMMEDIATE");
+        } catch (...) {
+            writing_ = {};
+            throw;
+        }
+    }
+    void Commit() override {
+        ExecuteScript("COMMIT");
+        writing_ = {};
+    }
     void Rollback() override {
         if (!sqlite3_get_autocommit(db_)) ExecuteScript("ROLLBACK");
+        writing_ = {};
     }
     const char* ForUpdate() const override { return ""; }
 
@@ -125,6 +156,8 @@ private:
         return stmt;
     }
 
+    std::shared_ptr<std::mutex> writer_;
+    std::unique_lock<std::mutex> writing_;
     sqlite3* db_ = nullptr;
     std::unordered_map<std::string, sqlite3_stmt*> cache_;
 };

@@ -39,7 +39,16 @@ skewer_setting(identifier "com.example.skewerdash" "Package identifier of the ap
 skewer_setting(google_web_client_id "skewer-dash-local.apps.example.com" "OAuth web client id for Google sign-in")
 skewer_setting(facebook_app_id "skewer-dash-local" "Facebook app id: the audience of Facebook ID tokens at the game server")
 skewer_setting(google_keys_file "" "Game server: JWKS or PEM public keys for Google ID tokens (empty: provider_keys.pem in the configuration folder, when present)")
+skewer_setting(smtp_url "" "Game server: SMTP server for the outbox, smtp://host:port or smtps://host:port (empty: mails stay in the outbox)")
+skewer_setting(smtp_from "" "Game server: the sender address of its mails")
+skewer_setting(smtp_user "" "Game server: SMTP login (sent over TLS only)")
+skewer_setting(smtp_password "" "Game server: SMTP password; prefer the settings file or the environment")
 skewer_setting(facebook_keys_file "" "Game server: JWKS or PEM public keys for Facebook ID tokens (empty: as for Google)")
+skewer_setting(trust_sign_in_stand_in "" "Game server: 1 to accept the sign-in stand-ins' tokens for a provider without a keys file (the game's local server sets it)")
+skewer_setting(google_authorization_endpoint "" "Google sign-in through the browser: the OAuth authorization endpoint (empty: the stand-in)")
+skewer_setting(google_token_endpoint "" "Google sign-in through the browser: the OAuth token endpoint")
+skewer_setting(facebook_authorization_endpoint "" "Facebook login through the browser: the OAuth authorization endpoint (empty: the stand-in)")
+skewer_setting(facebook_token_endpoint "" "Facebook login through the browser: the OAuth token endpoint")
 skewer_setting(survey_api_key "00000000-0000-4000-8000-000000000000" "The survey service's API key for this game")
 
 # Pages and links.

@@ -275,6 +275,21 @@ void AccountManager::RemoveSentPendingPoints(const PointsSyncDTO& sent) {
     EncryptedSave::secureSave(PENDING_POINTS_KEY, *stored);
 }
 
+PointsUpdateStatus AccountManager::UpdatePendingPointsOfUnansweredRegistration(int points, bool isSurvey,
+                                                                                const std::string& syncGuid) {
+    const std::optional<User> account = ReadStoredAccount();
+    const bool starts = points > 0 && account && account->Email && !account->Email->empty() &&
+                        !EncryptedSave::secureFetchOrDefault<std::optional<PointsSyncDTO>>(PENDING_POINTS_KEY);
+    if (starts) {
+        PointsSyncDTO rec = PendingPointsOf(account);
+        rec.SyncGUID = syncGuid;
+        EncryptedSave::secureSave(PENDING_POINTS_KEY, rec);
+    }
+    const PointsUpdateStatus status = UpdatePendingPoints(points, isSurvey);
+    if (starts) KeepUnconfirmedPendingPoints(GetPendingPoints());
+    return status;
+}
+
 void AccountManager::KeepUnconfirmedPendingPoints(const PointsSyncDTO& sent) {
     EncryptedSave::secureSave(PENDING_POINTS_SENT_KEY, sent);
 }

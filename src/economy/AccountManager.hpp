@@ -78,6 +78,12 @@ public:
     static void KeepUnconfirmedPendingPoints(const PointsSyncDTO& sent);
     // What the last unconfirmed synchronisation of the current pending record sent, if any.
     static std::optional<PointsSyncDTO> GetUnconfirmedPendingPoints();
+    // UpdatePendingPoints for an award whose registration got no answer (the server may have
+    // counted it). When it starts the pending points, the record takes the registration's
+    // SyncGUID and counts as sent, so that the next synchronisation replays that registration:
+    // counted once, whether the server had it or not.
+    static PointsUpdateStatus UpdatePendingPointsOfUnansweredRegistration(int points, bool isSurvey,
+                                                                        const std::string& syncGuid);
 
     // Energy on the game data in use. Every read first applies the clock: a recharge time that has
     // come refills the pool, and one more than ENERGY_RECHARGE_HOURS ahead (the clock was set

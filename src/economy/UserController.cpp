@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "accounts/AuthController.hpp"
@@ -157,11 +158,15 @@ void UserController::registerPoints(int points, const std::string& adsProvider, 
         UserHTTPService* service = userService.get();
         if (!service) Log::Error("the points controller has no user service; the award is kept as pending points");
         if (account && service) {
-            Award award{amount, isSurvey, account->Email.value_or(""), std::move(onCompleted)};
-            service->RegisterPoints(amount, isSurvey, award.email, GetPointsHeight(), adsProvider, eCPM,
-                                    [self = Ref<UserController>(this), award](UserResponse resp) {
-                                        OnRegisterAnswer(self, award, resp);
-                                    });
+            // The answer needs the request's SyncGUID, known once RegisterPoints returns. An answer
+            // that comes before (a request that could not even start) finds none, which is right:
+            // the server never saw that one.
+            auto award = std::make_shared<Award>(Award{amount, isSurvey, account->Email.value_or(""), "", std::move(onCompleted)});
+            award->syncGuid =
+                service->RegisterPoints(amount, isSurvey, award->email, GetPointsHeight(), adsProvider, eCPM,
+                                        [self = Ref<UserController>(this), award](UserResponse resp) {
+                                            OnRegisterAnswer(self, *award, resp);
+                                        });
             return;
         }
         status = StoreAsPending(this, amount, isSurvey);
@@ -171,8 +176,12 @@ void UserController::registerPoints(int points, const std::string& adsProvider, 
     EndLoading();
 }
 
-PointsUpdateStatus UserController::StoreAsPending(UserController* self, int points, bool isSurvey) {
-    const PointsUpdateStatus status = AccountManager::UpdatePendingPoints(points, isSurvey);
+PointsUpdateStatus UserController::StoreAsPending(UserController* self, int points, bool isSurvey,
+                                                  const std::string& registrationGuid) {
+    const PointsUpdateStatus status =
+        registrationGuid.empty()
+            ? AccountManager::UpdatePendingPoints(points, isSurvey)
+            : AccountManager::UpdatePendingPointsOfUnansweredRegistration(points, isSurvey, registrationGuid);
     if (status == PointsUpdateStatus::MAX_REACHED) {
         if (isSurvey)
             OnSurveyReachedMaxPoints.Invoke();
@@ -201,7 +210,7 @@ void UserController::OnRegisterAnswer(Ref<UserController> self, const Award& awa
             // account's sign-in) in the meantime they have no owner on this device.
             const std::optional<User> account = AccountManager::GetAccount();
             if (account && account->Email.value_or("") == award.email)
-                StoreAsPending(self.get(), award.points, award.isSurvey);
+                StoreAsPending(self.get(), award.points, award.isSurvey, award.syncGuid);
             else
                 Log::Info("an award of an account that is no longer signed in could not be registered; it is dropped");
             if (UserController* c = self.get()) c->updatePointsDisplays();

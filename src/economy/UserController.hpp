@@ -106,13 +106,16 @@ private:
         int points = 0;
         bool isSurvey = false;
         std::string email;  // of the account that earned it
+        std::string syncGuid;  // of its registration
         CompletedCallback onCompleted;
     };
     static void OnRegisterAnswer(Ref<UserController> self, const Award& award, const UserResponse& resp);
     static void OnPendingSyncAnswer(Ref<UserController> self, const PointsSyncDTO& sent, const UserResponse& resp);
     static void OnOfflineSyncAnswer(Ref<UserController> self, const UserResponse& resp);
     // Stores an award as pending points and spends its unit, or tells of the cap.
-    static PointsUpdateStatus StoreAsPending(UserController* self, int points, bool isSurvey);
+    // `registrationGuid`: of a registration that got no answer.
+    static PointsUpdateStatus StoreAsPending(UserController* self, int points, bool isSurvey,
+                                             const std::string& registrationGuid = "");
 
     void ShowInfo(const std::string& title, const std::string& body, bool happy = false);
     void BeginLoading();

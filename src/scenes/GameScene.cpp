@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ads/AdsController.hpp"
 #include "game/Apple.hpp"
 #include "game/Circle.hpp"
 #include "game/GameManager.hpp"
@@ -9,6 +10,7 @@
 #include "game/Knife.hpp"
 #include "game/KnifeCounter.hpp"
 #include "game/SoundManager.hpp"
+#include "platform/Ads.hpp"
 #include "platform/Art.hpp"
 #include "platform/Audio.hpp"
 #include "platform/Physics.hpp"
@@ -18,7 +20,6 @@
 #include "scenes/GameFeel.hpp"
 #include "scenes/GameUi.hpp"
 #include "scenes/HighScoreLabel.hpp"
-#include "scenes/PlaceholderAd.hpp"
 
 namespace skewer {
 namespace {
@@ -128,34 +129,11 @@ void MakeSoundManager(App& app) {
     sm->timeSfx = Synth::CountdownTick();
 }
 
-void MakePlaceholderAd(App& app) {
-    if (PlaceholderAd* existing = PlaceholderAd::instance; existing && !existing->object().destroyRequested()) return;
-    Canvas* canvas = Ui::CreateCanvas(app, "PlaceholderAd", REFERENCE, 0.5f, 100);
-    canvas->fitStage = true;
-    auto* ad = canvas->object().AddComponent<PlaceholderAd>();
-    UiRect* panel = GameUi::ModalPanel(canvas, "AdView", Color::Hex(0xF4F1EA));
-    GameUi::Body(panel, "Tag", "ADVERTISEMENT", 40, Color::Hex(0x8A8A8A), {0.5f, 1}, {0, -80}, {900, 60}, true);
-    GameUi::Title(panel, "Title", "Your ad here", 110, Color::Hex(0x4A90E2), {0.5f, 0.5f}, {0, 140}, {1000, 160});
-    GameUi::Body(panel, "Body", "A stand-in until real advertisements are wired in", 40, Color::Hex(0x555555), {0.5f, 0.5f},
-                 {0, -20}, {1000, 80});
-    UiImage* track = Ui::CreateImage(panel, "Track", GameArt::Pill(), {640, 28}, Color::Hex(0xD9D4C7));
-    Rect(track)->SetPosition({0, -200});
-    track->raycastTarget = false;
-    // The bar grows from the track's left end; it is sliced, so its round ends keep their shape.
-    UiImage* bar = Ui::CreateImage(track, "Bar", GameArt::Pill(), {28, 28}, Color::Hex(0x4A90E2));
-    Rect(bar)->Place({0, 0.5f}, {0, 0}, {28, 28});
-    Rect(bar)->pivot = {0, 0.5f};
-    bar->raycastTarget = false;
-    panel->object().SetActive(false);
-    ad->view = &panel->object();
-    ad->progress = bar;
-}
-
 } // namespace
 
 void EnsurePersistentServices(App& app) {
     MakeSoundManager(app);
-    MakePlaceholderAd(app);
+    AdsController::Build(app);
 }
 
 // ---- templates ----

@@ -7,10 +7,14 @@
 #include "platform/types/Log.hpp"
 #include "platform/Random.hpp"
 #include "platform/Share.hpp"
+#include "platform/Ads.hpp"
+#include "platform/sim/AdsSim.hpp"
 #include "platform/sim/ShareFolder.hpp"
 #include "scenes/Autoplay.hpp"
 #include "scenes/GameLevels.hpp"
 #include "scenes/GameScene.hpp"
+#include "scenes/HomePanels.hpp"
+#include "scenes/HomeScene.hpp"
 #include "scenes/ScenesStartup.hpp"
 #include "shell/PopupManager.hpp"
 
@@ -36,18 +40,25 @@ void RegisterScenes(App& app) {
     }
     StartupError().clear();
     if (!Share::Service()) Share::SetService(std::make_shared<ShareFolder>());
+    if (!Ads::Service()) {
+        // Without a layer chosen by the program (tests, tools): the stand-in, playing itself.
+        auto ads = std::make_shared<AdsSim>(std::vector<int>{0, 6, 9, 2}, AdsSim::IN_MEMORY);
+        ads->playsItself = true;
+        Ads::SetService(ads);
+    }
     // Every screen carries the popup service, in front of its own canvases.
     app.RegisterScene(0, GamePlayManager::HOME_SCENE, [](App& a) {
-        BuildHomeScene(a);
+        BuildHomeMenuScene(a);
         PopupManager::Build(a);
     });
     app.RegisterScene(1, GamePlayManager::GAME_SCENE, [](App& a) {
         if (const LevelSet* levels = GameLevels::Current()) BuildGameScene(a, *levels);
+        HomePanels::BuildShared(a, false);
         PopupManager::Build(a);
     });
 }
 
-std::string FirstScene() { return GamePlayManager::GAME_SCENE; }
+std::string FirstScene() { return GamePlayManager::HOME_SCENE; }
 
 void EnableAutoplay(App& app, std::uint64_t seed) {
     if (Autoplay::instance) return;

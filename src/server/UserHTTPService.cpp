@@ -46,7 +46,7 @@ void UserHTTPService::SetReferral(const std::string& referral, ResultHandler res
     Post(setReferralEndpoint, referral, Replying(std::move(resultHandler)), true, true);
 }
 
-void UserHTTPService::RegisterPoints(int points, bool isSurvey, const std::string& userEmail, int pointsHeight,
+std::string UserHTTPService::RegisterPoints(int points, bool isSurvey, const std::string& userEmail, int pointsHeight,
                                      const std::string& adsProvider, const Decimal& eCPM,
                                      ResultHandler resultHandler) {
     PointsSyncDTO rec;
@@ -62,6 +62,7 @@ void UserHTTPService::RegisterPoints(int points, bool isSurvey, const std::strin
     rec.EnergyToSync = 0;
     rec.energyRechargeTimestamp = DateTime();  // the first instant of year 1
     sendPoints(ToJson(rec), registerPointsEndpoint, std::move(resultHandler));
+    return *rec.SyncGUID;
 }
 
 void UserHTTPService::SyncOfflinePoints(PointsSyncDTO pointsData, ResultHandler resultHandler) {

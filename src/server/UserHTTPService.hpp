@@ -30,8 +30,9 @@ public:
     // The name travels as the bare text inside the envelope, not as a JSON document.
     void SetUsername(const std::string& username, ResultHandler resultHandler);
     void SetReferral(const std::string& referral, ResultHandler resultHandler);
-    // Posts a new points record: the points as survey or other points, a fresh SyncGUID.
-    void RegisterPoints(int points, bool isSurvey, const std::string& userEmail, int pointsHeight,
+    // Posts a new points record: the points as survey or other points, a fresh SyncGUID, which it
+    // returns (an award whose registration gets no answer keeps it, see UserController).
+    std::string RegisterPoints(int points, bool isSurvey, const std::string& userEmail, int pointsHeight,
                         const std::string& adsProvider, const Decimal& eCPM, ResultHandler resultHandler);
     // Posts the given record with its own SyncGUID; only GameId is set (to GAME_ID).
     void SyncOfflinePoints(PointsSyncDTO pointsData, ResultHandler resultHandler);

@@ -35,7 +35,10 @@ std::string StringCipher::Encrypt(std::string_view plainText, std::string_view p
     const std::span<const std::uint8_t> salt(saltEntropy.data(), SALT_SIZE);
     const std::span<const std::uint8_t> iv(ivEntropy.data(), IV_SIZE);
     const Bytes key = DeriveKey(passPhrase, salt);
-    std::optional<Bytes> body = Crypto::Aes128CbcEncrypt(key, iv, AsBytes(plainText));
+    // The plain text goes as UTF-8: ill-formed bytes become U+FFFD, so that every cipher text
+    // decrypts to valid text.
+    const std::string utf8 = Crypto::IsValidUtf8(plainText) ? std::string(plainText) : Crypto::ToValidUtf8(plainText);
+    std::optional<Bytes> body = Crypto::Aes128CbcEncrypt(key, iv, AsBytes(utf8));
     if (!body) throw StringCipherError(StringCipherError::Reason::PlatformFailure, "the encryption failed");
 
     Bytes whole;

@@ -103,10 +103,18 @@ TEST_F(AdsControllerTest, ConsentIsAcceptedOnceAndAnEarlierDecisionIsKept) {
 TEST_F(AdsControllerTest, ASecondControllerRemovesItselfAndTheFirstKeepsListening) {
     MakeController();
     AdsController* first = controller;
-    MakeController();
+    Ref<Object> second;
+    {
+        App::BuildScope scope(*app);
+        second = app->CreateObject("Services");
+        second->AddComponent<AdsController>();
+    }
     app->AdvanceFrames(1);
     EXPECT_EQ(AdsController::instance.get(), first);
     EXPECT_EQ(GamePlayManager::OnShowPointsAd.ListenerCount(), 1u);
+    // The copy leaves the object it was put on, and what else that object carries.
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->GetComponent<AdsController>(), nullptr);
 }
 
 // Without energy no advertisement is shown at all: the popup, and 0 for the caller.

@@ -1,8 +1,11 @@
+#include <sys/stat.h>
+
 #include <map>
 #include <string>
 #include <vector>
 
 #include "ads/AdsFixture.hpp"
+#include "common/LogCapture.hpp"
 #include "platform/Random.hpp"
 
 namespace skewer::testing {
@@ -30,6 +33,16 @@ protected:
     }
     static bool Shown(Object* o) { return o && o->activeInHierarchy(); }
 };
+
+// The kept consent is read only as a small regular file: a pipe in its place must not hang.
+TEST_F(AdsSimTest, AConsentFileThatIsNoRegularFileIsLoggedAndReadsAsUnset) {
+    const std::string fifo = dir.File("consent-fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    LogCapture log;
+    auto other = std::make_shared<AdsSim>(std::vector<int>{0}, fifo);
+    EXPECT_FALSE(other->UserConsentWasSet());
+    EXPECT_TRUE(log.HasError(fifo + " is a pipe"));
+}
 
 TEST_F(AdsSimTest, NothingIsAvailableBeforeTheLayerIsReady) {
     EXPECT_FALSE(sim->IsRewardVideoAvailable());

@@ -157,7 +157,13 @@ TEST(GameProgramTest, ASecondCopyOnTheSameDataFolderIsRefused) {
         << out;
     EXPECT_FALSE(fs::exists(data / "prefs.sqlite"));
     ::close(held);  // as when the first copy ends or is killed
+    // Modes left open to others by an earlier version are narrowed at start.
+    fs::permissions(data, fs::perms(0755));
+    std::ofstream(data / "notifications.json") << "{}";
+    fs::permissions(data / "notifications.json", fs::perms(0644));
     EXPECT_EQ(RunGame("--headless --max-seconds 1", data.string(), out), 0) << out;
+    EXPECT_NE(out.find("permissions of " + (data / "notifications.json").string() + " were narrowed"), std::string::npos)
+        << out;
     // What the game made is the player's alone.
     EXPECT_EQ(fs::status(data).permissions() & fs::perms::all, fs::perms(0700));
     for (const auto& entry : fs::directory_iterator(data))

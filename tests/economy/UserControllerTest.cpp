@@ -414,6 +414,31 @@ TEST_F(UserControllerTest, ARetryAfterNoVerdictSendsExactlyWhatWasSentBefore) {
     EXPECT_FALSE(EncryptedSave::hasKey(AccountManager::PENDING_POINTS_KEY));
 }
 
+TEST_F(UserControllerTest, ARegistrationWithoutAnAnswerIsReplayedNotCountedTwice) {
+    MakeScreen();
+    SignIn(3000);
+    // The server counts the award, but its answer never arrives.
+    server.AnswerOnce(REGISTER, ServerStandIn::NoAnswer());
+    EXPECT_EQ(Award(200), false);
+    const std::string registration = *Sent(REGISTER)[0].SyncGUID;
+    EXPECT_EQ(AccountManager::GetPendingPoints().SyncGUID, registration);
+    EXPECT_EQ(Award(40), true);  // joins the pending points
+    EXPECT_EQ(StoredPending(), 240);
+
+    // The next start.
+    MakeScreen();
+    server.AnswerOnce(SYNC, ServerStandIn::Record(Success(3200, 19, 5)));  // the replay's answer
+    AuthController::callSilentSignInCompleted();
+    ASSERT_TRUE(WaitForSyncs(1));
+    const std::vector<PointsSyncDTO> sent = Sent(SYNC);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].SyncGUID, registration);
+    EXPECT_EQ(sent[0].Points, 200);
+    EXPECT_EQ(StoredGamePoints(), 3200);
+    EXPECT_EQ(AccountManager::GetPendingPoints().Points, 40);
+    EXPECT_NE(AccountManager::GetPendingPoints().SyncGUID, registration);
+}
+
 TEST_F(UserControllerTest, ASynchronisationAnswerKeepsItsStorageEffectsWhenTheScreenHasGone) {
     MakeScreen();
     SignIn(3000);

@@ -365,9 +365,15 @@ TEST_F(BaseHTTPServiceTest, AThrowingHandlerEndsOnlyItsOwnRequest) {
     testing::LogCapture log;
     server.OnGet("/api/x", [](const httplib::Request&, httplib::Response& res) { res.set_content(Envelope("x"), "application/json"); });
     Results results;
-    service->Get("api/x", [](std::optional<std::string>) { throw std::runtime_error("boom"); }, true);
+    bool thrown = false;
+    service->Get("api/x", [&thrown](std::optional<std::string>) {
+        thrown = true;
+        throw std::runtime_error("boom");
+    }, true);
     service->Get("api/x", results.Handler(), true);
     ASSERT_TRUE(WaitFor(results));
+    // The replies may come in either order: wait for the throwing one too.
+    ASSERT_TRUE(RunFramesUntil(app, [&] { return thrown; }));
     EXPECT_EQ(results.values, (std::vector<std::optional<std::string>>{"x"}));
     EXPECT_TRUE(log.HasError("boom"));
 }

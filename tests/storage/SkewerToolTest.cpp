@@ -26,6 +26,17 @@ using testing::WriteWholeFile;
 
 const std::string PHRASE = "Tool0test1phrase2bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb";
 
+// A cipher text of bytes that are not UTF-8, made by hand (Encrypt sends UTF-8 only).
+Bytes NotUtf8CipherBytes() {
+    const Bytes salt(16, 1), iv(16, 2);
+    const Bytes key = Crypto::Pbkdf2HmacSha1(AsBytes(PHRASE), salt, 1000, 16).value();
+    const Bytes body = Crypto::Aes128CbcEncrypt(key, iv, AsBytes("ok \xFF end")).value();
+    Bytes whole = salt;
+    whole.insert(whole.end(), iv.begin(), iv.end());
+    whole.insert(whole.end(), body.begin(), body.end());
+    return whole;
+}
+
 class SkewerToolTest : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -105,7 +116,7 @@ TEST_F(SkewerToolTest, FailuresAreClearAndHaveTheirExitCodes) {
     EXPECT_NE(Errors().find("pass phrase"), std::string::npos) << Errors();
 
     // Decrypted bytes that are not UTF-8 are no plain text of ours.
-    r = Run("decrypt", StringCipher::Encrypt("ok \xFF end", PHRASE));
+    r = Run("decrypt", Crypto::Base64Encode(NotUtf8CipherBytes()));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(Errors().find("not UTF-8"), std::string::npos) << Errors();

@@ -133,6 +133,8 @@ TEST(StringCipherTest, DamagedCipherTextOrTextThatIsNotUtf8Raises) {
         SCOPED_TRACE(bytes);
         EXPECT_EQ(DecryptFailure(MakeCipherText(bytes, PHRASE, 1, 2)), Reason::NotUtf8);
     }
+    // Encrypt sends UTF-8 only: ill-formed bytes go as U+FFFD, so its cipher texts always decrypt.
+    EXPECT_EQ(StringCipher::Decrypt(StringCipher::Encrypt("ok \xFF end", PHRASE), PHRASE), "ok \xEF\xBF\xBD end");
 }
 
 // The cipher is a wire format shared with the server: check it against OpenSSL's command line,

@@ -1,0 +1,249 @@
+// RegisterPoints over loopback against the real server, with as many concurrent clients as cores,
+// beside the ceiling that the cipher sets: every call costs the server one decryption and one
+// encryption, each with its own key derivation.
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "backend/GameServer.hpp"
+#include "backend/Secrets.hpp"
+#include "platform/Crypto.hpp"
+#include "platform/types/Guid.hpp"
+#include "server/AccountRecords.hpp"
+#include "server/BaseHTTPService.hpp"
+#include "storage/StringCipher.hpp"
+
+using namespace skewer;
+using namespace skewer::backend;
+
+namespace {
+
+constexpr const char* PASS = "Bn3Kd8Qw1Zr6Tx0Lm4Hv9Ys2Fc7Jp5Gu1Ea3Io8Wk6Nb0Rq4Mt2Vz9Xl5Cy7S";
+constexpr int AWARDS_PER_ACCOUNT = 20;  // a full pool of energy
+constexpr int AWARDS_PER_CLIENT = 400;
+
+int Clients() { return std::max(2, static_cast<int>(std::thread::hardware_concurrency())); }
+
+double ResidentMiB() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
+}
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double cipherCpuPerCall = 0;  // seconds of CPU for one call's decryption and encryption
+
+// What one call of RegisterPoints costs the server in cipher work, per second over all cores.
+double CipherCeiling() {
+    static const double ceiling = [] {
+        PointsSyncDTO p;
+        p.GameId = "skewerdash";
+        p.Points = 200;
+        p.SyncGUID = Guid::NewGuid().ToString();
+        p.UserEmail = "bench@example.com";
+        const std::string request = ToJson(p);
+        const std::string reply(700, 'x');  // a UserResponse is about this long
+        const std::string cipher = StringCipher::Encrypt(request, PASS);
+        std::atomic<long> calls{0};
+        std::mutex cpuMutex;
+        double cpu = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < Clients(); ++t)
+            threads.emplace_back([&] {
+                const double start = ThreadCpuSeconds();
+                while (std::chrono::steady_clock::now() < until) {
+                    benchmark::DoNotOptimize(StringCipher::Decrypt(cipher, PASS));
+                    benchmark::DoNotOptimize(StringCipher::Encrypt(reply, PASS));
+                    ++calls;
+                }
+                std::lock_guard lock(cpuMutex);
+                cpu += ThreadCpuSeconds() - start;
+            });
+        for (std::thread& t : threads) t.join();
+        cipherCpuPerCall = cpu / static_cast<double>(calls.load());
+        return static_cast<double>(calls.load()) / 1.5;
+    }();
+    return ceiling;
+}
+
+// A fresh database on the cluster of `adminUrl`, so that every run starts empty.
+std::string FreshPostgresDatabase(const std::string& adminUrl, std::string& name) {
+    name = "skewer_bench_" + Secrets::RandomHex(6);
+    OpenPostgres(adminUrl)->ExecuteScript("CREATE DATABASE " + name);
+    const std::size_t query = adminUrl.find('?');
+    const std::size_t slash = adminUrl.rfind('/', query);
+    return adminUrl.substr(0, slash + 1) + name + (query == std::string::npos ? "" : adminUrl.substr(query));
+}
+
+struct Bench {
+    std::string dir;
+    std::string adminUrl, postgresName;
+    std::unique_ptr<GameServer> server;
+    std::vector<std::vector<std::pair<std::string, std::string>>> accounts;  // per client: (email, cookie)
+    std::vector<std::vector<std::string>> bodies;                            // per client, sealed ahead
+    std::mutex mutex;
+    std::vector<double> latenciesMs;
+    std::chrono::steady_clock::time_point firstStart = std::chrono::steady_clock::time_point::max();
+    std::chrono::steady_clock::time_point lastEnd = std::chrono::steady_clock::time_point::min();
+    double processCpuAtStart = -1;
+    double clientCpu = 0;
+
+    explicit Bench(const std::string& database) {
+        ServerConfig config;
+        std::string pattern = (std::filesystem::temp_directory_path() / "skewer-bench-XXXXXX").string();
+        dir = mkdtemp(pattern.data());
+        adminUrl = database;
+        config.database = database.empty() ? dir + "/server.sqlite" : FreshPostgresDatabase(database, postgresName);
+        config.passPhrase = PASS;
+        config.service.passwordCost = PasswordCost{1, 1024, 1};
+        config.service.signInsPerAddressPerMinute = 1 << 20;  // every client comes from loopback
+        server = std::make_unique<GameServer>(std::move(config));
+        server->Start();
+        const int perClient = (AWARDS_PER_CLIENT + AWARDS_PER_ACCOUNT - 1) / AWARDS_PER_ACCOUNT;
+        accounts.resize(static_cast<std::size_t>(Clients()));
+        bodies.resize(static_cast<std::size_t>(Clients()));
+        std::vector<std::thread> threads;
+        for (int c = 0; c < Clients(); ++c)
+            threads.emplace_back([this, c, perClient] {
+                for (int a = 0; a < perClient; ++a) {
+                    httplib::Client http("127.0.0.1", server->port());
+                    EmailLoginData login;
+                    login.email = "c" + std::to_string(c) + "a" + std::to_string(a) + "@example.com";
+                    login.password = Crypto::Base64Encode(AsBytes(std::string("bench password")));
+                    login.gameId = "skewerdash";
+                    auto res = http.Post("/api/auth/createAccountWithEmail", BaseHTTPService::MakeEnvelope(ToJson(login), true),
+                                         "application/json");
+                    const std::string cookie = res ? res->get_header_value("Set-Cookie") : "";
+                    accounts[static_cast<std::size_t>(c)].emplace_back(*login.email, cookie.substr(0, cookie.find(';')));
+                }
+                // Bodies are sealed before the clock runs: the client's cipher work is not what is
+                // measured.
+                for (int i = 0; i < AWARDS_PER_CLIENT; ++i) {
+                    PointsSyncDTO p;
+                    p.GameId = "skewerdash";
+                    p.Points = 200;
+                    p.PointsHeight = 1;
+                    p.eCPM = *Decimal::Parse("0.5");
+                    p.AdsProvider = "AppLovin";
+                    p.SyncGUID = Guid::NewGuid().ToString();
+                    p.UserEmail = accounts[static_cast<std::size_t>(c)][static_cast<std::size_t>(i / AWARDS_PER_ACCOUNT)].first;
+                    bodies[static_cast<std::size_t>(c)].push_back(BaseHTTPService::MakeEnvelope(ToJson(p), true));
+                }
+            });
+        for (std::thread& t : threads) t.join();
+    }
+    ~Bench() {
+        server.reset();
+        std::filesystem::remove_all(dir);
+        if (!postgresName.empty()) OpenPostgres(adminUrl)->ExecuteScript("DROP DATABASE IF EXISTS " + postgresName + " WITH (FORCE)");
+    }
+};
+
+Bench* current = nullptr;
+
+void RegisterPoints(benchmark::State& state, const char* engine) {
+    const char* postgresUrl = std::getenv("SKEWER_TEST_POSTGRES_URL");
+    const std::string database = std::string(engine) == "postgres" && postgresUrl ? postgresUrl : "";
+    if (std::string(engine) == "postgres" && database.empty()) {
+        state.SkipWithError("no PostgreSQL: set SKEWER_TEST_POSTGRES_URL (tools/pg-test-cluster.sh)");
+        return;
+    }
+    if (state.thread_index() == 0) {
+        StringCipher::passPhrase = PASS;
+        CipherCeiling();
+        current = new Bench(database);
+    }
+    // The barrier of the first iteration keeps the other clients waiting for the setup above.
+    const auto client = static_cast<std::size_t>(state.thread_index());
+    double clientCpuStart = 0;
+    std::vector<double> mine;
+    mine.reserve(AWARDS_PER_CLIENT);
+    std::unique_ptr<httplib::Client> http;
+    std::size_t n = 0;
+    for (auto _ : state) {
+        if (!http) {
+            http = std::make_unique<httplib::Client>("127.0.0.1", current->server->port());
+            http->set_keep_alive(true);
+            http->set_tcp_nodelay(true);
+        }
+        const std::vector<std::string>& bodies = current->bodies[client];
+        const auto& cookie = current->accounts[client][n / AWARDS_PER_ACCOUNT].second;
+        const auto start = std::chrono::steady_clock::now();
+        if (n == 0) {
+            std::lock_guard lock(current->mutex);
+            current->firstStart = std::min(current->firstStart, start);
+            if (current->processCpuAtStart < 0) current->processCpuAtStart = ProcessCpuSeconds();
+            clientCpuStart = ThreadCpuSeconds();
+        }
+        auto res = http->Post("/api/user/RegisterPoints", httplib::Headers{{"Cookie", cookie}}, bodies[n], "application/json");
+        mine.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        if (!res || res->status != 200) {
+            const std::string why = res ? "status " + std::to_string(res->status) : "transport error " + httplib::to_string(res.error());
+            state.SkipWithError(("a call failed: " + why).c_str());
+        }
+        if (n == 0 || n + 1 == bodies.size()) {
+            const std::optional<std::string> reply = res ? BaseHTTPService::decryptData(res->body) : std::nullopt;
+            const std::optional<UserResponse> r = reply ? ParseJson<UserResponse>(*reply) : std::nullopt;
+            if (!r || !r->Succeeded) state.SkipWithError(("an award was refused: " + reply.value_or("")).c_str());
+        }
+        if (++n == bodies.size()) {
+            // Handed over before the loop's closing barrier, after which thread 0 reads them.
+            std::lock_guard lock(current->mutex);
+            current->latenciesMs.insert(current->latenciesMs.end(), mine.begin(), mine.end());
+            current->lastEnd = std::max(current->lastEnd, std::chrono::steady_clock::now());
+            current->clientCpu += ThreadCpuSeconds() - clientCpuStart;
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(n));
+    if (state.thread_index() == 0) {
+        // Thread 0 leaves the loop last (the loop's end is a barrier), so every latency is in.
+        std::vector<double>& all = current->latenciesMs;
+        std::sort(all.begin(), all.end());
+        if (!all.empty()) {
+            state.counters["p50_ms"] = all[all.size() / 2];
+            state.counters["p99_ms"] = all[all.size() * 99 / 100];
+        }
+        state.counters["rss_MiB"] = ResidentMiB();
+        state.counters["ceiling_per_s"] = CipherCeiling();
+        // The share of the cipher-bound ceiling: calls per second over all clients.
+        const double seconds = std::chrono::duration<double>(current->lastEnd - current->firstStart).count();
+        const double perSecond = static_cast<double>(all.size()) / seconds;
+        state.counters["calls_per_s"] = perSecond;
+        state.counters["of_ceiling"] = perSecond / CipherCeiling();
+        // The same share by CPU time, which other load on the machine does not distort: the
+        // cipher's CPU per call over the server's CPU per call (the process less its clients).
+        const double serverCpu = ProcessCpuSeconds() - current->processCpuAtStart - current->clientCpu;
+        state.counters["cpu_of_ceiling"] = cipherCpuPerCall / (serverCpu / static_cast<double>(all.size()));
+        delete current;
+        current = nullptr;
+    }
+}
+
+BENCHMARK_CAPTURE(RegisterPoints, sqlite, "sqlite")->Threads(Clients())->Iterations(AWARDS_PER_CLIENT)->UseRealTime();
+BENCHMARK_CAPTURE(RegisterPoints, postgres, "postgres")->Threads(Clients())->Iterations(AWARDS_PER_CLIENT)->UseRealTime();
+
+} // namespace
