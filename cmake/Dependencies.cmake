@@ -6,6 +6,8 @@ find_package(OpenSSL 3 REQUIRED)
 find_package(CURL REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(box2d REQUIRED)
+# The catalogue keeps its icons as PNG.
+find_package(PNG REQUIRED)
 # Text is measured with SDL2_ttf even without a window, so the UI needs it in every build.
 find_package(SDL2 REQUIRED)
 find_package(SDL2_ttf REQUIRED)

@@ -7,7 +7,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev
   libbox2d-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-league-spartan xvfb xauth
-  libssl-dev libcurl4-openssl-dev nlohmann-json3-dev libcpp-httplib-dev
+  libssl-dev libcurl4-openssl-dev nlohmann-json3-dev libcpp-httplib-dev libpng-dev
   libargon2-dev libpq-dev postgresql
   clang-14 libclang-rt-14-dev openssl ca-certificates
 )

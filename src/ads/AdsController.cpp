@@ -10,6 +10,7 @@
 #include "economy/ECPMManager.hpp"
 #include "economy/SettingsInForce.hpp"
 #include "game/GamePlayManager.hpp"
+#include "game/KnifeShop.hpp"
 #include "platform/App.hpp"
 #include "platform/Ui.hpp"
 #include "platform/types/Log.hpp"
@@ -121,6 +122,7 @@ void AdsController::OnCreate() {
     Subscribe(GamePlayManager::OnShowPointsAd, [this](const GamePlayManager::PointsCallback& callback) {
         ShowRewardedVideo(true, callback);
     });
+    Subscribe(RewardedVideoButton::OnShowShopAd, [](const RewardedVideoButton::AppleCallback& callback) { OnShowShopAd(callback); });
 }
 
 void AdsController::Start() {

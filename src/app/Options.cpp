@@ -7,13 +7,17 @@ namespace skewer {
 
 const char* UsageText() {
     return "usage: skewer-dash [--headless] [--autoplay] [--seed N] [--max-seconds S]\n"
-           "                   [--data-dir DIR] [--scene NAME]\n"
+           "                   [--data-dir DIR] [--scene NAME] [--drive] [--server-url URL]\n"
            "  --headless       run without a window (the manual 1/60 s clock, as fast as possible)\n"
            "  --autoplay       the built-in player plays (also in the window, as a demonstration)\n"
            "  --seed N         seed of the game's random generator\n"
            "  --max-seconds S  stop after S seconds of game time and print the run's summary\n"
            "  --data-dir DIR   keep the player's data in DIR\n"
-           "  --scene NAME     open this scene first\n";
+           "  --scene NAME     open this scene first\n"
+           "  --drive          read one JSON command per line on standard input and answer each with\n"
+           "                   one JSON line on standard output (see docs/drive.md)\n"
+           "  --server-url URL the game server's base URL, ending with /; without it a local game\n"
+           "                   server starts in the program when the configured one is on this machine\n";
 }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -56,6 +60,16 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             const std::string* v = value("--data-dir");
             if (!v) return std::nullopt;
             o.dataDir = *v;
+        } else if (a == "--drive") {
+            o.drive = true;
+        } else if (a == "--server-url") {
+            const std::string* v = value("--server-url");
+            if (!v) return std::nullopt;
+            if ((v->rfind("https://", 0) != 0 && v->rfind("http://", 0) != 0) || v->back() != '/') {
+                error = "--server-url needs an http:// or https:// address ending with /, not \"" + *v + "\"";
+                return std::nullopt;
+            }
+            o.serverUrl = *v;
         } else if (a == "--scene") {
             const std::string* v = value("--scene");
             if (!v) return std::nullopt;

@@ -15,6 +15,8 @@ struct Options {
     double maxSeconds = 0;  // 0: until quit (window) or 600 s of game time (headless)
     std::string dataDir;    // overrides the data folder
     std::string scene;      // overrides the first scene
+    bool drive = false;     // commands on standard input, answers on standard output
+    std::string serverUrl;  // the game server; empty: the configured one, or the local one
     bool help = false;
 };
 

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/Drive.hpp"
 #include "app/LocalServer.hpp"
 #include "app/Options.hpp"
 #include "platform/App.hpp"
@@ -30,12 +32,14 @@
 #include "platform/Surveys.hpp"
 #include "platform/sim/AdsSim.hpp"
 #include "platform/sim/MessagingSim.hpp"
-#include "platform/sim/SurveySim.hpp"
 #include "platform/sim/NotificationsSim.hpp"
+#include "platform/sim/SignInKey.hpp"
+#include "platform/sim/SignInSim.hpp"
+#include "platform/sim/SurveySim.hpp"
+#include "platform/SignIn.hpp"
 #include "server/BrimoGamesConstants.hpp"
 #include "settings/GameSettings.hpp"
 #include "shell/FirebaseController.hpp"
-#include "shell/NotificationController.hpp"
 #include "storage/StringCipher.hpp"
 
 using namespace skewer;
@@ -44,22 +48,33 @@ namespace {
 
 constexpr double DEFAULT_HEADLESS_SECONDS = 600;
 
-// The push-messaging, local-notification, advertising and survey services are stand-ins on this
-// platform; the controllers of the first two live on one object that outlasts scene changes.
-void StartDeviceServices(App& app, bool headless) {
+// The push-messaging, local-notification, advertising, survey and sign-in services are stand-ins
+// on this platform; their controllers are scene data (the services object and the home screen).
+// Headless, advertisements play themselves through to the end unless the drive scripts them.
+DriveStandIns StartDeviceServices(bool headless) {
+    DriveStandIns s;
     // The device's push token lives in the encrypted store, where the controller keeps it.
-    Messaging::SetService(std::make_shared<MessagingSim>([] { return FirebaseController::GetFCMToken(); }));
-    Notifications::SetService(std::make_shared<NotificationsSim>());
-    auto ads = std::make_shared<AdsSim>();
-    // Without a window nobody presses Close: the advertisements play to their end by themselves.
-    ads->playsItself = headless;
-    Ads::SetService(ads);
-    Surveys::SetService(std::make_shared<SurveySim>());
-    App::BuildScope scope(app);
-    Object* services = app.CreateObject("DeviceServices");
-    services->AddComponent<FirebaseController>();
-    services->AddComponent<NotificationController>();
-    app.KeepAcrossLoads(services);
+    s.push = std::make_shared<MessagingSim>([] { return FirebaseController::GetFCMToken(); });
+    s.notifications = std::make_shared<NotificationsSim>();
+    s.ads = std::make_shared<AdsSim>();
+    s.ads->playsItself = headless;
+    s.surveys = std::make_shared<SurveySim>();
+    Messaging::SetService(s.push);
+    Notifications::SetService(s.notifications);
+    Ads::SetService(s.ads);
+    Surveys::SetService(s.surveys);
+    {
+        std::string error;
+        if (std::shared_ptr<SignInKey> key = SignInKey::LoadOrCreate("", error)) {
+            s.google = std::make_shared<GoogleSignInSim>(key);
+            s.facebook = std::make_shared<FacebookSim>(key, Config::Get("facebook_app_id"));
+            SignIn::SetGoogle(s.google);
+            SignIn::SetFacebook(s.facebook);
+        } else {
+            Log::Error("the sign-in stand-ins cannot start: " + error);
+        }
+    }
+    return s;
 }
 
 // Files that an earlier version (or the player) left open to others are narrowed to the player.
@@ -102,6 +117,12 @@ int main(int argc, char** argv) {
     // Everything the game writes is the player's alone.
     umask(077);
     if (!options->dataDir.empty()) Config::Set("data_dir", options->dataDir);
+    // --server-url outranks every other setting of the server's address for this run; without
+    // any, the local server starts below.
+    if (!options->serverUrl.empty()) {
+        setenv("SKEWER_SERVER_URL", options->serverUrl.c_str(), 1);
+        setenv("SKEWER_DEV_SERVER_URL", options->serverUrl.c_str(), 1);
+    }
 
     // Faulty level data stops the game before any window or sound opens.
     if (std::string levelError; !GameLevels::Load(levelError)) {
@@ -116,14 +137,6 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-
-    // A configured server must be reachable safely: https, or plain http on this machine only. Without
-    // one, the local server starts below.
-    if (const std::string configured = BrimoGamesConstants::SERVER_URL_BASE(); !configured.empty())
-        if (const std::string urlError = BrimoGamesConstants::CheckServerUrl(configured); !urlError.empty()) {
-            std::fprintf(stderr, "skewer-dash: %s\n", urlError.c_str());
-            return 1;
-        }
 
     if (!options->headless && !HasDisplay()) {
         std::fprintf(stderr,
@@ -181,7 +194,7 @@ int main(int argc, char** argv) {
         App app(std::move(backend));
         // Until the start-up sequence fetches the server's settings, the built-in ones are in force.
         GameSettings::InitializeWithDefaults();
-        StartDeviceServices(app, options->headless);
+        DriveStandIns standIns = StartDeviceServices(options->headless);
         RegisterScenes(app);
         if (!ScenesStartupError().empty()) {
             std::fprintf(stderr, "skewer-dash: %s\n", ScenesStartupError().c_str());
@@ -195,9 +208,17 @@ int main(int argc, char** argv) {
         }
         if (options->autoplay) EnableAutoplay(app, options->seedGiven ? options->seed : 1);
 
+        if (options->drive) {
+            Drive drive(app, std::move(standIns));
+            drive.Run(std::cin, std::cout);
+            app.RequestQuit();
+        }
+
         const double limit = options->maxSeconds > 0 ? options->maxSeconds
                                                      : (options->headless ? DEFAULT_HEADLESS_SECONDS : 0);
-        if (options->headless) {
+        if (options->drive) {
+            // Driven to its end above.
+        } else if (options->headless) {
             const long long frames = std::llround(limit / App::HEADLESS_STEP);
             for (long long f = 0; f < frames && !app.quitRequested(); ++f) app.AdvanceFrames(1);
             PrintSummary(app, options->autoplay);

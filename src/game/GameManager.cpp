@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "game/GamePlayManager.hpp"
+#include "game/GeneralFunction.hpp"
 #include "platform/types/Log.hpp"
 #include "platform/Prefs.hpp"
 #include "platform/Render.hpp"
@@ -51,7 +52,10 @@ int GameManager::HighScore() { return Prefs::GetInt(HIGH_SCORE_KEY, 0); }
 void GameManager::HighScore(int value) { Prefs::SetInt(HIGH_SCORE_KEY, value); }
 
 int GameManager::Apple() { return Prefs::GetInt(APPLE_KEY, 0); }
-void GameManager::Apple(int value) { Prefs::SetInt(APPLE_KEY, value); }
+void GameManager::Apple(int value) {
+    Prefs::SetInt(APPLE_KEY, value);
+    if (GeneralFunction* gf = GeneralFunction::intance) gf->SetAppleLabel(Apple());
+}
 
 int GameManager::SelectedKnifeIndex() { return Prefs::GetInt(SELECTED_KNIFE_KEY, 0); }
 void GameManager::SelectedKnifeIndex(int value) { Prefs::SetInt(SELECTED_KNIFE_KEY, value); }

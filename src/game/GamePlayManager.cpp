@@ -7,6 +7,8 @@
 #include "game/GameManager.hpp"
 #include "game/Knife.hpp"
 #include "game/KnifeCounter.hpp"
+#include "game/KnifeShop.hpp"
+#include "game/SettingUI.hpp"
 #include "game/SoundManager.hpp"
 #include "platform/Input.hpp"
 #include "platform/types/Log.hpp"
@@ -368,12 +370,12 @@ void GamePlayManager::BackToHome() {
 
 void GamePlayManager::OpenShop() {
     Click();
-    Log::Info("the knife shop is not in this build yet");
+    if (KnifeShop* shop = KnifeShop::intance) shop->ShowShop();
 }
 
 void GamePlayManager::SettingClick() {
     Click();
-    Log::Info("the settings panel is not in this build yet");
+    if (SettingUI* settings = SettingUI::intance) settings->ShowUI();
 }
 
 void GamePlayManager::ShareClick() {

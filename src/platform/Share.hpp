@@ -16,6 +16,10 @@ public:
     virtual ~ShareService() = default;
     // Shares a screenshot of the frame drawn last; `fileName` without extension.
     virtual void ShareScreenshot(const std::string& fileName, const std::string& subject, const std::string& message) = 0;
+    // Shares a text under a title (the sheet is cleared, titled, given the text and shown).
+    virtual void ShareText(const std::string& title, const std::string& text) {
+        Log::Info("shared \"" + title + "\": " + text);
+    }
 };
 
 class Share {
@@ -30,6 +34,13 @@ public:
             s->ShareScreenshot(fileName, subject, message);
         else
             Log::Error("there is no share service; the screenshot is not shared");
+    }
+
+    static void ShareText(const std::string& title, const std::string& text) {
+        if (ShareService* s = Service())
+            s->ShareText(title, text);
+        else
+            Log::Error("there is no share service; the text is not shared");
     }
 
 private:

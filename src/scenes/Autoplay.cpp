@@ -184,7 +184,10 @@ void Autoplay::LateUpdate() {
 
     switch (state) {
         case HOME:
-            if (Waited(PANEL_DELAY)) Press(app().Find("PlayButton"));
+            // What may cover the menu comes first: the first launch's how-to panel, a popup.
+            if (Waited(PANEL_DELAY) && !Press(app().Find("howToOkButton")) && !Press(app().Find("BUTTON_LATER")) &&
+                !Press(app().Find("BUTTON_CLOSE")))
+                Press(app().Find("PlayButton"));
             break;
         case PLAY:
             PlayGame(*gpm);

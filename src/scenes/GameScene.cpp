@@ -10,6 +10,7 @@
 #include "game/Knife.hpp"
 #include "game/KnifeCounter.hpp"
 #include "game/SoundManager.hpp"
+#include "platform/Ads.hpp"
 #include "platform/Art.hpp"
 #include "platform/Audio.hpp"
 #include "platform/Physics.hpp"

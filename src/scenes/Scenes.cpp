@@ -13,6 +13,8 @@
 #include "scenes/Autoplay.hpp"
 #include "scenes/GameLevels.hpp"
 #include "scenes/GameScene.hpp"
+#include "scenes/HomePanels.hpp"
+#include "scenes/HomeScene.hpp"
 #include "scenes/ScenesStartup.hpp"
 #include "shell/PopupManager.hpp"
 
@@ -46,16 +48,17 @@ void RegisterScenes(App& app) {
     }
     // Every screen carries the popup service, in front of its own canvases.
     app.RegisterScene(0, GamePlayManager::HOME_SCENE, [](App& a) {
-        BuildHomeScene(a);
+        BuildHomeMenuScene(a);
         PopupManager::Build(a);
     });
     app.RegisterScene(1, GamePlayManager::GAME_SCENE, [](App& a) {
         if (const LevelSet* levels = GameLevels::Current()) BuildGameScene(a, *levels);
+        HomePanels::BuildShared(a, false);
         PopupManager::Build(a);
     });
 }
 
-std::string FirstScene() { return GamePlayManager::GAME_SCENE; }
+std::string FirstScene() { return GamePlayManager::HOME_SCENE; }
 
 void EnableAutoplay(App& app, std::uint64_t seed) {
     if (Autoplay::instance) return;

@@ -340,10 +340,16 @@ TEST_F(GameplayTest, LeavingForHomeRaisesOnStopGameFirst) {
     EXPECT_EQ(seen, std::vector<std::string>{"GameScene"});
     EXPECT_EQ(app.activeSceneName(), "HomeScene");
     EXPECT_EQ(GamePlayManager::instance, nullptr);
-    // The stand-in home screen's Play button opens the game again.
+    // The home screen's Play button opens the game again (after the first launch's how-to panel,
+    // through the screen fader).
+    app.AdvanceFrames(2);
+    if (Object* howTo = app.Find("howToOkButton")) {
+        backend().Tap(UiRect::Of(howTo)->ScreenCenter());
+        app.AdvanceFrames(3);
+    }
     ASSERT_NE(app.Find("PlayButton"), nullptr);
     backend().Tap(UiRect::Of(app.Find("PlayButton"))->ScreenCenter());
-    app.AdvanceFrames(4);
+    app.Advance(0.6);
     EXPECT_EQ(app.activeSceneName(), "GameScene");
     EXPECT_NE(GamePlayManager::instance, nullptr);
 }

@@ -1,6 +1,7 @@
 #include "platform/sim/ShareFolder.hpp"
 
 #include <cstdio>
+#include <fstream>
 #include <filesystem>
 #include <system_error>
 
@@ -45,6 +46,26 @@ void ShareFolder::ShareScreenshot(const std::string& fileName, const std::string
     if (!subject.empty()) line += " (subject \"" + subject + "\")";
     if (!message.empty()) line += " (message \"" + message + "\")";
     Log::Info(line);
+}
+
+void ShareFolder::ShareText(const std::string& title, const std::string& text) {
+    const fs::path dir = Folder();
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    const DateTime now = WallClock::UtcNow();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d-%03d", now.Year(), now.Month(), now.Day(), now.Hour(),
+                  now.Minute(), now.Second(), now.Millisecond());
+    fs::path path = dir / (std::string("text-") + stamp + ".txt");
+    for (int n = 2; fs::exists(path); ++n) path = dir / (std::string("text-") + stamp + "-" + std::to_string(n) + ".txt");
+    std::ofstream out(path);
+    out << title << "\n" << text << "\n";
+    if (ec || !out) {
+        Log::Error("the shared text could not be saved in " + dir.string());
+        return;
+    }
+    saved_.push_back(path.string());
+    Log::Info("shared a text: saved to " + path.string());
 }
 
 } // namespace skewer

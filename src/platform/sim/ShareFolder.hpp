@@ -14,6 +14,8 @@ public:
     explicit ShareFolder(std::string folder = {}) : folder_(std::move(folder)) {}
 
     void ShareScreenshot(const std::string& fileName, const std::string& subject, const std::string& message) override;
+    // Saves the text as a .txt file beside the screenshots.
+    void ShareText(const std::string& title, const std::string& text) override;
 
     std::string Folder() const;
     // Paths saved so far, oldest first.

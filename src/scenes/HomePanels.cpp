@@ -1,0 +1,282 @@
+#include "scenes/HomePanels.hpp"
+
+#include "ads/AdsController.hpp"
+#include "economy/UserController.hpp"
+#include "game/GameManager.hpp"
+#include "game/GeneralFunction.hpp"
+#include "game/KnifeShop.hpp"
+#include "game/ScreenFader.hpp"
+#include "game/SettingUI.hpp"
+#include "game/Toast.hpp"
+#include "platform/Ads.hpp"
+#include "platform/Art.hpp"
+#include "platform/Audio.hpp"
+#include "scenes/GameArt.hpp"
+#include "scenes/HomeKnives.hpp"
+#include "server/GeneralHTTPService.hpp"
+#include "server/UserHTTPService.hpp"
+#include "shell/FirebaseController.hpp"
+#include "shell/ImageDownloader.hpp"
+#include "shell/PackageInstanceKeeper.hpp"
+
+namespace skewer::HomePanels {
+
+namespace {
+UiRect* Rect(Component* c) { return c ? UiRect::Of(&c->object()) : nullptr; }
+
+// The lock over a knife not owned: a padlock.
+SpriteRef Padlock() {
+    static SpriteRef sprite = [] {
+        Image img = Art::NewImage(64, 80);
+        Art::FillRing(img, {32, 30}, 12, 20, Color::White());
+        Art::FillRect(img, {0, 30}, {64, 44}, Color::Clear());
+        Art::FillRoundedRect(img, {8, 34}, {56, 78}, 8, Color::White());
+        Art::FillCircle(img, {32, 52}, 6, Color::Hex(0x000000, 0.5f));
+        Art::FillRect(img, {30, 52}, {34, 66}, Color::Hex(0x000000, 0.5f));
+        return Art::MakeSprite(std::move(img), "padlock");
+    }();
+    return sprite;
+}
+
+SpriteRef SelectionFrame() {
+    static SpriteRef sprite = [] {
+        Image img = Art::NewImage(96, 96);
+        Art::FillRoundedRect(img, {0, 0}, {96, 96}, 18, Color::White());
+        // Keep only the rim: what the inner shape covers becomes transparent.
+        Image inner = Art::NewImage(96, 96);
+        Art::FillRoundedRect(inner, {8, 8}, {88, 88}, 11, Color::White());
+        for (std::size_t i = 0; i < img.pixels.size(); ++i) {
+            const float keep = 1.0f - static_cast<float>(inner.pixels[i] >> 24) / 255.0f;
+            const auto alpha = static_cast<std::uint32_t>(static_cast<float>(img.pixels[i] >> 24) * keep);
+            img.pixels[i] = (alpha << 24) | (img.pixels[i] & 0xFFFFFFu);
+        }
+        return Art::MakeSprite(std::move(img), "selection_frame");
+    }();
+    return sprite;
+}
+
+Template GameMasterTemplate() {
+    return [](App& app) {
+        Object* root = app.CreateObject("GameMaster");
+        root->AddComponent<GameMaster>();
+        auto* general = root->AddComponent<GeneralFunction>();
+
+        Canvas* apples = Ui::CreateCanvas(app, "AppleCanvas", REFERENCE, 0.5f, APPLES_ORDER);
+        apples->object().transform().SetParent(root, false);
+        UiRect* corner = Ui::CreateElement(apples, "topRightCorner", {300, 90});
+        corner->Place({1, 1}, {-40, -40}, {300, 90});
+        corner->pivot = {1, 1};
+        UiImage* icon = Ui::CreateImage(corner, "AppleIcon", GameArt::Apple(), {76, 76});
+        Rect(icon)->Place({1, 0.5f}, {-10, 0}, {76, 76});
+        icon->raycastTarget = false;
+        Text* count = Label(corner, "appleLbl", "0", 64, ACCENT, {1, 0.5f}, {-100, 0}, {200, 90});
+        count->alignment = TextAlign::Right;
+        general->appleLbl = count;
+
+        Canvas* faderCanvas = Ui::CreateCanvas(app, "FaderCanvas", REFERENCE, 0.5f, FADER_ORDER);
+        faderCanvas->object().transform().SetParent(root, false);
+        auto* fader = faderCanvas->object().AddComponent<ScreenFader>();
+        UiImage* cover = Ui::CreatePanel(faderCanvas, "ScreenFader", Color::Hex(0x05060C));
+        fader->image = &cover->object();
+        return root;
+    };
+}
+
+void BuildServices(App& app) {
+    Object* services = app.CreateObject("PackageServices");
+    // The keeper comes first, so that a copy is gone before its other components are created.
+    services->AddComponent<PackageInstanceKeeper>();
+    services->AddComponent<FirebaseController>();
+    services->AddComponent<ImageDownloader>();
+    // With a mediation layer (the stand-in on this platform) the ads controller answers the
+    // game's and the shop's advertisements; without one the placeholder advertisement does.
+    if (Ads::Service()) services->AddComponent<AdsController>();
+}
+
+// The game scene's points controller: awards of its advertisements reach it.
+void BuildGamePoints(App& app) {
+    Object* points = app.CreateObject("GamePoints");
+    points->AddComponent<UserHTTPService>();
+    points->AddComponent<UserController>();
+}
+
+void BuildToast(App& app) {
+    Canvas* canvas = Ui::CreateCanvas(app, "ToastCanvas", REFERENCE, 0.5f, TOAST_ORDER);
+    auto* toast = canvas->object().AddComponent<Toast>();
+    UiImage* bg = Ui::CreateImage(canvas, "ToastPanel", GameArt::Card(), {600, 110}, Color::Hex(0x0B0D18, 0.92f));
+    Rect(bg)->Place({0.5f, 0}, {0, 360}, {600, 110});
+    bg->raycastTarget = false;
+    Text* text = Ui::CreateText(bg, "ToastText", "", 46, Color::White(), {1000, 80});
+    UiRect::Of(&text->object())->Stretch(15);
+    toast->backgroundTransform = Rect(bg);
+    toast->messageTransform = text;
+}
+
+Template ShopTileTemplate() {
+    return [](App& app) {
+        Object* tile = app.CreateObject("ShopTile");
+        UiRect::Of(tile)->SetSize({180, 180});
+        auto* bg = tile->AddComponent<UiImage>();
+        bg->sprite = GameArt::Card();
+        tile->AddComponent<Button>();
+        auto* item = tile->AddComponent<ShopItem>();
+        item->bgImage = bg;
+        UiImage* knife = Ui::CreateImage(tile, "knifeImage", nullptr, {40, 150});
+        knife->raycastTarget = false;
+        UiImage* lock = Ui::CreateImage(knife, "Lock", Padlock(), {56, 70});
+        lock->raycastTarget = false;
+        item->knifeImage = knife;
+        UiImage* frame = Ui::CreateImage(tile, "selectIamge", SelectionFrame(), {180, 180}, ACCENT);
+        frame->raycastTarget = false;
+        frame->object().SetActive(false);
+        item->selectIamge = &frame->object();
+        item->lockKnifeColor = Color::Hex(0x8A90B0);
+        item->unlockKnifesfx = Synth::Select();
+        item->lockKnifesfx = Synth::Locked();
+        item->confirmKnifeSfx = Synth::Select();
+        return tile;
+    };
+}
+
+void BuildShop(App& app) {
+    Canvas* canvas = Ui::CreateCanvas(app, "ShopCanvas", REFERENCE, 0.5f, SHOP_ORDER);
+    auto* shop = canvas->object().AddComponent<KnifeShop>();
+    UiImage* bg = Ui::CreatePanel(canvas, "ShopBackdrop", DIM);
+    bg->object().SetActive(false);
+    shop->bg = &bg->object();
+
+    UiImage* panel = Ui::CreatePanel(canvas, "shopUIParent", BACKDROP);
+    shop->shopUIParent = &panel->object();
+    Label(panel, "Title", "KNIFE SHOP", 90, ACCENT, {0.5f, 1}, {0, -110}, {900, 120});
+    Text* counter = Label(panel, "unlockKnifeCounterLbl", "1/1", 50, Color::White(), {0.5f, 1}, {0, -225}, {600, 70}, false);
+    shop->unlockKnifeCounterLbl = counter;
+
+    UiImage* glow1 = Ui::CreateImage(panel, "knifeBackeffect1", GameArt::Glow(), {420, 420}, ACCENT);
+    Rect(glow1)->Place({0.5f, 1}, {0, -275}, {420, 420});
+    glow1->raycastTarget = false;
+    UiImage* glow2 = Ui::CreateImage(panel, "knifeBackeffect2", GameArt::Glow(), {300, 300}, Color::White());
+    Rect(glow2)->Place({0.5f, 1}, {0, -335}, {300, 300});
+    glow2->raycastTarget = false;
+    shop->knifeBackeffect1 = &glow1->object();
+    shop->knifeBackeffect2 = &glow2->object();
+    UiImage* bigUnlocked = Ui::CreateImage(panel, "selectedKnifeImageUnlock", GameArt::Knife(), {88, 330});
+    Rect(bigUnlocked)->Place({0.5f, 1}, {0, -320}, {88, 330});
+    bigUnlocked->raycastTarget = false;
+    UiImage* bigLocked = Ui::CreateImage(panel, "selectedKnifeImageLock", GameArt::Knife(), {88, 330}, Color::Hex(0x05060C));
+    Rect(bigLocked)->Place({0.5f, 1}, {0, -320}, {88, 330});
+    bigLocked->raycastTarget = false;
+    shop->selectedKnifeImageUnlock = bigUnlocked;
+    shop->selectedKnifeImageLock = bigLocked;
+
+    UiRect* grid = Ui::CreateElement(panel, "shopPageContent", {780, 780});
+    grid->Place({0.5f, 1}, {0, -720}, {780, 780});
+    auto* layout = grid->object().AddComponent<GridLayout>();
+    layout->cellSize = {180, 180};
+    layout->spacing = {20, 20};
+    layout->constraintColumns = 4;
+    shop->shopPageContent = &grid->object();
+    shop->shopKnifeTemplate = ShopTileTemplate();
+    shop->shopKnifeList = KnifeDesigns();
+
+    Ref<KnifeShop> ref(shop);
+    Button* now = MakeButton(panel, "unlockNowBtn", "250", {-250, -700}, {440, 140}, GREEN, [ref] {
+        if (ref) ref->UnlockKnife();
+    });
+    Label(now, "Caption", "UNLOCK NOW", 34, Color::White(), {0.5f, 1}, {0, 40}, {440, 50});
+    Button* random = MakeButton(panel, "unlockRandomBtn", "250", {250, -700}, {440, 140}, BLUE, [ref] {
+        if (ref) ref->UnlockRandomKnife();
+    });
+    Label(random, "Caption", "UNLOCK RANDOM", 34, Color::White(), {0.5f, 1}, {0, 40}, {440, 50});
+    shop->unlockNowBtn = now;
+    shop->unlockRandomBtn = random;
+    for (Button* b : {now, random}) {
+        UiImage* apple = Ui::CreateImage(b, "Apple", GameArt::Apple(), {56, 56});
+        Rect(apple)->SetPosition({-110, 0});
+        apple->raycastTarget = false;
+    }
+
+    Button* free = MakeButton(panel, "freeApplesButton", "FREE APPLES", {-250, -880}, {440, 110}, ACCENT, nullptr, 40);
+    auto* rewarded = free->object().AddComponent<RewardedVideoButton>();
+    Ref<RewardedVideoButton> rewardedRef(rewarded);
+    free->onClick += [rewardedRef] {
+        if (rewardedRef) rewardedRef->OnClick();
+    };
+    MakeButton(panel, "closeShopButton", "CLOSE", {250, -880}, {440, 110}, GREY, [ref] {
+        if (ref) ref->CloseShop();
+    }, 40);
+    shop->onUnlocksfx = Synth::Unlock();
+    shop->RandomUnlockSfx = Synth::RandomTick();
+    panel->object().SetActive(false);
+}
+
+void BuildSettings(App& app) {
+    Canvas* canvas = Ui::CreateCanvas(app, "SettingCanvas", REFERENCE, 0.5f, SHOP_ORDER);
+    auto* settings = canvas->object().AddComponent<SettingUI>();
+    Object* panel = nullptr;
+    UiImage* card = MakeCard(canvas, "SettingsPanel", "SETTINGS", {860, 700}, &panel);
+    settings->UIParent = panel;
+    settings->bg = nullptr;
+    const struct {
+        const char* name;
+        const char* label;
+        float y;
+    } rows[] = {{"soundToggle", "SOUND", 100}, {"vibrationToggle", "VIBRATION", -60}};
+    for (const auto& row : rows) {
+        Text* t = Label(card, std::string(row.name) + "Label", row.label, 54, Color::White(), {0.5f, 0.5f}, {-120, row.y}, {480, 90});
+        t->alignment = TextAlign::Left;
+        Toggle* toggle = Ui::CreateToggle(card, row.name, true, {110, 110});
+        Rect(toggle)->SetPosition({260, row.y});
+        (std::string(row.name) == "soundToggle" ? settings->soundToggle : settings->vibrationToggle) = toggle;
+    }
+    Ref<SettingUI> ref(settings);
+    MakeButton(card, "closeSettingsButton", "CLOSE", {0, -250}, {480, 120}, GREY, [ref] {
+        if (ref) ref->CloseUI();
+    });
+}
+
+} // namespace
+
+Text* Label(UiParent parent, const std::string& name, const std::string& text, int size, Color color, Vec2 anchor, Vec2 pos,
+            Vec2 box, bool bold) {
+    Text* t = Ui::CreateText(parent, name, text, size, color, box);
+    t->bold = bold;
+    Rect(t)->Place(anchor, pos, box);
+    return t;
+}
+
+Button* MakeButton(UiParent parent, const std::string& name, const std::string& label, Vec2 pos, Vec2 size, Color color,
+                   std::function<void()> onClick, int fontSize) {
+    Button* b = Ui::CreateButton(parent, name, label, size, color, std::move(onClick));
+    b->object().GetComponent<UiImage>()->sprite = GameArt::Button();
+    if (Object* l = b->object().FindChild("Label"))
+        if (Text* t = l->GetComponent<Text>()) {
+            t->bold = true;
+            if (fontSize > 0) t->fontSize = fontSize;
+        }
+    Rect(b)->SetPosition(pos);
+    return b;
+}
+
+UiImage* MakeCard(UiParent canvas, const std::string& panelName, const std::string& title, Vec2 size, Object** panelOut) {
+    UiImage* dim = Ui::CreatePanel(canvas, panelName, DIM);
+    UiImage* card = Ui::CreateImage(dim, "Card", nullptr, size, CARD);
+    Label(card, "Title", title, 70, ACCENT, {0.5f, 1}, {0, -80}, {size.x - 60, 100});
+    dim->object().SetActive(false);
+    if (panelOut) *panelOut = &dim->object();
+    return card;
+}
+
+void BuildShared(App& app, bool home) {
+    Object* controllerObject = app.CreateObject(home ? "HomeController" : "GameController");
+    BaseController* controller = home ? static_cast<BaseController*>(controllerObject->AddComponent<HomeController>())
+                                      : static_cast<BaseController*>(controllerObject->AddComponent<GameController>());
+    controller->gameMaster = GameMasterTemplate();
+    controller->sceneName = home ? "HomeScene" : "GameScene";
+    BuildServices(app);
+    if (!home) BuildGamePoints(app);
+    BuildToast(app);
+    BuildShop(app);
+    BuildSettings(app);
+}
+
+} // namespace skewer::HomePanels

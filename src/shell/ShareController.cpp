@@ -1,0 +1,50 @@
+#include "shell/ShareController.hpp"
+
+#include "platform/Device.hpp"
+#include "platform/Share.hpp"
+
+namespace skewer {
+
+void ShareController::OnEnable() { performSafetyChecks(); }
+
+std::optional<std::string> ShareController::StoredUsername() const {
+    if (isGuest && isGuest()) return std::nullopt;
+    std::optional<std::string> name = username ? username() : std::nullopt;
+    if (name && name->empty()) return std::nullopt;
+    return name;
+}
+
+void ShareController::performSafetyChecks() {
+    if (isGuest && isGuest()) {
+        CloseAndOpenErrorPopup(NOT_LOGGED_IN);
+        return;
+    }
+    if (!StoredUsername()) CloseAndOpenErrorPopup(NO_USERNAME);
+}
+
+void ShareController::Close() { object().SetActive(false); }
+
+void ShareController::CopyUsername() {
+    // Nothing to copy without a stored username.
+    if (std::optional<std::string> name = StoredUsername()) Device::SetClipboard(*name);
+    Close();
+}
+
+std::string ShareController::InvitationText(const std::string& name, const std::string& webSite) {
+    return "Try Brimo Games today to earn Cash & Crypto. Use my code: " + name +
+           " and get 1000 extra points! Cash out INSTANTLY on PAYPAL, COINBASE or Ethereum! Get started on " + webSite;
+}
+
+void ShareController::Share() {
+    if (std::optional<std::string> name = StoredUsername()) Share::ShareText(SHARE_TITLE, InvitationText(*name, webSiteUrl));
+    Close();
+}
+
+void ShareController::CloseAndOpenErrorPopup(const std::string& errorMessage) {
+    if (PopupManager* popup = popupManager ? popupManager.get() : PopupManager::instance)
+        popup->ShowPopup(PopupType::Info, "Invalid state", errorMessage, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         IconStyle::NONE);
+    Close();
+}
+
+} // namespace skewer

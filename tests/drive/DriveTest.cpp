@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "DriveProcess.hpp"
+
+namespace skewer::testing {
+namespace {
+
+Json Cmd(std::initializer_list<std::pair<const char*, Json>> fields) {
+    Json j = Json::object();
+    for (const auto& [key, value] : fields) j[key] = value;
+    return j;
+}
+
+bool Ok(const Json& answer) { return answer.value("ok", false); }
+
+// Numbers come back as their own text (the project's JSON keeps them exact).
+double Num(const Json& value) {
+    double d = -1;
+    EXPECT_TRUE(ReadJsonValue(value, d)) << DumpJson(value);
+    return d;
+}
+
+// Passes the first launch's how-to panel.
+void PastHowTo(DriveProcess& drive) {
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "until"}, {"text", "GOT IT"}, {"seconds", 3}}))));
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "got it"}}))));
+    drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 0.5}}));
+}
+
+bool Visible(DriveProcess& drive, const std::string& text) {
+    const Json ui = drive.Send(Cmd({{"cmd", "ui"}}));
+    for (const Json& e : ui.value("elements", Json::array()))
+        if (e.value("text", "") == text) return true;
+    return false;
+}
+
+// Every line gets one answer; bad lines get an error and the program goes on.
+TEST(DriveTest, AnswersEveryLineAndGoesOnAfterErrors) {
+    DriveProcess drive;
+    ASSERT_TRUE(drive.ok());
+    EXPECT_EQ(drive.SendLine("not json"), R"({"ok":false,"error":"bad JSON: one object per line is expected"})");
+    const Json unknown = drive.Send(Cmd({{"cmd", "fly"}}));
+    EXPECT_FALSE(Ok(unknown));
+    EXPECT_NE(unknown.value("error", "").find("unknown command"), std::string::npos);
+    EXPECT_FALSE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "NO SUCH BUTTON"}}))));
+    EXPECT_FALSE(Ok(drive.Send(Cmd({{"cmd", "wait"}, {"seconds", "soon"}}))));
+    EXPECT_FALSE(Ok(drive.Send(Cmd({{"cmd", "key"}, {"key", "F13"}}))));
+    EXPECT_FALSE(Ok(drive.Send(Cmd({{"cmd", "screenshot"}, {"file", "/tmp/x.png"}})))) << "headless draws nothing";
+    const Json state = drive.Send(Cmd({{"cmd", "state"}}));
+    ASSERT_TRUE(Ok(state));
+    EXPECT_EQ(state["scene"], "HomeScene");
+    for (const char* key : {"stage", "score", "apples", "highScore", "energy", "energyCountdown", "localPoints",
+                            "pendingPoints", "accountPoints", "email", "provider", "settingsVersion"})
+        EXPECT_TRUE(state.contains(key)) << key;
+    const Json ui = drive.Send(Cmd({{"cmd", "ui"}}));
+    ASSERT_TRUE(Ok(ui));
+    bool play = false;
+    for (const Json& e : ui["elements"]) {
+        for (const char* key : {"x", "y", "w", "h"}) {
+            EXPECT_GE(Num(e[key]), 0.0);
+            EXPECT_LE(Num(e[key]), 1.0);
+        }
+        if (e["text"] == "PLAY") play = e["kind"] == "button";
+    }
+    EXPECT_TRUE(play);
+    EXPECT_TRUE(Ok(drive.Send(Cmd({{"cmd", "quit"}}))));
+    EXPECT_EQ(drive.Wait(), 0);
+}
+
+// A guest starts a run from the home menu, scores, and ends at the game-over screen and home.
+TEST(DriveTest, AGuestPlaysARunFromTheHomeMenu) {
+    DriveProcess drive;
+    ASSERT_TRUE(drive.ok());
+    PastHowTo(drive);
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "PLAY"}}))));
+    drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 1}}));
+    ASSERT_EQ(drive.Send(Cmd({{"cmd", "state"}}))["scene"], "GameScene");
+
+    int bestScore = 0;
+    bool over = false;
+    for (int i = 0; i < 150 && !over; ++i) {
+        drive.Send(Cmd({{"cmd", "tap"}, {"x", 0.5}, {"y", 0.8}}));
+        drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 0.45}}));
+        bestScore = std::max(bestScore, static_cast<int>(Num(drive.Send(Cmd({{"cmd", "state"}}))["score"])));
+        if (Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "NO THANKS"}})))) drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 1}}));
+        over = Visible(drive, "RESTART");
+    }
+    EXPECT_GT(bestScore, 0);
+    ASSERT_TRUE(over) << "the run ends with the game-over screen";
+    EXPECT_EQ(Num(drive.Send(Cmd({{"cmd", "state"}}))["highScore"]), bestScore);
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "HOME"}}))));
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "until"}, {"text", "PLAY"}, {"seconds", 2}}))));
+    EXPECT_EQ(drive.Send(Cmd({{"cmd", "state"}}))["scene"], "HomeScene");
+}
+
+// On every screen Escape shows the exit hint first; a second press within 3 s quits.
+TEST(DriveTest, EscapeFromEveryScreen) {
+    DriveProcess drive;
+    ASSERT_TRUE(drive.ok());
+    PastHowTo(drive);
+    auto hint = [&](const std::string& screen) {
+        drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 3.2}}));
+        const Json key = drive.Send(Cmd({{"cmd", "key"}, {"key", "Escape"}}));
+        ASSERT_TRUE(Ok(key)) << screen;
+        EXPECT_FALSE(key["quit"].get<bool>()) << screen;
+        EXPECT_TRUE(Ok(drive.Send(Cmd({{"cmd", "until"}, {"text", "Press again to exit game"}, {"seconds", 1}})))) << screen;
+    };
+    hint("home");
+    const struct {
+        const char* open;
+        const char* close;
+    } screens[] = {{"SHOP", "CLOSE"}, {"SETTINGS", "CLOSE"}, {"OPTIONS", "CLOSE"}, {"MORE GAMES", "CLOSE"}, {"INVITE", "OK"}};
+    for (const auto& s : screens) {
+        ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", s.open}})))) << s.open;
+        hint(s.open);
+        EXPECT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", s.close}})))) << s.open;
+    }
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "PLAY"}}))));
+    drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 1}}));
+    hint("game");
+    const Json quit = drive.Send(Cmd({{"cmd", "key"}, {"key", "Escape"}}));
+    EXPECT_TRUE(quit["quit"].get<bool>());
+    EXPECT_EQ(drive.Wait(), 0);
+}
+
+// The shop's free apples through the advertising stand-in: a scripted skip pays nothing, a video
+// watched to the end pays the apples.
+TEST(DriveTest, ShopFreeApplesFollowTheScriptedAdvertisement) {
+    DriveProcess drive;
+    ASSERT_TRUE(drive.ok());
+    PastHowTo(drive);
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "stand-in"}, {"service", "ads"}, {"next", {{"outcome", "skipped"}}}}))));
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "SHOP"}}))));
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "FREE APPLES"}}))));
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "until"}, {"text", "Skipped..", }, {"seconds", 10}}))));
+    EXPECT_EQ(Num(drive.Send(Cmd({{"cmd", "state"}}))["apples"]), 0);
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "OK"}}))));
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "FREE APPLES"}}))));
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "until"}, {"text", "You've received 50 apples"}, {"seconds", 15}}))));
+    EXPECT_EQ(Num(drive.Send(Cmd({{"cmd", "state"}}))["apples"]), 50);
+}
+
+// The wall clock moves the daily gift: taken at 23:30, ready again at 07:30.
+TEST(DriveTest, TheClockMovesTheDailyGift) {
+    DriveProcess drive;
+    ASSERT_TRUE(drive.ok());
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "clock"}, {"set", "2026-12-24T23:30:00Z"}}))));
+    PastHowTo(drive);
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "READY!"}}))));
+    drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 2.5}}));
+    EXPECT_GE(Num(drive.Send(Cmd({{"cmd", "state"}}))["apples"]), 40);
+    EXPECT_FALSE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "READY!"}}))));
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "clock"}, {"advance", 8 * 3600 - 10}}))));
+    EXPECT_FALSE(Ok(drive.Send(Cmd({{"cmd", "until"}, {"text", "READY!"}, {"seconds", 2}}))));
+    EXPECT_TRUE(Ok(drive.Send(Cmd({{"cmd", "until"}, {"text", "READY!"}, {"seconds", 12}}))));
+}
+
+} // namespace
+} // namespace skewer::testing
