@@ -30,6 +30,8 @@
 #include "shell/ShareController.hpp"
 #include "shell/SpecialPopupController.hpp"
 #include "surveys/SurveyController.hpp"
+#include "withdraw/WithdrawScreen.hpp"
+#include "withdraw/WithdrawUIController.hpp"
 
 namespace skewer {
 namespace {
@@ -359,6 +361,12 @@ void BuildHomeMenuScene(App& app) {
     };
     services->AddComponent<GameVersionController>();
     services->AddComponent<NotificationController>();
+
+    // Cash Out: the button at the top opens the withdraw page.
+    WithdrawUIController* withdraw = WithdrawScreen::Build(app, &screens->object());
+    Button* cashOut = MakeButton(canvas, "CashOutButton", "CASH OUT", {0, 0}, {260, 80}, Color::Hex(0x2E9E8F),
+                                 Call(withdraw, &WithdrawUIController::checkAndOpenWithdrawPanel), 30);
+    Rect(cashOut)->Place({0.5f, 1}, {0, -45}, {260, 80});
 }
 
 } // namespace skewer
