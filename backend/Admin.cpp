@@ -198,6 +198,20 @@ int RunAdmin(Database& db, const std::vector<std::string>& args, std::ostream& o
             FinishWithdrawal(db, ParseId(args[2]), true, *Option(args, "--tx"), nowMs, out);
         } else if (is(0, "withdrawals") && is(1, "fail") && args.size() >= 3 && Option(args, "--reason")) {
             FinishWithdrawal(db, ParseId(args[2]), false, *Option(args, "--reason"), nowMs, out);
+        } else if (is(0, "submissions") && is(1, "prune") && Option(args, "--days")) {
+            // Stored answers matter only while a replay can still come.
+            const std::string daysText = *Option(args, "--days");
+            if (daysText.empty() || daysText.size() > 5 || daysText.find_first_not_of("0123456789") != std::string::npos)
+                throw AdminError{"--days wants a whole number of days"};
+            const std::int64_t before = nowMs - std::stoll(daysText) * 24 * 3600 * 1000;
+            db.WithConnection([&](SqlConnection& c) {
+                const std::int64_t pruned =
+                    c.QueryOne("SELECT COUNT(*) FROM submissions WHERE created_ms < ?", {before})->Int(0);
+                c.Execute("DELETE FROM submissions WHERE created_ms < ?", {before});
+                Json line = Json::object();
+                line["pruned"] = pruned;
+                Print(out, line);
+            });
         } else if (is(0, "outbox") && is(1, "list")) {
             db.WithConnection([&](SqlConnection& c) {
                 for (const SqlRow& r : c.Query("SELECT id, to_address, subject, body, created_ms, sent_ms, attempts, last_error "

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/sim/SignInKey.hpp"
 #include "platform/types/Config.hpp"
 #include "server/BrimoGamesConstants.hpp"
 
@@ -25,6 +26,19 @@ ProviderTrust ProviderTrustFromConfig() {
     t.facebook.keysFile = KeysFile("facebook_keys_file");
     t.facebook.audience = Config::Get("facebook_app_id");
     t.facebook.issuers = {"https://www.facebook.com", "https://facebook.com"};
+    // Only a server told so (the game's own local server) takes the stand-ins' tokens, and only
+    // for a provider whose keys are not configured.
+    if (Config::Get("trust_sign_in_stand_in") == "1") {
+        const std::string standIn = (std::filesystem::path(Config::ConfigDir()) / SignInKey::JWKS_FILE).string();
+        if (Config::Get("google_keys_file").empty()) {
+            t.google.keysFile = standIn;
+            t.google.issuers = {SignInKey::GOOGLE_ISSUER};
+        }
+        if (Config::Get("facebook_keys_file").empty()) {
+            t.facebook.keysFile = standIn;
+            t.facebook.issuers = {SignInKey::FACEBOOK_ISSUER};
+        }
+    }
     return t;
 }
 
@@ -64,6 +78,8 @@ std::optional<ServerConfig> ParseServeArgs(const std::vector<std::string>& args,
         else if (a == "--tls-key" && (v = value())) config.tlsKey = *v;
         else if (a == "--public-url" && (v = value())) config.service.publicUrl = *v;
         else if (a == "--workers" && (v = value())) config.workers = std::atoi(v->c_str());
+        else if (a == "--trusted-proxy" && (v = value())) config.trustedProxies.push_back(*v);
+        else if (a == "--access-log") config.accessLog = true;
         else if (error.empty()) error = "unknown option " + a;
         if (!error.empty()) return std::nullopt;
     }

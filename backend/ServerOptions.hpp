@@ -9,8 +9,10 @@ namespace skewer::backend {
 
 // The sign-in trust of the configuration: each provider's audience is its client id setting,
 // its keys the file of the setting "<provider>_keys_file", by default the file provider_keys.pem
-// of the configuration folder when one is there (the sign-in stand-ins keep their key pair's
-// public half there, so the local server trusts the tokens they sign).
+// of the configuration folder when one is there. With the setting trust_sign_in_stand_in = 1
+// (the game's local server sets it; never on by default), a provider without a keys setting
+// takes the tokens of the sign-in stand-ins instead: their JWKS in the configuration folder and
+// their issuer.
 ProviderTrust ProviderTrustFromConfig();
 
 // The mail server of the settings smtp_url, smtp_from, smtp_user and smtp_password.

@@ -44,6 +44,11 @@ skewer_setting(smtp_from "" "Game server: the sender address of its mails")
 skewer_setting(smtp_user "" "Game server: SMTP login (sent over TLS only)")
 skewer_setting(smtp_password "" "Game server: SMTP password; prefer the settings file or the environment")
 skewer_setting(facebook_keys_file "" "Game server: JWKS or PEM public keys for Facebook ID tokens (empty: as for Google)")
+skewer_setting(trust_sign_in_stand_in "" "Game server: 1 to accept the sign-in stand-ins' tokens for a provider without a keys file (the game's local server sets it)")
+skewer_setting(google_authorization_endpoint "" "Google sign-in through the browser: the OAuth authorization endpoint (empty: the stand-in)")
+skewer_setting(google_token_endpoint "" "Google sign-in through the browser: the OAuth token endpoint")
+skewer_setting(facebook_authorization_endpoint "" "Facebook login through the browser: the OAuth authorization endpoint (empty: the stand-in)")
+skewer_setting(facebook_token_endpoint "" "Facebook login through the browser: the OAuth token endpoint")
 skewer_setting(survey_api_key "00000000-0000-4000-8000-000000000000" "The survey service's API key for this game")
 
 # Pages and links.

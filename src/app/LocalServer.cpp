@@ -21,6 +21,8 @@ std::unique_ptr<LocalServer> LocalServer::StartIfNoServerConfigured(const std::s
         config.port = 0;
         config.passPhrase = passPhrase;
         config.workers = 4;
+        // The game's own server takes the sign-in stand-ins' tokens, unless configured otherwise.
+        if (Config::Get("trust_sign_in_stand_in").empty()) setenv("SKEWER_TRUST_SIGN_IN_STAND_IN", "1", 1);
         config.service.providers = backend::ProviderTrustFromConfig();
         std::unique_ptr<LocalServer> local(new LocalServer());
         local->server_ = std::make_unique<backend::GameServer>(std::move(config));

@@ -13,6 +13,7 @@
 #include "app/Drive.hpp"
 #include "app/LocalServer.hpp"
 #include "app/Options.hpp"
+#include "app/SignInServices.hpp"
 #include "platform/App.hpp"
 #include "platform/types/Config.hpp"
 #include "platform/types/Files.hpp"
@@ -29,6 +30,7 @@
 #include "platform/Messaging.hpp"
 #include "platform/Notifications.hpp"
 #include "platform/Ads.hpp"
+#include "platform/SignIn.hpp"
 #include "platform/Surveys.hpp"
 #include "platform/sim/AdsSim.hpp"
 #include "platform/sim/MessagingSim.hpp"
@@ -165,6 +167,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     StringCipher::passPhrase = phrase.phrase;
+    // Before the local server starts: it trusts the key with which the stand-ins sign.
+    if (std::string signInError; !SetSignInServices(signInError))
+        std::fprintf(stderr, "skewer-dash: Google and Facebook sign-in are not available: %s\n", signInError.c_str());
     std::string serverError;
     const std::unique_ptr<LocalServer> localServer =
         LocalServer::StartIfNoServerConfigured(Device::DataFolder(), StringCipher::passPhrase, serverError);

@@ -36,6 +36,8 @@ void InputState::Apply(const InputEvent& event) {
                 case Key::Enter: submit = true; break;
                 case Key::Tab: tab = true; break;
                 case Key::Backspace: backspace = true; break;
+                case Key::Paste:
+                case Key::SelectAll: break;
             }
             break;
         case InputEvent::Kind::Text: text += event.text; break;

@@ -7,8 +7,9 @@
 namespace skewer {
 
 // The keys the game and the UI listen to. Back is Escape on the desktop and the back key of a
-// phone; Enter ends editing a field, Tab moves to the next field, Backspace deletes in it.
-enum class Key { Back, Enter, Tab, Backspace };
+// phone; Enter ends editing a field, Tab moves to the next field, Backspace deletes in it, Paste
+// (Ctrl+V) types the clipboard into it and SelectAll (Ctrl+A) selects its whole text.
+enum class Key { Back, Enter, Tab, Backspace, Paste, SelectAll };
 
 // One thing a player did: the primary pointer (mouse or first finger) going down, moving or coming
 // up at a point in screen pixels (origin bottom-left), a key, or typed text. Backends turn what

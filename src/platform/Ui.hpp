@@ -269,9 +269,11 @@ enum class ContentType { Standard, Email, Number };
 
 // A one-line text field. A press focuses it (the backend starts text input); typed text is
 // filtered by the content type (Email: no spaces; Number: digits only) and cut at the character
-// limit (in characters; 0: none). Backspace removes the last character. Enter, or a press
-// elsewhere, ends editing (onEndEdit). The text shows in textComponent, as asterisks for a
-// password; the placeholder shows while the text is empty.
+// limit (in characters; 0: none). Backspace removes the last character; Paste types the
+// clipboard. SelectAll selects the whole text: typing or pasting then replaces it and Backspace
+// clears it. Enter, or a press elsewhere, ends editing (onEndEdit); Enter then also raises
+// onSubmit. The text shows in textComponent, as asterisks for a password; the placeholder shows
+// while the text is empty.
 class InputField : public Selectable {
 public:
     Ref<Text> textComponent;
@@ -281,8 +283,11 @@ public:
     int characterLimit = 0;
     Event<const std::string&> onValueChanged;
     Event<const std::string&> onEndEdit;
+    Event<const std::string&> onSubmit;
 
     const std::string& text() const { return text_; }
+    // The whole text is selected (Ctrl+A while editing).
+    bool allSelected() const { return allSelected_; }
     // Filtered and limited like typing; notifies onValueChanged when the text changes.
     void SetText(std::string value);
     void SetTextWithoutNotify(std::string value);
@@ -304,6 +309,7 @@ private:
     void Type(const std::string& typed);
     void Backspace();
     std::string text_;
+    bool allSelected_ = false;
 };
 
 // Multiplies its alpha (the object's opacity) into everything below it, and can make everything

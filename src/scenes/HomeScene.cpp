@@ -122,7 +122,7 @@ Template GameEntryTemplate() {
         Object* entry = app.CreateObject("GameEntry");
         UiRect::Of(entry)->SetSize({800, 140});
         auto* bg = entry->AddComponent<UiImage>();
-        bg->sprite = GameArt::Card();
+        bg->sprite = GameArt::Button();
         bg->color = Color::Hex(0x3A4166);
         entry->AddComponent<Button>();
         auto* item = entry->AddComponent<GameItemController>();
@@ -144,7 +144,7 @@ void BuildMoreGames(App& app, Object** screenOut) {
     screen->object().AddComponent<GeneralHTTPService>();
     Label(screen, "Title", "MORE GAMES", 90, ACCENT, {0.5f, 1}, {0, -150}, {900, 120});
 
-    UiImage* featured = Ui::CreateImage(screen, "featuredBlock", GameArt::Card(), {860, 300}, Color::Hex(0x3A4166));
+    UiImage* featured = Ui::CreateImage(screen, "featuredBlock", GameArt::Card(), {860, 300});
     Rect(featured)->Place({0.5f, 1}, {0, -300}, {860, 300});
     featured->object().AddComponent<Button>()->onClick += Call(controller, &MoreGamesUIController::SendToFeaturedGameStore);
     UiImage* icon = Ui::CreateImage(featured, "featuredIcon", nullptr, {220, 220});

@@ -40,6 +40,17 @@ TEST_F(ContractTest, StatusSendsSettingsOnlyToOlderDevicesAndAdminChangesBumpThe
     EXPECT_EQ(Register(*ann, Award("ann@example.com", 500)).User->GamePoints, 100);
 }
 
+TEST_F(ContractTest, PrunedSubmissionsAreForgottenOnlyWhenOld) {
+    auto ann = Player();
+    ASSERT_TRUE(SignUp(*ann, "ann@example.com").Succeeded);
+    const PointsSyncDTO award = Award("ann@example.com", 5);
+    ASSERT_TRUE(Register(*ann, award).Succeeded);
+    EXPECT_EQ(server.Admin({"submissions", "prune", "--days", "14"})[0]["pruned"], 0);
+    server.AdvanceClock(15LL * 24 * 3600);
+    EXPECT_EQ(server.Admin({"submissions", "prune", "--days", "14"})[0]["pruned"], 1);
+    EXPECT_TRUE(server.Admin({"submissions", "prune", "--days", "-1"})[0].contains("error"));
+}
+
 TEST_F(ContractTest, CatalogueListsTheGames) {
     auto device = Player();
     const std::optional<std::string> text = device->Get("/api/serverstatus/allgames");

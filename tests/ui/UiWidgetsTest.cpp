@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,67 @@ TEST_F(UiWidgetsTest, InputFieldRulesFilterWhatIsTyped) {
         EXPECT_EQ(field->text(), c.text);
         EXPECT_EQ(field->textComponent->text, c.shown);
     }
+}
+
+TEST_F(UiWidgetsTest, PasteSelectAllTabAndEnterInAForm) {
+    InputField* email = Ui::CreateInputField(canvas, "Email", "");
+    InputField* password = Ui::CreateInputField(canvas, "Password", "");
+    UiRect::Of(&password->object())->SetPosition({0, -200});
+    email->contentType = ContentType::Email;
+    email->characterLimit = 20;
+    password->password = true;
+    std::vector<std::string> submitted;
+    password->onSubmit += [&](const std::string& t) { submitted.push_back(t); };
+    auto key = [&](Key k) {
+        app.Inject(InputEvent::Press(k));
+        app.AdvanceFrames(1);
+    };
+
+    Tap(email);
+    backend->SetClipboard(" ann@example.com\n");
+    key(Key::Paste);
+    EXPECT_EQ(email->text(), "ann@example.com") << "pasted text is filtered like typing";
+    key(Key::Paste);
+    EXPECT_EQ(email->text(), "ann@example.comann@e") << "and cut at the limit";
+
+    key(Key::SelectAll);
+    EXPECT_TRUE(email->allSelected());
+    backend->Type("b");
+    app.AdvanceFrames(1);
+    EXPECT_EQ(email->text(), "b") << "typing replaces the selection";
+    EXPECT_FALSE(email->allSelected());
+    backend->Type("ob@example.com");
+    key(Key::SelectAll);
+    backend->Type(" ");  // nothing of it is accepted: the selection stays
+    app.AdvanceFrames(1);
+    EXPECT_EQ(email->text(), "bob@example.com");
+    key(Key::Backspace);
+    EXPECT_EQ(email->text(), "") << "backspace clears the selection";
+    backend->Type("bob@example.com");
+    app.AdvanceFrames(1);
+
+    key(Key::Tab);
+    EXPECT_TRUE(password->isFocused());
+    backend->Type("secret words");
+    key(Key::SelectAll);
+    app.AdvanceFrames(1);
+    DrawList list;
+    app.ui().AppendDrawCommands(list);
+    const ScreenRect& shown = UiRect::Of(&password->textComponent->object())->rect();
+    const bool highlighted = std::any_of(list.begin(), list.end(), [&](const DrawCommand& c) {
+        return c.kind == DrawCommand::Kind::Rect && c.color.a > 0.3f && c.color.a < 0.5f && c.size.x > 100 &&
+               c.center.y > 1920 - shown.max.y && c.center.y < 1920 - shown.min.y;
+    });
+    EXPECT_TRUE(highlighted) << "the selection shows as a band over the text";
+    EXPECT_EQ(password->textComponent->text, "************") << "a password never shows";
+    key(Key::Enter);
+    EXPECT_FALSE(password->isFocused());
+    EXPECT_FALSE(password->allSelected()) << "the selection ends with editing";
+    EXPECT_EQ(submitted, std::vector<std::string>{"secret words"});
+    key(Key::Paste);
+    EXPECT_EQ(password->text(), "secret words") << "no field has focus: nothing is pasted";
+    key(Key::Tab);
+    EXPECT_FALSE(email->isFocused());
 }
 
 TEST_F(UiWidgetsTest, HidingTheFocusedFieldStopsTextInputWithoutEndingEdit) {

@@ -227,6 +227,9 @@ void SdlBackend::Poll(std::vector<InputEvent>& input, AppEvents& events) {
                 if (e.key.keysym.sym == SDLK_BACKSPACE) input.push_back(InputEvent::Press(Key::Backspace));
                 if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) input.push_back(InputEvent::Press(Key::Enter));
                 if (e.key.keysym.sym == SDLK_TAB) input.push_back(InputEvent::Press(Key::Tab));
+                if ((e.key.keysym.mod & KMOD_CTRL) != 0 && e.key.keysym.sym == SDLK_v) input.push_back(InputEvent::Press(Key::Paste));
+                if ((e.key.keysym.mod & KMOD_CTRL) != 0 && e.key.keysym.sym == SDLK_a)
+                    input.push_back(InputEvent::Press(Key::SelectAll));
                 break;
             case SDL_TEXTINPUT:
                 if (textInput_) input.push_back(InputEvent::Typed(e.text.text));

@@ -51,13 +51,17 @@ std::string InputField::Accept(const std::string& current, const std::string& ty
 
 void InputField::SetText(std::string value) {
     const std::string next = Accept({}, value);
+    allSelected_ = false;
     if (next == text_) return;
     text_ = next;
     const std::string copy = text_;  // a listener may change the text again
     onValueChanged.Invoke(copy);
 }
 
-void InputField::SetTextWithoutNotify(std::string value) { text_ = Accept({}, value); }
+void InputField::SetTextWithoutNotify(std::string value) {
+    text_ = Accept({}, value);
+    allSelected_ = false;
+}
 
 bool InputField::isFocused() const { return app().ui().focusedField() == this; }
 
@@ -72,7 +76,10 @@ void InputField::OnPointerDown(Vec2) { ActivateInputField(); }
 void InputField::OnDisable() { app().ui().Unfocus(this, false); }
 
 void InputField::Type(const std::string& typed) {
-    const std::string next = Accept(text_, typed);
+    // A selection is replaced by what is typed, unless nothing of it is accepted.
+    std::string next = Accept(allSelected_ ? std::string() : text_, typed);
+    if (allSelected_ && next.empty()) return;
+    allSelected_ = false;
     if (next == text_) return;
     text_ = next;
     const std::string copy = text_;
@@ -80,6 +87,13 @@ void InputField::Type(const std::string& typed) {
 }
 
 void InputField::Backspace() {
+    if (allSelected_) {
+        allSelected_ = false;
+        text_.clear();
+        const std::string copy = text_;
+        onValueChanged.Invoke(copy);
+        return;
+    }
     if (text_.empty()) return;
     std::size_t end = text_.size() - 1;
     while (end > 0 && (static_cast<unsigned char>(text_[end]) & 0xC0) == 0x80) --end;

@@ -332,8 +332,15 @@ void UiSystem::PressKey(skewer::Key key) {
     if (!field || !field->isActiveAndEnabled()) return;
     switch (key) {
         case Key::Backspace: field->Backspace(); break;
-        case Key::Enter: Unfocus(field, true); break;
+        case Key::Enter: {
+            Ref<InputField> submitted(field);
+            Unfocus(field, true);
+            if (InputField* f = submitted.get()) f->onSubmit.Invoke(f->text());
+            break;
+        }
         case Key::Tab: FocusNextField(field); break;
+        case Key::Paste: field->Type(app_.backend().GetClipboard()); break;
+        case Key::SelectAll: field->allSelected_ = !field->text().empty(); break;
         case Key::Back: return;
     }
     stale_ = true;
@@ -424,6 +431,7 @@ void UiSystem::Focus(InputField* field) {
 void UiSystem::Unfocus(InputField* field, bool endEdit) {
     if (!field || focused_.get() != field) return;
     focused_ = nullptr;
+    field->allSelected_ = false;
     app_.backend().StopTextInput();
     stale_ = true;
     if (endEdit) {
@@ -554,8 +562,8 @@ void UiSystem::AppendText(const Item& item, const Text& text, Color tint, DrawLi
 }
 
 void UiSystem::AppendCaret(const Item& item, const InputField& field, DrawList& out) const {
-    // Blinks twice a second on the real-time clock.
-    if (std::fmod(Time::unscaledTime(), 1.0f) >= 0.5f) return;
+    // A selection shows steadily; the caret blinks twice a second on the real-time clock.
+    if (!field.allSelected() && std::fmod(Time::unscaledTime(), 1.0f) >= 0.5f) return;
     const Text* text = field.textComponent.get();
     if (!text || !text->isActiveAndEnabled()) return;
     const UiRect* rect = text->object().GetComponent<UiRect>();
@@ -578,6 +586,12 @@ void UiSystem::AppendCaret(const Item& item, const InputField& field, DrawList& 
     cmd.size = {std::max(2.0f, 3 * scale.x), lineHeight * 0.8f};
     cmd.color = text->color;
     cmd.color.a *= text->object().worldOpacity();
+    if (field.allSelected()) {
+        // The selected text under a translucent band, ending where the caret would stand.
+        cmd.center = {x - width / 2, screenHeight_ - centerY};
+        cmd.size = {std::max(width, 2.0f), lineHeight};
+        cmd.color = Color{0.35f, 0.6f, 1.0f, 0.45f * text->object().worldOpacity()};
+    }
     if (item.hasClip) {
         cmd.clipMin = {item.clip.min.x, screenHeight_ - item.clip.max.y};
         cmd.clipMax = {item.clip.max.x, screenHeight_ - item.clip.min.y};

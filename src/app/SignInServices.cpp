@@ -1,0 +1,50 @@
+#include "app/SignInServices.hpp"
+
+#include <memory>
+
+#include "platform/SignIn.hpp"
+#include "platform/oauth/BrowserSignIn.hpp"
+#include "platform/sim/SignInKey.hpp"
+#include "platform/sim/SignInSim.hpp"
+#include "platform/types/Config.hpp"
+#include "platform/types/Log.hpp"
+#include "server/BrimoGamesConstants.hpp"
+
+namespace skewer {
+
+bool SetSignInServices(std::string& error) {
+    OAuthProvider google;
+    google.clientId = BrimoGamesConstants::GOOGLE_WEB_CLIENT_ID();
+    google.authorizationEndpoint = Config::Get("google_authorization_endpoint");
+    google.tokenEndpoint = Config::Get("google_token_endpoint");
+    google.scope = "openid email profile";
+    google.tokenField = "id_token";
+
+    OAuthProvider facebook;
+    facebook.clientId = Config::Get("facebook_app_id");
+    facebook.authorizationEndpoint = Config::Get("facebook_authorization_endpoint");
+    facebook.tokenEndpoint = Config::Get("facebook_token_endpoint");
+    facebook.scope = "email public_profile";
+    facebook.tokenField = "access_token";
+
+    std::shared_ptr<SignInKey> key;
+    if (!google.Configured() || !facebook.Configured()) {
+        key = SignInKey::LoadOrCreate("", error);
+        if (!key) return false;
+    }
+    if (google.Configured()) {
+        Log::Info("Google sign-in goes through the browser");
+        SignIn::SetGoogle(std::make_shared<BrowserGoogleSignIn>(google));
+    } else {
+        SignIn::SetGoogle(std::make_shared<GoogleSignInSim>(key));
+    }
+    if (facebook.Configured()) {
+        Log::Info("Facebook login goes through the browser");
+        SignIn::SetFacebook(std::make_shared<BrowserFacebook>(facebook));
+    } else {
+        SignIn::SetFacebook(std::make_shared<FacebookSim>(key, facebook.clientId));
+    }
+    return true;
+}
+
+} // namespace skewer

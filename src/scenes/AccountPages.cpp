@@ -1,0 +1,425 @@
+#include "scenes/AccountPages.hpp"
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "accounts/AccountScreens.hpp"
+#include "accounts/AuthController.hpp"
+#include "economy/AccountManager.hpp"
+#include "economy/UserController.hpp"
+#include "platform/App.hpp"
+#include "platform/Time.hpp"
+#include "scenes/GameArt.hpp"
+#include "scenes/GameUi.hpp"
+#include "server/AuthenticationHTTPService.hpp"
+
+namespace skewer {
+namespace {
+
+using namespace GameUi;
+
+// Above the home screens and below the sign-in stand-ins' chooser and the popups.
+constexpr int PAGES_ORDER = 200;
+constexpr int LOADING_ORDER = 800;
+
+const Color ERROR_RED = Color::Hex(0xFF6B5B);
+const Color GOOGLE_RED = Color::Hex(0xE8453C);
+const Color FACEBOOK_BLUE = Color::Hex(0x1877F2);
+const Color SIGN_OUT_RED = Color::Hex(0xE0563B);
+const Color FIELD = Color::Hex(0xF4F1E8);
+
+UiRect* Rect(Component* c) { return UiRect::Of(&c->object()); }
+
+template <class T, class F> std::function<void()> Call(T* target, F method) {
+    Ref<T> ref(target);
+    return [ref, method] {
+        if (T* t = ref.get()) (t->*method)();
+    };
+}
+
+std::function<void()> Open(Object* page) {
+    Ref<Object> ref(page);
+    return [ref] {
+        if (ref) ref->SetActive(true);
+    };
+}
+std::function<void()> Close(Object* page) {
+    Ref<Object> ref(page);
+    return [ref] {
+        if (ref) ref->SetActive(false);
+    };
+}
+
+// The radial ring of the loading overlay goes round once a second.
+class LoadingRing : public Component {
+public:
+    Ref<UiImage> ring;
+
+protected:
+    void Update() override {
+        if (UiImage* r = ring.get()) {
+            const float t = static_cast<float>(std::fmod(Time::unscaledTime(), 1.0));
+            r->fillAmount = 0.15f + 0.7f * (t < 0.5f ? t * 2 : 2 - t * 2);
+        }
+    }
+};
+
+// A modal page: the dimmed backdrop and a card of `size`, hidden until opened.
+UiImage* PageCard(Canvas* canvas, const char* name, const char* title, Vec2 size, Object** page) {
+    UiRect* panel = ModalPanel(canvas, name);
+    UiImage* card = Card(panel, "Card", {0, 0}, size);
+    Title(card, "Title", title, 76, ACCENT, {0.5f, 1}, {0, -70}, {size.x - 80, 110});
+    *page = &panel->object();
+    return card;
+}
+
+Text* Caption(UiParent parent, const char* name, const char* text, Vec2 pos, float width = 800) {
+    Text* t = Body(parent, name, text, 34, Color::Hex(0xC9CCE0), {0.5f, 0.5f}, pos, {width, 50}, true);
+    t->alignment = TextAlign::Left;
+    return t;
+}
+
+InputField* Field(UiParent parent, const char* name, const char* placeholder, Vec2 pos, Vec2 size = {800, 110}) {
+    InputField* field = Ui::CreateInputField(parent, name, placeholder, size, 42);
+    auto* image = field->object().GetComponent<UiImage>();
+    image->sprite = GameArt::Pill();
+    image->color = FIELD;
+    if (Text* t = field->textComponent.get()) UiRect::Of(&t->object())->Stretch(34);
+    if (Text* t = field->placeholder.get()) UiRect::Of(&t->object())->Stretch(34);
+    Rect(field)->SetPosition(pos);
+    return field;
+}
+
+// An inline error mark under a field, hidden until the controller lights it.
+Object* Mark(UiParent parent, const char* name, const char* text, Vec2 pos) {
+    Text* t = Body(parent, name, text, 32, ERROR_RED, {0.5f, 0.5f}, pos, {800, 50}, true);
+    t->alignment = TextAlign::Left;
+    t->object().SetActive(false);
+    return &t->object();
+}
+
+// A button's label, for the controllers that rewrite it.
+Text* LabelOf(Button* button) {
+    Object* l = button->object().FindChild("Label");
+    return l ? l->GetComponent<Text>() : nullptr;
+}
+
+// Copies a field's text into the controller's value whenever it changes, with its identifier.
+void Capture(InputField* field, AuthController* auth, void (AuthController::*capture)(const std::string&), const char* id) {
+    Ref<AuthController> ref(auth);
+    const std::string fieldId = id;
+    field->onValueChanged += [ref, capture, fieldId](const std::string&) {
+        if (AuthController* a = ref.get()) (a->*capture)(fieldId);
+    };
+}
+
+std::function<void()> SignInWith(AuthController* auth, const char* provider) {
+    Ref<AuthController> ref(auth);
+    const std::string id = provider;
+    return [ref, id] {
+        if (AuthController* a = ref.get()) a->SignIn(id);
+    };
+}
+
+void OnSubmit(InputField* field, std::function<void()> submit) {
+    field->onSubmit += [submit](const std::string&) { submit(); };
+}
+
+// ---- the pages ----
+
+void BuildLoginPage(Canvas* canvas, AccountPages& out, Object* forgotPage) {
+    AuthController* auth = out.auth;
+    UiImage* card = PageCard(canvas, "accountLoginPage", "ACCOUNT", {960, 1600}, &out.loginPage);
+
+    UiRect* signInForm = Ui::CreateElement(card, "signInForm", {960, 1000});
+    UiRect* signUpForm = Ui::CreateElement(card, "signUpForm", {960, 1000});
+    for (UiRect* form : {signInForm, signUpForm}) form->SetPosition({0, 140});
+    out.signInForm = &signInForm->object();
+    out.signUpForm = &signUpForm->object();
+
+    // The two tabs: the one shown is dimmed, the other switches.
+    Ref<Object> inRef(out.signInForm), upRef(out.signUpForm);
+    auto showForm = [inRef, upRef](bool signUp) {
+        if (inRef) inRef->SetActive(!signUp);
+        if (upRef) upRef->SetActive(signUp);
+    };
+    Button* inTab = MakeButton(card, "signInTab", "SIGN IN", {-215, 560}, {400, 110}, BLUE, [showForm] { showForm(false); });
+    Button* upTab = MakeButton(card, "signUpTab", "SIGN UP", {215, 560}, {400, 110}, MUTED, [showForm] { showForm(true); });
+    Ref<UiImage> inImage(inTab->object().GetComponent<UiImage>()), upImage(upTab->object().GetComponent<UiImage>());
+    auto tint = [inImage, upImage](bool signUp) {
+        if (inImage) inImage->color = signUp ? MUTED : BLUE;
+        if (upImage) upImage->color = signUp ? BLUE : MUTED;
+    };
+    inTab->onClick += [tint] { tint(false); };
+    upTab->onClick += [tint] { tint(true); };
+
+    // Sign in.
+    Caption(signInForm, "emailCaption", "E-MAIL", {0, 330});
+    auth->login_email = Field(signInForm, "login_email", "you@example.com", {0, 260});
+    auth->login_email->contentType = ContentType::Email;
+    auth->login_error_email = Mark(signInForm, "login_error_email", "Enter a valid e-mail address.", {0, 185});
+    Caption(signInForm, "passwordCaption", "PASSWORD", {0, 120});
+    auth->login_password = Field(signInForm, "login_password", "Your password", {0, 50});
+    auth->login_password->password = true;
+    auth->login_error_pass = Mark(signInForm, "login_error_pass", "The password has at least 10 characters.", {0, -25});
+    MakeButton(signInForm, "emailSignInButton", "SIGN IN", {0, -130}, {600, 130}, GREEN, SignInWith(auth, "EMAIL_SIGNIN"));
+    Ref<AuthController> authRef(auth);
+    Ref<Object> forgotRef(forgotPage);
+    Button* forgot = Ui::CreateButton(signInForm, "forgotPasswordButton", "Forgot your password?", {600, 80}, Color::Clear(),
+                                      [authRef, forgotRef] {
+                                          if (!forgotRef) return;
+                                          // The reset goes to the address typed last; the page shows it.
+                                          if (AuthController* a = authRef.get(); a && a->forgot_pass_email)
+                                              a->forgot_pass_email->SetTextWithoutNotify(a->emailVal);
+                                          forgotRef->SetActive(true);
+                                      });
+    Rect(forgot)->SetPosition({0, -250});
+    if (Text* t = LabelOf(forgot)) {
+        t->fontSize = 36;
+        t->color = ACCENT;
+        t->bold = true;
+    }
+
+    // Sign up.
+    Caption(signUpForm, "emailCaption", "E-MAIL", {0, 330});
+    auth->signup_email = Field(signUpForm, "signup_email", "you@example.com", {0, 260});
+    auth->signup_email->contentType = ContentType::Email;
+    auth->signup_error_email = Mark(signUpForm, "signup_error_email", "Enter a valid e-mail address.", {0, 185});
+    Caption(signUpForm, "passwordCaption", "PASSWORD", {0, 120});
+    auth->signup_password = Field(signUpForm, "signup_password", "At least 10 characters", {0, 50});
+    auth->signup_password->password = true;
+    auth->signup_error_pass = Mark(signUpForm, "signup_error_pass", "Choose a password of at least 10 characters.", {0, -25});
+    Caption(signUpForm, "repeatCaption", "REPEAT PASSWORD", {0, -90});
+    auth->signup_repeat_password = Field(signUpForm, "signup_repeat_password", "The same password again", {0, -160});
+    auth->signup_repeat_password->password = true;
+    auth->signup_error_repeat = Mark(signUpForm, "signup_error_repeat", "The two passwords are not the same.", {0, -235});
+    MakeButton(signUpForm, "emailSignUpButton", "CREATE ACCOUNT", {0, -340}, {600, 130}, GREEN, SignInWith(auth, "EMAIL_SIGNUP"));
+    signUpForm->object().SetActive(false);
+
+    Capture(auth->login_email.get(), auth, &AuthController::emailValueChanged, "LOGIN_EMAIL");
+    Capture(auth->signup_email.get(), auth, &AuthController::emailValueChanged, "SIGNUP_EMAIL");
+    Capture(auth->login_password.get(), auth, &AuthController::passValueChanged, "LOGIN_PASSWORD");
+    Capture(auth->signup_password.get(), auth, &AuthController::passValueChanged, "SIGNUP_PASSWORD");
+    Capture(auth->signup_repeat_password.get(), auth, &AuthController::repeatPassValueChanged, "SIGNUP_REPEAT_PASSWORD");
+    OnSubmit(auth->login_password.get(), SignInWith(auth, "EMAIL_SIGNIN"));
+    OnSubmit(auth->signup_repeat_password.get(), SignInWith(auth, "EMAIL_SIGNUP"));
+
+    // The providers, under both forms.
+    Body(card, "orCaption", "or continue with", 34, Color::Hex(0xC9CCE0), {0.5f, 0.5f}, {0, -420}, {800, 50});
+    MakeButton(card, "googleButton", "GOOGLE", {-205, -520}, {390, 120}, GOOGLE_RED, SignInWith(auth, "GOOGLE"));
+    MakeButton(card, "facebookButton", "FACEBOOK", {205, -520}, {390, 120}, FACEBOOK_BLUE, SignInWith(auth, "FACEBOOK"));
+    MakeButton(card, "closeLoginButton", "CLOSE", {0, -680}, {420, 110}, MUTED, Close(out.loginPage));
+    out.loginPage->SetActive(false);
+}
+
+void BuildForgotPage(Canvas* canvas, AccountPages& out) {
+    AuthController* auth = out.auth;
+    UiImage* card = PageCard(canvas, "forgotPasswordPage", "NEW PASSWORD", {920, 900}, &out.forgotPage);
+    Text* body = Body(card, "Body", "Enter the e-mail address of your account and we will send you a link to choose a new password.",
+                      38, Color::White(), {0.5f, 0.5f}, {0, 220}, {800, 160});
+    body->wrap = true;
+    auth->forgot_pass_email = Field(card, "forgot_pass_email", "you@example.com", {0, 60});
+    auth->forgot_pass_email->contentType = ContentType::Email;
+    auth->forgot_email_error = Mark(card, "forgot_email_error", "Enter a valid e-mail address.", {0, -15});
+    Capture(auth->forgot_pass_email.get(), auth, &AuthController::emailValueChanged, "FORGOT_PASS_EMAIL");
+
+    auto* reset = out.forgotPage->AddComponent<ResetPassController>();
+    reset->authController = auth;
+    Button* send = MakeButton(card, "sendResetButton", "SEND LINK", {0, -130}, {720, 130}, GREEN,
+                              Call(reset, &ResetPassController::requestResetPassword));
+    reset->buttonToControl = send;
+    reset->buttonTextToControl = LabelOf(send);
+    OnSubmit(auth->forgot_pass_email.get(), Call(reset, &ResetPassController::requestResetPassword));
+    MakeButton(card, "closeForgotButton", "CLOSE", {0, -320}, {420, 110}, MUTED, Close(out.forgotPage));
+    out.reset = reset;
+    out.forgotPage->SetActive(false);
+}
+
+void BuildVerifyPage(Canvas* canvas, AccountPages& out) {
+    AuthController* auth = out.auth;
+    UiImage* card = PageCard(canvas, "verifyEmailPage", "VERIFY E-MAIL", {920, 1000}, &out.verifyPage);
+    Text* body = Body(card, "Body", "Enter the 6-digit code that we sent to your e-mail address.", 38, Color::White(),
+                      {0.5f, 0.5f}, {0, 270}, {800, 120});
+    body->wrap = true;
+    auth->verify_email_code = Field(card, "verify_email_code", "000000", {0, 120}, {520, 130});
+    auth->verify_email_code->contentType = ContentType::Number;
+    auth->verify_email_code->characterLimit = 6;
+    for (Text* t : {auth->verify_email_code->textComponent.get(), auth->verify_email_code->placeholder.get()}) {
+        t->alignment = TextAlign::Center;
+        t->fontSize = 64;
+    }
+    Capture(auth->verify_email_code.get(), auth, &AuthController::verificationCodeValueChanged, "VERIFICATION_CODE");
+
+    auto* verify = out.verifyPage->AddComponent<VerifyEmailController>();
+    verify->authController = auth;
+    verify->verifyEmailButton =
+        MakeButton(card, "verifyEmailButton", "VERIFY", {0, -30}, {600, 130}, GREEN, Call(verify, &VerifyEmailController::verifyAccount));
+    Button* resend = MakeButton(card, "resendCodeButton", "SEND A NEW CODE", {0, -190}, {780, 120}, BLUE,
+                                Call(verify, &VerifyEmailController::requestEmailVerification));
+    if (Text* t = LabelOf(resend)) t->fontSize = 44;
+    verify->resendButton = resend;
+    verify->resendButtonText = LabelOf(resend);
+    OnSubmit(auth->verify_email_code.get(), Call(verify, &VerifyEmailController::verifyAccount));
+    MakeButton(card, "closeVerifyButton", "CLOSE", {0, -370}, {420, 110}, MUTED, Close(out.verifyPage));
+    out.verify = verify;
+    out.verifyPage->SetActive(false);
+}
+
+// One provider row: the name at the left, the link button or the linked mark at the right.
+void ProviderRow(UiParent parent, const char* name, const char* label, float y, Color color, std::function<void()> link,
+                 Ref<Object>& linkButton, Ref<Object>& linkedMark, const char* linkText = "LINK",
+                 const char* linkedText = "LINKED") {
+    UiImage* row = Ui::CreateImage(parent, name, GameArt::Pill(), {820, 110}, Color::Hex(0x2A2F4F));
+    row->raycastTarget = false;
+    Rect(row)->SetPosition({0, y});
+    Text* t = Title(row, "Name", label, 44, Color::White(), {0, 0.5f}, {40, 0}, {420, 80});
+    t->alignment = TextAlign::Left;
+    Button* b = MakeButton(row, "linkButton", linkText, {0, 0}, {250, 86}, color, std::move(link));
+    Rect(b)->Place({1, 0.5f}, {-20, 0}, {250, 86});
+    linkButton = &b->object();
+    Text* mark = Title(row, "linkedMark", linkedText, 40, GREEN, {1, 0.5f}, {-40, 0}, {300, 80});
+    mark->alignment = TextAlign::Right;
+    linkedMark = &mark->object();
+}
+
+void BuildAccountPage(Canvas* canvas, AccountPages& out, UserController* userController) {
+    AuthController* auth = out.auth;
+    UiImage* card = PageCard(canvas, "accountPage", "ACCOUNT", {960, 1640}, &out.accountPage);
+    auto* page = out.accountPage->AddComponent<AccountPageUIController>();
+    page->authController = auth;
+    page->email = Body(card, "email", "", 38, Color::White(), {0.5f, 0.5f}, {0, 610}, {860, 60}, true);
+    page->username = Title(card, "username", "", 52, ACCENT, {0.5f, 0.5f}, {0, 540}, {860, 80});
+
+    Caption(card, "providersCaption", "SIGN-IN PROVIDERS", {0, 460}, 820);
+    ProviderRow(card, "googleRow", "Google", 380, GOOGLE_RED, Call(page, &AccountPageUIController::linkGoogle), page->g_btn_link,
+                page->g_btn_linked);
+    ProviderRow(card, "facebookRow", "Facebook", 255, FACEBOOK_BLUE, Call(page, &AccountPageUIController::linkFacebook),
+                page->f_btn_link, page->f_btn_linked);
+    UiRect* apple = Ui::CreateElement(card, "appleVerificationProvider", {820, 110});
+    ProviderRow(apple, "appleRow", "Apple", 0, Color::Hex(0x333333), nullptr, page->apl_btn_link, page->apl_btn_linked);
+    Rect(apple)->SetPosition({0, 10});
+    page->appleVerificationProvider = &apple->object();
+    UiRect* mail = Ui::CreateElement(card, "emailVerificationProvider", {820, 110});
+    Rect(mail)->SetPosition({0, 130});
+    ProviderRow(mail, "emailRow", "E-mail", 0, ACCENT, Open(out.verifyPage), page->mail_btn_link, page->mail_btn_linked, "VERIFY",
+                "VERIFIED");
+    page->emailVerificationProvider = &mail->object();
+
+    // The profile entries of the menu's panel: username, friends and the inviter.
+    MainMenuUIController* profile = out.profile;
+    Caption(card, "profileCaption", "PROFILE", {0, 30}, 820);
+    UiRect* fill = Ui::CreateElement(card, "fillUsername", {820, 110});
+    Rect(fill)->SetPosition({0, -60});
+    profile->set_username = Field(fill, "set_username", "Choose a username", {-135, 0}, {550, 110});
+    MakeButton(fill, "setUsernameButton", "SET", {285, 0}, {240, 110}, GREEN, Call(profile, &MainMenuUIController::setUsername));
+    profile->fillUsername = &fill->object();
+
+    UiRect* stats = Ui::CreateElement(card, "showInviteStats", {820, 110});
+    Rect(stats)->SetPosition({0, -60});
+    Text* friendsCaption = Body(stats, "friendsCaption", "Friends who joined:", 38, Color::White(), {0, 0.5f}, {0, 0}, {560, 60});
+    friendsCaption->alignment = TextAlign::Left;
+    profile->joinedFriends = Title(stats, "joinedFriends", "0", 52, ACCENT, {1, 0.5f}, {0, 0}, {240, 80});
+    profile->joinedFriends->alignment = TextAlign::Right;
+    profile->showInviteStats = &stats->object();
+
+    UiRect* invited = Ui::CreateElement(card, "invitedBy", {820, 90});
+    Rect(invited)->SetPosition({0, -170});
+    Text* invitedCaption = Body(invited, "invitedCaption", "Invited by", 38, Color::White(), {0, 0.5f}, {0, 0}, {400, 60});
+    invitedCaption->alignment = TextAlign::Left;
+    profile->invitedByUsername = Title(invited, "invitedByUsername", "", 46, ACCENT, {1, 0.5f}, {0, 0}, {420, 80});
+    profile->invitedByUsername->alignment = TextAlign::Right;
+    profile->invitedBy = &invited->object();
+
+    UiRect* referral = Ui::CreateElement(card, "requestReferralCodeNotification", {820, 110});
+    Rect(referral)->SetPosition({0, -170});
+    profile->referral_username = Field(referral, "referral_username", "Who invited you?", {-135, 0}, {550, 110});
+    MakeButton(referral, "setReferralButton", "SET", {285, 0}, {240, 110}, GREEN, Call(profile, &MainMenuUIController::setReferral));
+    profile->requestReferralCodeNotification = &referral->object();
+    profile->userController = userController;
+
+    MakeButton(card, "signOutButton", "SIGN OUT", {0, -450}, {520, 120}, SIGN_OUT_RED, Call(auth, &AuthController::AskForSignOut));
+    MakeButton(card, "closeAccountButton", "CLOSE", {0, -620}, {420, 110}, MUTED, Close(out.accountPage));
+    out.accountPageController = page;
+    out.accountPage->SetActive(false);
+}
+
+void BuildProfilePanel(AccountPages& out) {
+    MainMenuUIController* profile = out.profile;
+    Object* panel = &profile->object();
+
+    UiRect* guest = Ui::CreateElement(panel, "sendToSignUp", {440, 220});
+    guest->Stretch();
+    Body(guest, "caption", "Save your points", 32, Color::White(), {0.5f, 1}, {0, -20}, {440, 50}, true);
+    MakeButton(guest, "signInButton", "SIGN IN", {0, -30}, {400, 120}, GREEN, Open(out.loginPage));
+    profile->sendToSignUp = &guest->object();
+
+    UiRect* signedUp = Ui::CreateElement(panel, "signedUpProfile", {440, 220});
+    signedUp->Stretch();
+    profile->email = Body(signedUp, "email", "", 28, Color::White(), {0.5f, 1}, {0, -10}, {440, 44});
+    profile->email->alignment = TextAlign::Right;
+    profile->username = Title(signedUp, "username", "", 42, ACCENT, {0.5f, 1}, {0, -55}, {440, 60});
+    profile->username->alignment = TextAlign::Right;
+    auto* accountButton = signedUp->object().AddComponent<AccountSettingsButtonController>();
+    // The account page's profile entries follow the account each time the page opens.
+    Ref<MainMenuUIController> profileRef(profile);
+    Ref<Object> accountRef(out.accountPage);
+    auto openAccount = [profileRef, accountRef] {
+        if (MainMenuUIController* p = profileRef.get()) {
+            p->checkAndEnableRequestReferral();
+            p->enableCorrectProfilePanel();
+        }
+        if (accountRef) accountRef->SetActive(true);
+    };
+    Button* settings = MakeButton(signedUp, "settingsButton", "ACCOUNT", {0, -60}, {400, 100}, BLUE, openAccount);
+    Button* verify = MakeButton(signedUp, "verifyButton", "VERIFY E-MAIL", {0, -60}, {400, 100}, ACCENT, Open(out.verifyPage));
+    accountButton->settingsButton = &settings->object();
+    accountButton->verifyButton = &verify->object();
+    profile->signedUpProfile = &signedUp->object();
+}
+
+void BuildLoading(App& app, AccountPages& out) {
+    Canvas* canvas = Ui::CreateCanvas(app, "AccountLoadingCanvas", REFERENCE, 0.5f, LOADING_ORDER);
+    UiRect* overlay = ModalPanel(canvas, "loadingObject");
+    UiImage* ring = Ui::CreateImage(overlay, "ring", GameArt::Ring(), {170, 170}, ACCENT);
+    ring->fillMode = FillMode::Radial360;
+    ring->raycastTarget = false;
+    overlay->object().AddComponent<LoadingRing>()->ring = ring;
+    Title(overlay, "caption", "PLEASE WAIT", 56, Color::White(), {0.5f, 0.5f}, {0, -160}, {700, 90});
+    out.loading = &overlay->object();
+    out.loading->SetActive(false);
+}
+
+} // namespace
+
+AccountPages BuildAccountPages(App& app, Canvas* menuCanvas, UserController* userController) {
+    App::BuildScope scope(app);
+    AccountPages out;
+    Object* host = app.CreateObject("AuthController");
+    host->AddComponent<AuthenticationHTTPService>();
+    out.auth = host->AddComponent<AuthController>();
+
+    Canvas* canvas = Ui::CreateCanvas(app, "AccountCanvas", REFERENCE, 0.5f, PAGES_ORDER);
+    canvas->fitStage = menuCanvas && menuCanvas->fitStage;
+    UiRect* panel = Ui::CreateElement(menuCanvas, "profilePanel", {440, 220});
+    panel->Place({1, 1}, {-30, -30}, {440, 220});
+    out.profile = panel->object().AddComponent<MainMenuUIController>();
+    BuildForgotPage(canvas, out);
+    BuildVerifyPage(canvas, out);
+    BuildLoginPage(canvas, out, out.forgotPage);
+    BuildAccountPage(canvas, out, userController);
+    BuildProfilePanel(out);
+    // The pages opened from other pages paint over them.
+    for (Object* page : {out.forgotPage, out.verifyPage}) page->transform().SetSiblingIndex(1 << 20);
+    BuildLoading(app, out);
+
+    AuthController* auth = out.auth;
+    auth->loadingObject = out.loading;
+    auth->menuPage = &menuCanvas->object();
+    auth->accountLoginPage = out.loginPage;
+    auth->accountPage = out.accountPage;
+    out.verify->accountPage = out.accountPage;
+    return out;
+}
+
+} // namespace skewer
