@@ -31,6 +31,8 @@
 #include "shell/ShareController.hpp"
 #include "shell/SpecialPopupController.hpp"
 #include "surveys/SurveyController.hpp"
+#include "withdraw/WithdrawScreen.hpp"
+#include "withdraw/WithdrawUIController.hpp"
 
 namespace skewer {
 namespace {
@@ -363,6 +365,12 @@ void BuildHomeMenuScene(App& app) {
     // sign-in screen.
     services->AddComponent<HomeStartup>();
     services->AddComponent<AuthController>();
+
+    // Cash Out: the button at the top opens the withdraw page.
+    WithdrawUIController* withdraw = WithdrawScreen::Build(app, &screens->object());
+    Button* cashOut = MakeButton(canvas, "CashOutButton", "CASH OUT", {0, 0}, {260, 80}, Color::Hex(0x2E9E8F),
+                                 Call(withdraw, &WithdrawUIController::checkAndOpenWithdrawPanel), 30);
+    Rect(cashOut)->Place({0.5f, 1}, {0, -45}, {260, 80});
 }
 
 } // namespace skewer
