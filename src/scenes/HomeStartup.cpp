@@ -14,8 +14,14 @@ void Step(const std::string& text) { Log::Info(std::string(HomeStartup::LOG_PREF
 void HomeStartup::OnCreate() {
     if (!authService) authService = object().GetComponent<AuthenticationHTTPService>();
     // Subscribed at creation, ahead of the points controller, so the line comes before its answer.
-    Subscribe(AuthController::OnInitializedGuestWithConfig, [] { Step("4 guest start: the points controller answers"); });
-    Subscribe(AuthController::OnSilentSignInCompleted, [] { Step("4 signed-in start: the points controller answers"); });
+    Subscribe(AuthController::OnInitializedGuestWithConfig, [this] {
+        done_ = true;
+        Step("4 guest start: the points controller answers");
+    });
+    Subscribe(AuthController::OnSilentSignInCompleted, [this] {
+        done_ = true;
+        Step("4 signed-in start: the points controller answers");
+    });
 }
 
 void HomeStartup::Start() { StartTask(Run()); }
@@ -32,6 +38,8 @@ Task HomeStartup::Run() {
 void HomeStartup::DecideSession() {
     const bool guest = AccountManager::isGuest();
     Step(guest ? "2 guest: fetching the server's status and settings" : "2 stored account: signing in silently");
+    // A screen with the account controller leaves the session to it.
+    if (AuthController::instance) return;
     if (!authService) {
         // No way to reach the server: the built-in or saved settings are in force.
         GameSettings::InitializeWithDefaults();
