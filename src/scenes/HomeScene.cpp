@@ -14,6 +14,7 @@
 #include "platform/types/Config.hpp"
 #include "platform/types/Log.hpp"
 #include "scenes/GameArt.hpp"
+#include "scenes/AccountPages.hpp"
 #include "scenes/GameScene.hpp"
 #include "scenes/HighScoreLabel.hpp"
 #include "scenes/HomePanels.hpp"
@@ -346,6 +347,7 @@ void BuildHomeMenuScene(App& app) {
     energy->textObjects = {energyLabel};
     auto* points = services->AddComponent<UserController>();
     points->pointsDisplays = {pointsLabel};
+    BuildAccountPages(app, canvas, points);
     auto* surveys = services->AddComponent<SurveyController>();
     surveys->surveyOfferDisplays = {&surveyButton->object()};
     surveyButton->onClick += Call(surveys, &SurveyController::showOfferWall);
