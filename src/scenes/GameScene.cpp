@@ -245,14 +245,21 @@ void BuildGameScene(App& app, const LevelSet& levels) {
         auto* r = bg->AddComponent<SpriteRenderer>();
         r->sprite = GameArt::Background();
         r->sortingOrder = Order::BACKGROUND;
+        // Marks on a staggered grid wide and tall enough for any window shape; the grid drifts one
+        // period in 12 s, over and over, so the layer seems to drift for ever.
         Object* pattern = app.CreateObject("BackgroundPattern");
-        auto* p = pattern->AddComponent<SpriteRenderer>();
-        p->sprite = GameArt::BackgroundPattern();
-        p->sortingOrder = Order::BACKGROUND + 1;
-        pattern->transform().localScale = {PATTERN_SCALE, PATTERN_SCALE};
-        // One period of the pattern in 12 s, over and over: the layer seems to drift for ever.
-        pattern->transform().localPosition = {-PATTERN_SCALE * 0.5f, -PATTERN_SCALE * 0.5f};
-        Tween::LocalMove(pattern, {PATTERN_SCALE * 0.5f, PATTERN_SCALE * 0.5f}, 12).SetLoops(-1, LoopType::Restart);
+        for (int row = -5; row <= 5; ++row)
+            for (int col = -4; col <= 4; ++col) {
+                Object* mark = app.CreateObject("Mark", pattern);
+                const float shift = (row % 2 != 0) ? PATTERN_PERIOD * 0.5f : 0.0f;
+                mark->transform().localPosition = {static_cast<float>(col) * PATTERN_PERIOD + shift, static_cast<float>(row) * PATTERN_PERIOD};
+                mark->transform().localScale = {2, 2};
+                auto* p = mark->AddComponent<SpriteRenderer>();
+                p->sprite = GameArt::PatternMark();
+                p->sortingOrder = Order::BACKGROUND + 1;
+            }
+        pattern->transform().localPosition = {0, -PATTERN_PERIOD};
+        Tween::LocalMove(pattern, {PATTERN_PERIOD * 0.5f, 0}, 12).SetLoops(-1, LoopType::Restart);
     }
 
     Object* circleSpawn = app.CreateObject("CircleSpawnPoint");

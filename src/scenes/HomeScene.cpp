@@ -1,5 +1,6 @@
 #include "scenes/HomeScene.hpp"
 
+#include "accounts/AccountScreens.hpp"
 #include "accounts/AuthController.hpp"
 #include "economy/AccountManager.hpp"
 #include "economy/EnergyUIController.hpp"
@@ -32,6 +33,8 @@
 #include "shell/ShareController.hpp"
 #include "shell/SpecialPopupController.hpp"
 #include "surveys/SurveyController.hpp"
+#include "withdraw/WithdrawScreen.hpp"
+#include "withdraw/WithdrawUIController.hpp"
 
 namespace skewer {
 namespace {
@@ -361,7 +364,15 @@ void BuildHomeMenuScene(App& app) {
     // The sequence's report starts after every other component of the screen, and the sign-in
     // controller with its account pages, whose start decides the session, last of all.
     services->AddComponent<HomeStartup>();
-    BuildAccountPages(app, canvas, points);
+    const AccountPages pages = BuildAccountPages(app, canvas, points);
+    // The top right is the account's: the profile panel, the cash-out button under it.
+    if (pages.profile) UiRect::Of(&pages.profile->object())->Place({1, 1}, {-30, -20}, {400, 190});
+
+    // Cash Out: the button at the top opens the withdraw page.
+    WithdrawUIController* withdraw = WithdrawScreen::Build(app, &screens->object());
+    Button* cashOut = MakeButton(canvas, "CashOutButton", "CASH OUT", {0, 0}, {260, 80}, Color::Hex(0x2E9E8F),
+                                 Call(withdraw, &WithdrawUIController::checkAndOpenWithdrawPanel), 30);
+    Rect(cashOut)->Place({1, 1}, {-100, -215}, {260, 80});
 }
 
 } // namespace skewer

@@ -233,13 +233,14 @@ TEST_F(SdlBackendTest, SlicedPicturesKeepTheirBorderAndTextDrawsOutlineAndShadow
     std::filesystem::remove(path);
 }
 
-// The window is never smaller than the game lays out in.
+// The window is never smaller than the game lays out in, even where no window manager keeps it so.
 TEST_F(SdlBackendTest, TheWindowKeepsItsMinimumSize) {
-    app.reset();
-    auto small = SdlBackend::Create(100, 120);
-    ASSERT_NE(small, nullptr);
-    EXPECT_GE(small->ScreenWidth(), SdlBackend::MIN_WIDTH);
-    EXPECT_GE(small->ScreenHeight(), SdlBackend::MIN_HEIGHT);
+    sdl->SetWindowSize(100, 120);
+    EXPECT_EQ(sdl->ScreenWidth(), SdlBackend::MIN_WIDTH);
+    EXPECT_EQ(sdl->ScreenHeight(), SdlBackend::MIN_HEIGHT);
+    sdl->SetWindowSize(900, 600);
+    EXPECT_EQ(sdl->ScreenWidth(), 900);
+    EXPECT_EQ(sdl->ScreenHeight(), 600);
 }
 
 TEST_F(SdlBackendTest, AScreenshotBeforeTheFirstFrameFails) {

@@ -138,6 +138,12 @@ void SdlBackend::UpdateSize() {
     }
 }
 
+void SdlBackend::SetWindowSize(int width, int height) {
+    if (!window_) return;
+    SDL_SetWindowSize(window_, std::max(width, 1), std::max(height, 1));
+    UpdateSize();
+}
+
 Vec2 SdlBackend::ToScreen(float windowX, float windowY) const {
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
@@ -318,8 +324,12 @@ void SdlBackend::Draw(const DrawCommand& cmd) {
         case DrawCommand::Kind::Rect: DrawQuad(cmd, nullptr); break;
         case DrawCommand::Kind::Image: {
             // A picture-less image paints its colour, as an image element without a sprite does.
-            SDL_Texture* texture = cmd.sprite && cmd.sprite->image ? textures_.Get(cmd.sprite->image) : nullptr;
+            bool opaque = false;
+            SDL_Texture* texture = cmd.sprite && cmd.sprite->image ? textures_.Get(cmd.sprite->image, &opaque) : nullptr;
             if (cmd.sprite && cmd.sprite->image && !texture) break;
+            // An opaque picture drawn without fading is copied, not blended: much cheaper on the
+            // software renderer (the backdrop covers the whole window every frame).
+            if (texture) SDL_SetTextureBlendMode(texture, opaque && cmd.color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             DrawQuad(cmd, texture);
             break;
         }

@@ -73,6 +73,8 @@ public:
     DrawList overlay;
 
     bool softwareRenderer() const { return software_; }
+    // Resizes the window (kept at least at the minimum size), as a drag of its border would.
+    void SetWindowSize(int width, int height);
     const std::string& rendererName() const { return rendererName_; }
 
 private:
