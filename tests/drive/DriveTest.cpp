@@ -159,3 +159,33 @@ TEST(DriveTest, TheClockMovesTheDailyGift) {
 
 } // namespace
 } // namespace skewer::testing
+
+namespace skewer::testing {
+namespace {
+
+// Typing goes to the named field through the player's input path; Backspace takes the last
+// character back.
+TEST(DriveTypingTest, TypingAndBackspaceReachTheField) {
+    DriveProcess drive;
+    ASSERT_TRUE(drive.ok());
+    PastHowTo(drive);
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "SIGN IN"}})))) << "the account panel's sign-in";
+    drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 0.5}}));
+    const Json typed = drive.Send(Cmd({{"cmd", "type"}, {"name", "login_email"}, {"text", "sam@example.comm"}}));
+    ASSERT_TRUE(Ok(typed)) << DumpJson(typed);
+    EXPECT_EQ(typed["text"], "sam@example.comm");
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "key"}, {"key", "Backspace"}}))));
+    bool found = false;
+    const Json ui = drive.Send(Cmd({{"cmd", "ui"}}));
+    for (const Json& e : ui["elements"])
+        if (e["name"] == "login_email") {
+            found = true;
+            EXPECT_EQ(e["kind"], "field");
+            EXPECT_EQ(e["text"], "sam@example.com");
+        }
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(Ok(drive.Send(Cmd({{"cmd", "type"}, {"name", "no_such_field"}, {"text", "x"}}))));
+}
+
+} // namespace
+} // namespace skewer::testing
