@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DriveProcess.hpp"
+#include "support/HttpsTestServer.hpp"
 
 namespace skewer::testing {
 namespace {
@@ -185,6 +186,37 @@ TEST(DriveTypingTest, TypingAndBackspaceReachTheField) {
         }
     EXPECT_TRUE(found);
     EXPECT_FALSE(Ok(drive.Send(Cmd({{"cmd", "type"}, {"name", "no_such_field"}, {"text", "x"}}))));
+}
+
+} // namespace
+} // namespace skewer::testing
+
+namespace skewer::testing {
+namespace {
+
+// --server-url points the app at that server: the start-up's status request and the connectivity
+// probe go there.
+TEST(DriveServerTest, TheNamedServerIsTheOneTheAppTalksTo) {
+    HttpsTestServer server;
+    DriveProcess drive({"--server-url", server.BaseUrl()}, {{"SKEWER_CA_FILE", server.CaFile()}});
+    ASSERT_TRUE(drive.ok());
+    drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 13}}));
+    std::size_t status = 0, probes = 0;
+    for (const auto& r : server.Requests()) {
+        status += r.path == "/api/ServerStatus/status" ? 1 : 0;
+        probes += r.path == "/" ? 1 : 0;
+    }
+    EXPECT_EQ(status, 1u);
+    EXPECT_GE(probes, 1u);
+    // A reachable server, whatever it answers, is no reason for the connection panel.
+    EXPECT_FALSE(Ok(drive.Send(Cmd({{"cmd", "until"}, {"text", "NO CONNECTION"}, {"seconds", 1}}))));
+}
+
+TEST(DriveServerTest, AServerUrlThatIsNotOneStopsAtOnce) {
+    DriveProcess drive({"--server-url", "ftp://example.com"});
+    ASSERT_TRUE(drive.ok());
+    EXPECT_EQ(drive.Wait(), 2);
+    EXPECT_NE(drive.Log().find("--server-url needs an http:// or https:// address"), std::string::npos) << drive.Log();
 }
 
 } // namespace
