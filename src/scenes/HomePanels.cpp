@@ -1,6 +1,5 @@
 #include "scenes/HomePanels.hpp"
 
-#include "economy/UserController.hpp"
 #include "game/GameManager.hpp"
 #include "game/GeneralFunction.hpp"
 #include "game/KnifeShop.hpp"
@@ -14,7 +13,6 @@
 #include "scenes/GameUi.hpp"
 #include "scenes/HomeKnives.hpp"
 #include "server/GeneralHTTPService.hpp"
-#include "server/UserHTTPService.hpp"
 #include "shell/FirebaseController.hpp"
 #include "shell/ImageDownloader.hpp"
 #include "shell/PackageInstanceKeeper.hpp"
@@ -108,13 +106,6 @@ void BuildServices(App& app) {
     services->AddComponent<FirebaseController>();
     services->AddComponent<ImageDownloader>();
     // The ads controller lives on an object of its own for the whole run (AdsController::Build).
-}
-
-// The game scene's points controller: awards of its advertisements reach it.
-void BuildGamePoints(App& app) {
-    Object* points = app.CreateObject("GamePoints");
-    points->AddComponent<UserHTTPService>();
-    points->AddComponent<UserController>();
 }
 
 void BuildToast(App& app) {
@@ -285,7 +276,6 @@ void BuildShared(App& app, bool home) {
     controller->gameMaster = GameMasterTemplate();
     controller->sceneName = home ? "HomeScene" : "GameScene";
     BuildServices(app);
-    if (!home) BuildGamePoints(app);
     BuildToast(app);
     BuildShop(app);
     BuildSettings(app);
