@@ -6,7 +6,6 @@
 #include "game/ScreenFader.hpp"
 #include "game/SettingUI.hpp"
 #include "game/Toast.hpp"
-#include "platform/Ads.hpp"
 #include "platform/Art.hpp"
 #include "platform/Audio.hpp"
 #include "scenes/GameArt.hpp"
