@@ -63,6 +63,7 @@ Template GameMasterTemplate() {
         auto* general = root->AddComponent<GeneralFunction>();
 
         Canvas* apples = Ui::CreateCanvas(app, "AppleCanvas", REFERENCE, 0.5f, APPLES_ORDER);
+        apples->fitStage = true;  // in the game's letterboxed stage, beside the play labels
         apples->object().transform().SetParent(root, false);
         UiRect* corner = Ui::CreateElement(apples, "topRightCorner", {300, 90});
         corner->Place({1, 1}, {-40, -40}, {300, 90});
