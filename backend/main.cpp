@@ -27,7 +27,8 @@ const char* const USAGE =
     "  skewer-server admin [--data-dir DIR | --database URL] COMMAND\n"
     "    settings show | settings set KEY VALUE | users list | user show EMAIL |\n"
     "    withdrawals list [--pending] | withdrawals complete ID --tx TXID |\n"
-    "    withdrawals fail ID --reason TEXT | outbox list | submissions prune --days N\n";
+    "    withdrawals fail ID --reason TEXT | outbox list | submissions prune --days N |\n"
+    "    games list | games set GAME_ID --store STORE_ID --name NAME [--featured] [--position N]\n";
 
 int Serve(const std::vector<std::string>& args) {
     std::string error;

@@ -122,7 +122,10 @@ void AdsController::OnCreate() {
     Subscribe(GamePlayManager::OnShowPointsAd, [this](const GamePlayManager::PointsCallback& callback) {
         ShowRewardedVideo(true, callback);
     });
-    Subscribe(RewardedVideoButton::OnShowShopAd, [](const RewardedVideoButton::AppleCallback& callback) { OnShowShopAd(callback); });
+    // The shop's free apples: an advertisement that pays no points.
+    Subscribe(RewardedVideoButton::OnShowShopAd, [this](const RewardedVideoButton::AppleCallback& callback) {
+        ShowRewardedVideo(false, callback);
+    });
 }
 
 void AdsController::Start() {
@@ -273,13 +276,5 @@ void AdsController::ShowRewardedVideo(bool isForPoints, PointsCallback onComplet
 }
 
 void AdsController::ShowRewardedVideoForPoints() { ShowRewardedVideo(true, nullptr); }
-
-void AdsController::OnShowShopAd(PointsCallback onCompleted) {
-    if (AdsController* c = instance) {
-        c->ShowRewardedVideo(false, std::move(onCompleted));
-        return;
-    }
-    Log::Error("the ads controller is not running; the shop's advertisement is not shown");
-}
 
 } // namespace skewer

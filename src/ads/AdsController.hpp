@@ -47,10 +47,6 @@ public:
     void ShowRewardedVideo(bool isForPoints, PointsCallback onCompleted);
     void ShowRewardedVideoForPoints();
 
-    // The shop's free-apples request: a video (or an interstitial) not paying points; the callback
-    // hears 0 when it closes, or at once when none is loaded, and never for a skipped video.
-    static void OnShowShopAd(PointsCallback onCompleted);
-
     // The "No energy.." message, shared with the survey offer.
     static void ShowNoEnergyPopup();
 

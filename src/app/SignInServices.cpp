@@ -12,7 +12,8 @@
 
 namespace skewer {
 
-bool SetSignInServices(std::string& error) {
+SignInStandIns SetSignInServices(std::string& error) {
+    SignInStandIns standIns;
     OAuthProvider google;
     google.clientId = BrimoGamesConstants::GOOGLE_WEB_CLIENT_ID();
     google.authorizationEndpoint = Config::Get("google_authorization_endpoint");
@@ -30,21 +31,22 @@ bool SetSignInServices(std::string& error) {
     std::shared_ptr<SignInKey> key;
     if (!google.Configured() || !facebook.Configured()) {
         key = SignInKey::LoadOrCreate("", error);
-        if (!key) return false;
     }
     if (google.Configured()) {
         Log::Info("Google sign-in goes through the browser");
         SignIn::SetGoogle(std::make_shared<BrowserGoogleSignIn>(google));
-    } else {
-        SignIn::SetGoogle(std::make_shared<GoogleSignInSim>(key));
+    } else if (key) {
+        standIns.google = std::make_shared<GoogleSignInSim>(key);
+        SignIn::SetGoogle(standIns.google);
     }
     if (facebook.Configured()) {
         Log::Info("Facebook login goes through the browser");
         SignIn::SetFacebook(std::make_shared<BrowserFacebook>(facebook));
-    } else {
-        SignIn::SetFacebook(std::make_shared<FacebookSim>(key, facebook.clientId));
+    } else if (key) {
+        standIns.facebook = std::make_shared<FacebookSim>(key, facebook.clientId);
+        SignIn::SetFacebook(standIns.facebook);
     }
-    return true;
+    return standIns;
 }
 
 } // namespace skewer

@@ -35,10 +35,8 @@
 #include "platform/sim/AdsSim.hpp"
 #include "platform/sim/MessagingSim.hpp"
 #include "platform/sim/NotificationsSim.hpp"
-#include "platform/sim/SignInKey.hpp"
 #include "platform/sim/SignInSim.hpp"
 #include "platform/sim/SurveySim.hpp"
-#include "platform/SignIn.hpp"
 #include "server/BrimoGamesConstants.hpp"
 #include "settings/GameSettings.hpp"
 #include "shell/FirebaseController.hpp"
@@ -51,9 +49,10 @@ namespace {
 constexpr double DEFAULT_HEADLESS_SECONDS = 600;
 
 // The push-messaging, local-notification, advertising, survey and sign-in services are stand-ins
-// on this platform; their controllers are scene data (the services object and the home screen).
+// on this platform (the sign-in ones are set before the local server starts); their controllers
+// are scene data (the services object and the home screen).
 // Headless, advertisements play themselves through to the end unless the drive scripts them.
-DriveStandIns StartDeviceServices(bool headless) {
+DriveStandIns StartDeviceServices(bool headless, const SignInStandIns& signIn) {
     DriveStandIns s;
     // The device's push token lives in the encrypted store, where the controller keeps it.
     s.push = std::make_shared<MessagingSim>([] { return FirebaseController::GetFCMToken(); });
@@ -65,17 +64,8 @@ DriveStandIns StartDeviceServices(bool headless) {
     Notifications::SetService(s.notifications);
     Ads::SetService(s.ads);
     Surveys::SetService(s.surveys);
-    {
-        std::string error;
-        if (std::shared_ptr<SignInKey> key = SignInKey::LoadOrCreate("", error)) {
-            s.google = std::make_shared<GoogleSignInSim>(key);
-            s.facebook = std::make_shared<FacebookSim>(key, Config::Get("facebook_app_id"));
-            SignIn::SetGoogle(s.google);
-            SignIn::SetFacebook(s.facebook);
-        } else {
-            Log::Error("the sign-in stand-ins cannot start: " + error);
-        }
-    }
+    s.google = signIn.google;
+    s.facebook = signIn.facebook;
     return s;
 }
 
@@ -168,7 +158,9 @@ int main(int argc, char** argv) {
     }
     StringCipher::passPhrase = phrase.phrase;
     // Before the local server starts: it trusts the key with which the stand-ins sign.
-    if (std::string signInError; !SetSignInServices(signInError))
+    std::string signInError;
+    const SignInStandIns signIn = SetSignInServices(signInError);
+    if (!signInError.empty())
         std::fprintf(stderr, "skewer-dash: Google and Facebook sign-in are not available: %s\n", signInError.c_str());
     std::string serverError;
     const std::unique_ptr<LocalServer> localServer =
@@ -199,7 +191,7 @@ int main(int argc, char** argv) {
         App app(std::move(backend));
         // Until the start-up sequence fetches the server's settings, the built-in ones are in force.
         GameSettings::InitializeWithDefaults();
-        DriveStandIns standIns = StartDeviceServices(options->headless);
+        DriveStandIns standIns = StartDeviceServices(options->headless, signIn);
         RegisterScenes(app);
         if (!ScenesStartupError().empty()) {
             std::fprintf(stderr, "skewer-dash: %s\n", ScenesStartupError().c_str());

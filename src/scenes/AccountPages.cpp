@@ -261,7 +261,13 @@ void BuildVerifyPage(Canvas* canvas, AccountPages& out) {
     verify->resendButton = resend;
     verify->resendButtonText = LabelOf(resend);
     OnSubmit(auth->verify_email_code.get(), Call(verify, &VerifyEmailController::verifyAccount));
-    MakeButton(card, "closeVerifyButton", "CLOSE", {0, -370}, {420, 110}, MUTED, Close(out.verifyPage));
+    // The account page stays in reach before the address is verified (to sign out, say).
+    Ref<Object> verifyRef(out.verifyPage);
+    MakeButton(card, "verifyToAccountButton", "ACCOUNT", {-200, -370}, {360, 110}, BLUE, [verifyRef] {
+        if (!verifyRef) return;
+        if (auto* v = verifyRef->GetComponent<VerifyEmailController>()) v->sendToAccountPageWithRefreshAccount();
+    });
+    MakeButton(card, "closeVerifyButton", "CLOSE", {200, -370}, {360, 110}, MUTED, Close(out.verifyPage));
     out.verify = verify;
     out.verifyPage->SetActive(false);
 }
@@ -348,18 +354,17 @@ void BuildProfilePanel(AccountPages& out) {
     MainMenuUIController* profile = out.profile;
     Object* panel = &profile->object();
 
-    UiRect* guest = Ui::CreateElement(panel, "sendToSignUp", {440, 220});
+    UiRect* guest = Ui::CreateElement(panel, "sendToSignUp", {400, 190});
     guest->Stretch();
-    Body(guest, "caption", "Save your points", 32, Color::White(), {0.5f, 1}, {0, -20}, {440, 50}, true);
-    MakeButton(guest, "signInButton", "SIGN IN", {0, -30}, {400, 120}, GREEN, Open(out.loginPage));
+    Body(guest, "caption", "Save your points", 30, Color::White(), {0.5f, 1}, {0, 0}, {400, 50}, true);
+    Button* signIn = MakeButton(guest, "signInButton", "SIGN IN", {0, 0}, {360, 110}, GREEN, Open(out.loginPage));
+    Rect(signIn)->Place({0.5f, 1}, {0, -60}, {360, 110});
     profile->sendToSignUp = &guest->object();
 
-    UiRect* signedUp = Ui::CreateElement(panel, "signedUpProfile", {440, 220});
+    UiRect* signedUp = Ui::CreateElement(panel, "signedUpProfile", {400, 190});
     signedUp->Stretch();
-    profile->email = Body(signedUp, "email", "", 28, Color::White(), {0.5f, 1}, {0, -10}, {440, 44});
-    profile->email->alignment = TextAlign::Right;
-    profile->username = Title(signedUp, "username", "", 42, ACCENT, {0.5f, 1}, {0, -55}, {440, 60});
-    profile->username->alignment = TextAlign::Right;
+    profile->email = Body(signedUp, "email", "", 26, Color::Hex(0xC9CCE0), {0.5f, 1}, {0, 0}, {400, 40});
+    profile->username = Title(signedUp, "username", "", 34, ACCENT, {0.5f, 1}, {0, -34}, {400, 50});
     auto* accountButton = signedUp->object().AddComponent<AccountSettingsButtonController>();
     // The account page's profile entries follow the account each time the page opens.
     Ref<MainMenuUIController> profileRef(profile);
@@ -371,8 +376,9 @@ void BuildProfilePanel(AccountPages& out) {
         }
         if (accountRef) accountRef->SetActive(true);
     };
-    Button* settings = MakeButton(signedUp, "settingsButton", "ACCOUNT", {0, -60}, {400, 100}, BLUE, openAccount);
-    Button* verify = MakeButton(signedUp, "verifyButton", "VERIFY E-MAIL", {0, -60}, {400, 100}, ACCENT, Open(out.verifyPage));
+    Button* settings = MakeButton(signedUp, "settingsButton", "ACCOUNT", {0, 0}, {360, 96}, BLUE, openAccount);
+    Button* verify = MakeButton(signedUp, "verifyButton", "VERIFY E-MAIL", {0, 0}, {360, 96}, ACCENT, Open(out.verifyPage));
+    for (Button* b : {settings, verify}) Rect(b)->Place({0.5f, 1}, {0, -88}, {360, 96});
     accountButton->settingsButton = &settings->object();
     accountButton->verifyButton = &verify->object();
     profile->signedUpProfile = &signedUp->object();
@@ -401,8 +407,9 @@ AccountPages BuildAccountPages(App& app, Canvas* menuCanvas, UserController* use
 
     Canvas* canvas = Ui::CreateCanvas(app, "AccountCanvas", REFERENCE, 0.5f, PAGES_ORDER);
     canvas->fitStage = menuCanvas && menuCanvas->fitStage;
-    UiRect* panel = Ui::CreateElement(menuCanvas, "profilePanel", {440, 220});
-    panel->Place({1, 1}, {-30, -30}, {440, 220});
+    // Top centre, between the balances at the left and the apples at the right.
+    UiRect* panel = Ui::CreateElement(menuCanvas, "profilePanel", {400, 190});
+    panel->Place({0.5f, 1}, {0, -20}, {400, 190});
     out.profile = panel->object().AddComponent<MainMenuUIController>();
     BuildForgotPage(canvas, out);
     BuildVerifyPage(canvas, out);

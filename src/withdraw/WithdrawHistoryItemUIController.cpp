@@ -1,5 +1,7 @@
 #include "withdraw/WithdrawHistoryItemUIController.hpp"
 
+#include "game/SettingUI.hpp"
+#include "platform/App.hpp"
 #include "platform/Device.hpp"
 #include "platform/Ui.hpp"
 
@@ -30,10 +32,12 @@ void WithdrawHistoryItemUIController::SetForWithdraw(const WithdrawData& data) {
     if (Text* t = amountText.get()) t->SetText(PayoutText(data));
     Show(statusCompleted, data.isSucceded);
     Show(statusFailed, !data.isSucceded);
+    effectsController = app().FindComponent<HapticAndSoundController>();
 }
 
 void WithdrawHistoryItemUIController::CopyTransactionId() {
     if (!withdrawData) return;
+    if (HapticAndSoundController* effects = effectsController.get()) effects->PerformSoundAndHaptic();
     Device::SetClipboard(withdrawData->TransactionID.value_or(""));
 }
 

@@ -7,6 +7,7 @@
 
 namespace skewer {
 
+class HapticAndSoundController;
 class Text;
 
 // One row of the withdraw history: date, payout with its unit, the way's mark, the outcome, and a
@@ -21,6 +22,8 @@ public:
     Ref<Object> typeBlockchain;
     Ref<Object> typePaypal;
     std::optional<WithdrawData> withdrawData;
+    // The scene's sound-and-haptics component, looked up when the row is filled; may be absent.
+    Ref<HapticAndSoundController> effectsController;
 
     void SetForWithdraw(const WithdrawData& data);
     void CopyTransactionId();

@@ -109,7 +109,7 @@ TEST_F(AccountScreensTest, AResetCountsDownFromFourFiftyNineToTheResendText) {
 
     auth->emailVal = "sam@example.com";
     reset->requestResetPassword();
-    ASSERT_TRUE(testing::RunFramesUntil(*app, [&] { return LabelOf(reset) != "Resend link"; }));
+    ASSERT_TRUE(testing::RunFramesUntil(*app, [&] { return LabelOf(reset) != "SEND LINK"; }));
     EXPECT_EQ(LabelOf(reset), "Send again in: 04m:59s");
     EXPECT_FALSE(Pressable(reset));
     EXPECT_EQ(PopupTitle(), "");

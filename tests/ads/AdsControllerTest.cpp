@@ -6,6 +6,7 @@
 #include "ads/AdsFixture.hpp"
 #include "economy/ECPMManager.hpp"
 #include "game/GamePlayManager.hpp"
+#include "game/KnifeShop.hpp"
 #include "server/BrimoGamesConstants.hpp"
 #include "storage/EncryptedSave.hpp"
 
@@ -164,7 +165,7 @@ TEST_F(AdsControllerTest, TheShopsRequestAnswersZeroWhenTheAdvertisementCloses) 
     UntilReady();
     NoEnergy();
     std::vector<int> answers;
-    AdsController::OnShowShopAd([&](int p) { answers.push_back(p); });
+    RewardedVideoButton::OnShowShopAd.Invoke(RewardedVideoButton::AppleCallback([&](int p) { answers.push_back(p); }));
     EXPECT_TRUE(answers.empty());
     app->Advance(6);
     EXPECT_EQ(answers, std::vector<int>{0});
@@ -173,19 +174,19 @@ TEST_F(AdsControllerTest, TheShopsRequestAnswersZeroWhenTheAdvertisementCloses) 
     EXPECT_EQ(sim->shown()[0].network, "AdMob");
 
     sim->ScriptNext({Outcome::Skipped});
-    AdsController::OnShowShopAd([&](int p) { answers.push_back(p); });
+    RewardedVideoButton::OnShowShopAd.Invoke(RewardedVideoButton::AppleCallback([&](int p) { answers.push_back(p); }));
     app->Advance(6);
     EXPECT_EQ(answers, std::vector<int>{0});
 
     sim->SetFill(SupportedAdTypes::Rewarded, false);
-    AdsController::OnShowShopAd([&](int p) { answers.push_back(p); });
+    RewardedVideoButton::OnShowShopAd.Invoke(RewardedVideoButton::AppleCallback([&](int p) { answers.push_back(p); }));
     EXPECT_EQ(answers, std::vector<int>{0});  // the interstitial stands in
     app->Advance(4);
     EXPECT_EQ(answers, (std::vector<int>{0, 0}));
     EXPECT_EQ(sim->shown().back().type, SupportedAdTypes::Interstitial);
 
     sim->SetFill(SupportedAdTypes::Interstitial, false);
-    AdsController::OnShowShopAd([&](int p) { answers.push_back(p); });
+    RewardedVideoButton::OnShowShopAd.Invoke(RewardedVideoButton::AppleCallback([&](int p) { answers.push_back(p); }));
     EXPECT_EQ(answers, (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(sim->shown().size(), 3u);
 }

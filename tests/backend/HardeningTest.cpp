@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <vector>
 
 #include "ServerTestBase.hpp"
 #include "backend/GameServer.hpp"
@@ -78,6 +80,41 @@ TEST_F(HardeningTest, AClientThatStallsIsDropped) {
     EXPECT_EQ(got.find("200 OK"), std::string::npos) << got;
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
     close(s);
+}
+
+int ThreadCount() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+TEST_F(HardeningTest, ManyIdleConnectionsTakeNoMoreThreadsAndTheServerRecovers) {
+    backend::ServerConfig c = Config();
+    c.workers = 2;
+    c.maxQueued = 2;
+    c.readTimeoutSeconds = 1;
+    c.keepAliveSeconds = 1;
+    backend::GameServer server(std::move(c));
+    server.Start();
+    const int threads = ThreadCount();
+    std::vector<int> idle;
+    // More than the workers and the queue together; each holds a worker until it times out.
+    for (int i = 0; i < 8; ++i) {
+        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<std::uint16_t>(server.port()));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);  // the kernel's backlog takes them
+        idle.push_back(s);
+    }
+    EXPECT_EQ(ThreadCount(), threads) << "connections wait for the fixed workers";
+    httplib::Client http("127.0.0.1", server.port());
+    http.set_read_timeout(60, 0);
+    auto res = http.Get("/health");
+    ASSERT_TRUE(res) << "served once the idle connections timed out";
+    EXPECT_EQ(res->body, "ok\n");
+    for (int s : idle) close(s);
 }
 
 TEST_F(HardeningTest, NoPasswordCodeTokenOrCookieReachesTheLog) {

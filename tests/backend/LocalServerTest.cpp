@@ -5,6 +5,8 @@
 
 #include "ApiClient.hpp"
 #include "app/LocalServer.hpp"
+#include "backend/ServerOptions.hpp"
+#include "platform/sim/SignInKey.hpp"
 #include "platform/types/Config.hpp"
 #include "server/AccountRecords.hpp"
 #include "storage/StringCipher.hpp"
@@ -19,10 +21,12 @@ protected:
         StringCipher::passPhrase = "Zq3Wm8Rt1Yp6Lk0Hs4Dv9Nc2Bx7Fj5Ga1Eu3Io8Te6Ky0Pw4Mr2Cz9Xb5Vn7Q";
         unsetenv("SKEWER_SERVER_URL");
         unsetenv("SKEWER_DEV_SERVER_URL");
+        unsetenv("SKEWER_TRUST_SIGN_IN_STAND_IN");
     }
     ~LocalServerTest() override {
         unsetenv("SKEWER_SERVER_URL");
         unsetenv("SKEWER_DEV_SERVER_URL");
+        unsetenv("SKEWER_TRUST_SIGN_IN_STAND_IN");
         std::filesystem::remove_all(dataDir);
     }
     IsolatedConfig config;
@@ -52,6 +56,37 @@ TEST_F(LocalServerTest, AConfiguredServerIsUsedAsItIs) {
     EXPECT_FALSE(LocalServer::StartIfNoServerConfigured(dataDir, StringCipher::passPhrase, error));
     EXPECT_TRUE(error.empty());
     EXPECT_EQ(Config::Get("server_url"), "https://game.example.org/");
+}
+
+// The sign-in stand-ins' tokens are taken only by a server told so, and the game's local server
+// tells itself so; a provider with keys of its own keeps them.
+TEST_F(LocalServerTest, OnlyTheLocalServerTrustsTheSignInStandIns) {
+    const std::string standIn = config.dir() + "/" + SignInKey::JWKS_FILE;
+    backend::ProviderTrust installed = backend::ProviderTrustFromConfig();
+    EXPECT_NE(installed.google.keysFile, standIn);
+    EXPECT_EQ(installed.google.issuers, (std::vector<std::string>{"https://accounts.google.com", "accounts.google.com"}));
+    EXPECT_NE(installed.facebook.keysFile, standIn);
+
+    Config::Set("server_url", "");
+    std::string error;
+    std::unique_ptr<LocalServer> local = LocalServer::StartIfNoServerConfigured(dataDir, StringCipher::passPhrase, error);
+    ASSERT_TRUE(local) << error;
+    Config::Set("google_keys_file", "/etc/skewer/google.jwks");
+    const backend::ProviderTrust trust = backend::ProviderTrustFromConfig();
+    EXPECT_EQ(trust.facebook.keysFile, standIn);
+    EXPECT_EQ(trust.facebook.issuers, std::vector<std::string>{SignInKey::FACEBOOK_ISSUER});
+    EXPECT_EQ(trust.google.keysFile, "/etc/skewer/google.jwks");
+    EXPECT_EQ(trust.google.issuers.front(), "https://accounts.google.com");
+    Config::Clear("google_keys_file");
+    EXPECT_EQ(backend::ProviderTrustFromConfig().google.issuers, std::vector<std::string>{SignInKey::GOOGLE_ISSUER});
+
+    // A setting of the player's own wins over the local server's.
+    unsetenv("SKEWER_TRUST_SIGN_IN_STAND_IN");
+    local.reset();
+    Config::Set("trust_sign_in_stand_in", "0");
+    local = LocalServer::StartIfNoServerConfigured(dataDir, StringCipher::passPhrase, error);
+    ASSERT_TRUE(local) << error;
+    EXPECT_NE(backend::ProviderTrustFromConfig().facebook.keysFile, standIn);
 }
 
 } // namespace

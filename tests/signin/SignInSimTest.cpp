@@ -182,6 +182,16 @@ TEST_F(SignInSimTest, WithoutAScriptTheChooserAsksAndAnswersOnce) {
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(result.Result.Email, AccountChooser::DefaultIdentities()[1].email);
     EXPECT_EQ(app->Find("AccountChooser"), nullptr);
+
+    // The next run signs the same account in without asking, until it signs out.
+    google = std::make_shared<GoogleSignInSim>(key);
+    google->SetConfiguration({"web-client.example", true, true, false});
+    EXPECT_EQ(SignInGoogle().Result.Email, AccountChooser::DefaultIdentities()[1].email);
+    EXPECT_EQ(app->Find("AccountChooser"), nullptr);
+    google->SignOut();
+    google->SignIn([](const GoogleSignInTask&) {});
+    app->AdvanceFrames(2);
+    EXPECT_NE(app->Find("AccountChooser"), nullptr);
 }
 
 TEST_F(SignInSimTest, FacebookInitLoginCancelSilentStatusAndLogOut) {

@@ -15,6 +15,7 @@
 #include "backend/Admin.hpp"
 #include "backend/GameServer.hpp"
 #include "backend/Secrets.hpp"
+#include "backend/ServerOptions.hpp"
 #include "platform/types/Config.hpp"
 #include "storage/StringCipher.hpp"
 
@@ -79,7 +80,7 @@ LocalGameServer::LocalGameServer(const std::string& database) : state_(std::make
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
     dir_ = pattern;
 
-    if (StringCipher::passPhrase.empty()) StringCipher::passPhrase = backend::Secrets::RandomToken(45).substr(0, 60);
+    if (StringCipher::passPhrase.empty()) StringCipher::passPhrase = backend::Secrets::RandomHex(30);
 
     state_->key = EVP_RSA_gen(2048);
     if (!state_->key) throw std::runtime_error("cannot make an RSA key");
@@ -106,8 +107,15 @@ LocalGameServer::LocalGameServer(const std::string& database) : state_(std::make
     config.service.passwordCost = backend::PasswordCost{1, 1024, 1};
     auto offset = state_->offsetMs;
     config.service.nowMs = [offset] { return WallMs() + offset->load(); };
-    config.service.providers.google = {keysFile, GOOGLE_AUDIENCE, {"https://accounts.google.com"}};
-    config.service.providers.facebook = {keysFile, FACEBOOK_AUDIENCE, {"https://www.facebook.com"}};
+    if (Config::Get("trust_sign_in_stand_in") == "1") {
+        // As the game's local server: the sign-in stand-ins of the configuration folder sign.
+        config.service.providers = backend::ProviderTrustFromConfig();
+        config.service.providers.google.audience = GOOGLE_AUDIENCE;
+        config.service.providers.facebook.audience = FACEBOOK_AUDIENCE;
+    } else {
+        config.service.providers.google = {keysFile, GOOGLE_AUDIENCE, {"https://accounts.google.com"}};
+        config.service.providers.facebook = {keysFile, FACEBOOK_AUDIENCE, {"https://www.facebook.com"}};
+    }
     state_->server = std::make_unique<backend::GameServer>(std::move(config));
     state_->server->Start();
 }

@@ -27,7 +27,9 @@ namespace skewer::testing {
 // argon2id cost, so that tests stay quick. The server's clock is the wall clock plus an offset
 // that AdvanceClock moves (energy refills, code and session expiry). Google and Facebook ID
 // tokens made by IdToken are trusted: the fixture makes its own RSA key pair and points the
-// server at its public half.
+// server at its public half. With the setting trust_sign_in_stand_in = 1 when it is made, it
+// trusts the game's sign-in stand-ins instead, as the game's local server does (their key pair
+// in the configuration folder, their issuers).
 //
 // With SKEWER_BACKEND_TEST_ENGINE=postgres and a cluster at SKEWER_TEST_POSTGRES_URL (see
 // tools/pg-test-cluster.sh), the database is a fresh PostgreSQL database instead, dropped

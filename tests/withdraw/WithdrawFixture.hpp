@@ -110,8 +110,10 @@ protected:
     IsolatedConfig config;
     TempDir dir;
     ServerStandIn server;
-    std::unique_ptr<App> app = [] {
+    HeadlessBackend* headless = nullptr;
+    std::unique_ptr<App> app = [this] {
         auto backend = std::make_unique<HeadlessBackend>(1080, 1920);
+        headless = backend.get();
         return std::make_unique<App>(std::move(backend));
     }();
 };

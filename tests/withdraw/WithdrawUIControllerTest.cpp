@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "accounts/AuthController.hpp"
+#include "game/GameManager.hpp"
+#include "game/SettingUI.hpp"
 #include "platform/Device.hpp"
 #include "withdraw/PendingWithdrawUIController.hpp"
 #include "withdraw/WithdrawFixture.hpp"
@@ -307,6 +309,11 @@ TEST_F(WithdrawUIControllerTest, QuotesThatAreMissingZeroOrStaleSendNothing) {
 
 TEST_F(WithdrawUIControllerTest, TheHistoryIsLoadedOnceWithItsRows) {
     SignIn("a@example.com", 25000);
+    GameManager::Vibration(true);
+    {
+        App::BuildScope scope(*app);
+        app->CreateObject("Switches")->AddComponent<HapticAndSoundController>();
+    }
     server.Answer(HISTORY, History({Row("Coinbase", "BTC", "0.000123456789", true, "cb-1"),
                                     Row("PayPal", "USD", "1234.5", false), Row("Blockchain", "ETH", "0.0123455", true),
                                     Row("Blockchain", "USDT", "1234.565", true)}));
@@ -328,6 +335,7 @@ TEST_F(WithdrawUIControllerTest, TheHistoryIsLoadedOnceWithItsRows) {
     EXPECT_TRUE(second->statusFailed->activeSelf());
     first->CopyTransactionId();
     EXPECT_EQ(Device::GetClipboard(), "cb-1");
+    EXPECT_EQ(headless->vibrations.size(), 1u);  // the tap feedback of the scene's switches
 }
 
 // The next player on the device sees nothing of the last one: not the pending request, not the

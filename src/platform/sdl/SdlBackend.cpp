@@ -109,6 +109,7 @@ bool SdlBackend::Open(int width, int height, const std::string& title) {
 }
 
 SdlBackend::~SdlBackend() {
+    for (SDL_GameController* c : rumblers_) SDL_GameControllerClose(c);
     texts_.Clear();
     textures_.Clear();
     audio_.Close();
@@ -556,6 +557,20 @@ bool SdlBackend::OpenURL(const std::string& url) {
 }
 
 void SdlBackend::Vibrate(int milliseconds) {
+    // A desktop vibrates through a game controller's rumble, when one is plugged in.
+    if (!rumblersOpened_) {
+        rumblersOpened_ = true;
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+            for (int i = 0; i < SDL_NumJoysticks(); ++i)
+                if (SDL_IsGameController(i))
+                    if (SDL_GameController* c = SDL_GameControllerOpen(i)) rumblers_.push_back(c);
+        }
+    }
+    constexpr int DEFAULT_PATTERN_MS = 400;
+    const Uint32 duration = static_cast<Uint32>(milliseconds < 0 ? DEFAULT_PATTERN_MS : milliseconds);
+    bool rumbled = false;
+    for (SDL_GameController* c : rumblers_) rumbled = SDL_GameControllerRumble(c, 0xC000, 0xC000, duration) == 0 || rumbled;
+    if (rumbled) return;
     Log::Info(milliseconds < 0 ? std::string("vibrate (default pattern); this device has no vibrator")
                                : "vibrate " + std::to_string(milliseconds) + " ms; this device has no vibrator");
 }

@@ -21,6 +21,14 @@ void GoogleSignInSim::SignIn(std::function<void(const GoogleSignInTask&)> done) 
         App::current()->StartTask(Answer(weak_from_this(), std::move(next), answerDelaySeconds, std::move(done)));
         return;
     }
+    // As Google Sign-In does, the account signed in last comes back without asking.
+    const nlohmann::json kept = nlohmann::json::parse(Prefs::GetString(STORED_SIGN_IN_KEY, ""), nullptr, false);
+    if (kept.is_object() && kept.contains("email") && kept["email"].is_string()) {
+        SignInScript again{SignInScript::Kind::Identity,
+                           {kept["email"].get<std::string>(), kept.value("name", std::string())}};
+        App::current()->StartTask(Answer(weak_from_this(), std::move(again), answerDelaySeconds, std::move(done)));
+        return;
+    }
     std::weak_ptr<GoogleSignInSim> weak = weak_from_this();
     AccountChooser::Show(
         *App::current(), "Sign in with Google", AccountChooser::DefaultIdentities(),
@@ -56,8 +64,14 @@ void GoogleSignInSim::Finish(const SignInScript& script, const std::function<voi
                                                   script.identity.email, script.identity.name);
         task.Result.UserId = task.Result.IdToken.empty() ? "" : script.identity.email;
         signedIn_ = true;
+        Prefs::SetString(STORED_SIGN_IN_KEY, nlohmann::json{{"email", script.identity.email}, {"name", script.identity.name}}.dump());
     }
     if (done) CallGameCode(nullptr, "a sign-in callback", [&] { done(task); });
+}
+
+void GoogleSignInSim::SignOut() {
+    signedIn_ = false;
+    Prefs::DeleteKey(STORED_SIGN_IN_KEY);
 }
 
 // ---- Facebook ----

@@ -20,15 +20,19 @@ struct SignInScript {
 
 // Google Sign-In's stand-in: the chooser (or the script) picks an identity, and the ID token is an
 // RS256 JWT signed with the stand-ins' key (iss GOOGLE_ISSUER, aud the configured web client id).
-// Make it with std::make_shared: answers still due when it is gone are dropped.
+// The identity signed in last is kept in the preference store and signs in again without the
+// chooser (the start-up's silent sign-in shows nothing) until SignOut. Make it with
+// std::make_shared: answers still due when it is gone are dropped.
 class GoogleSignInSim : public GoogleSignInService, public std::enable_shared_from_this<GoogleSignInSim> {
 public:
+    static constexpr const char* STORED_SIGN_IN_KEY = "GoogleStandInSignIn";
+
     explicit GoogleSignInSim(std::shared_ptr<SignInKey> key) : key_(std::move(key)) {}
 
     void SetConfiguration(const GoogleSignInConfiguration& configuration) override { configuration_ = configuration; }
     GoogleSignInConfiguration& Configuration() override { return configuration_; }
     void SignIn(std::function<void(const GoogleSignInTask&)> done) override;
-    void SignOut() override { signedIn_ = false; }
+    void SignOut() override;
 
     void ScriptNext(SignInScript script) { script_.push_back(std::move(script)); }
     bool signedIn() const { return signedIn_; }
