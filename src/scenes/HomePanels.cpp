@@ -1,6 +1,5 @@
 #include "scenes/HomePanels.hpp"
 
-#include "ads/AdsController.hpp"
 #include "economy/UserController.hpp"
 #include "game/GameManager.hpp"
 #include "game/GeneralFunction.hpp"
@@ -90,9 +89,7 @@ void BuildServices(App& app) {
     services->AddComponent<PackageInstanceKeeper>();
     services->AddComponent<FirebaseController>();
     services->AddComponent<ImageDownloader>();
-    // With a mediation layer (the stand-in on this platform) the ads controller answers the
-    // game's and the shop's advertisements; without one the placeholder advertisement does.
-    if (Ads::Service()) services->AddComponent<AdsController>();
+    // The ads controller lives on an object of its own for the whole run (AdsController::Build).
 }
 
 // The game scene's points controller: awards of its advertisements reach it.
