@@ -4,6 +4,7 @@
 
 #include "platform/types/Json.hpp"
 #include "server/BrimoGamesConstants.hpp"
+#include "server/CatalogueRecords.hpp"
 #include "settings/GameSettingsDTO.hpp"
 
 namespace skewer::backend {
@@ -131,6 +132,16 @@ Json WithdrawalLine(const SqlRow& r) {
     return line;
 }
 
+Json GameLine(const SqlRow& r) {
+    Json line = Json::object();
+    line["game"] = r.Text(0);
+    line["store"] = r.Text(1);
+    line["name"] = r.Text(2);
+    line["featured"] = r.Int(3) != 0;
+    line["position"] = r.Int(4);
+    return line;
+}
+
 void FinishWithdrawal(Database& db, std::int64_t id, bool succeeded, const std::string& text, std::int64_t now, std::ostream& out) {
     db.Transaction([&](SqlConnection& c) {
         std::optional<SqlRow> row =
@@ -198,6 +209,44 @@ int RunAdmin(Database& db, const std::vector<std::string>& args, std::ostream& o
             FinishWithdrawal(db, ParseId(args[2]), true, *Option(args, "--tx"), nowMs, out);
         } else if (is(0, "withdrawals") && is(1, "fail") && args.size() >= 3 && Option(args, "--reason")) {
             FinishWithdrawal(db, ParseId(args[2]), false, *Option(args, "--reason"), nowMs, out);
+        } else if (is(0, "submissions") && is(1, "prune") && Option(args, "--days")) {
+            // Stored answers matter only while a replay can still come.
+            const std::string daysText = *Option(args, "--days");
+            if (daysText.empty() || daysText.size() > 5 || daysText.find_first_not_of("0123456789") != std::string::npos)
+                throw AdminError{"--days wants a whole number of days"};
+            const std::int64_t before = nowMs - std::stoll(daysText) * 24 * 3600 * 1000;
+            db.WithConnection([&](SqlConnection& c) {
+                const std::int64_t pruned =
+                    c.QueryOne("SELECT COUNT(*) FROM submissions WHERE created_ms < ?", {before})->Int(0);
+                c.Execute("DELETE FROM submissions WHERE created_ms < ?", {before});
+                Json line = Json::object();
+                line["pruned"] = pruned;
+                Print(out, line);
+            });
+        } else if (is(0, "games") && is(1, "list")) {
+            db.WithConnection([&](SqlConnection& c) {
+                for (const SqlRow& r : c.Query("SELECT game_id, store_id, name, featured, position FROM games ORDER BY position, game_id"))
+                    Print(out, GameLine(r));
+            });
+        } else if (is(0, "games") && is(1, "set") && args.size() >= 3 && Option(args, "--store") && Option(args, "--name")) {
+            const std::string game = args[2];
+            const std::string store = *Option(args, "--store");
+            const std::optional<std::string> position = Option(args, "--position");
+            // What the client accepts in its catalogue: it builds store and icon addresses of these.
+            GameItem item;
+            item.GameId = game;
+            item.StoreId = store;
+            if (!item.HasSafeIdentifiers()) throw AdminError{"the game id or the store id is not one the client accepts"};
+            if (position && (position->empty() || position->size() > 6 || position->find_first_not_of("0123456789") != std::string::npos))
+                throw AdminError{"--position wants a whole number"};
+            db.WithConnection([&](SqlConnection& c) {
+                c.Execute("INSERT INTO games (game_id, store_id, name, featured, position) VALUES (?, ?, ?, ?, ?) "
+                          "ON CONFLICT (game_id) DO UPDATE SET store_id = excluded.store_id, name = excluded.name, "
+                          "featured = excluded.featured, position = excluded.position",
+                          {game, store, *Option(args, "--name"), std::int64_t{HasFlag(args, "--featured") ? 1 : 0},
+                           position ? std::stoll(*position) : std::int64_t{0}});
+                Print(out, GameLine(*c.QueryOne("SELECT game_id, store_id, name, featured, position FROM games WHERE game_id = ?", {game})));
+            });
         } else if (is(0, "outbox") && is(1, "list")) {
             db.WithConnection([&](SqlConnection& c) {
                 for (const SqlRow& r : c.Query("SELECT id, to_address, subject, body, created_ms, sent_ms, attempts, last_error "

@@ -18,6 +18,9 @@ namespace skewer::backend {
 //   withdrawals complete ID --tx TXID
 //   withdrawals fail ID --reason TEXT   (gives the points back)
 //   outbox list
+//   games list
+//   games set GAME_ID --store STORE_ID --name NAME [--featured] [--position N]
+//   submissions prune --days N      forget the answers of submissions older than N days
 // `nowMs` stamps the changes (Unix milliseconds).
 int RunAdmin(Database& db, const std::vector<std::string>& args, std::ostream& out, std::int64_t nowMs);
 

@@ -1,3 +1,4 @@
+#include <charconv>
 #include <chrono>
 #include <string_view>
 
@@ -151,6 +152,26 @@ void Migrate(Database& db) {
 }
 
 } // namespace
+
+std::int64_t SqlRow::Int(std::size_t i) const {
+    const std::optional<std::string>& v = columns.at(i);
+    if (!v) return 0;
+    std::int64_t out = 0;
+    const char* end = v->data() + v->size();
+    auto [ptr, ec] = std::from_chars(v->data(), end, out);
+    if (ec != std::errc() || ptr != end) throw SqlError(SqlError::Kind::Other, "not an integer column");
+    return out;
+}
+
+std::optional<SqlRow> SqlConnection::QueryOne(const std::string& sql, const SqlParams& params) {
+    SqlRows rows = Query(sql, params);
+    if (rows.empty()) return std::nullopt;
+    return std::move(rows.front());
+}
+
+bool IsPostgresUrl(const std::string& url) {
+    return url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0;
+}
 
 Database::Database(SqlConnector connector) : connector_(std::move(connector)) {
     std::unique_ptr<SqlConnection> first = connector_();

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -90,6 +91,17 @@ std::string OpenEnvelope(const std::string& body, const std::string& passPhrase,
     }
 }
 
+// The balancer appends the address it saw to X-Forwarded-For, so the last entry is the one to
+// believe; anything before it came from the client.
+std::string PlayerAddress(const httplib::Request& req, const std::vector<std::string>& trustedProxies) {
+    if (std::find(trustedProxies.begin(), trustedProxies.end(), req.remote_addr) == trustedProxies.end()) return req.remote_addr;
+    const std::string forwarded = req.get_header_value("X-Forwarded-For");
+    std::string last = forwarded.substr(forwarded.rfind(',') == std::string::npos ? 0 : forwarded.rfind(',') + 1);
+    last.erase(0, last.find_first_not_of(' '));
+    last.erase(last.find_last_not_of(' ') + 1);
+    return last.empty() ? req.remote_addr : last;
+}
+
 std::string Envelope(const std::string& content, const std::string& passPhrase) {
     BaseHTTPService::EncryptedData envelope;
     envelope.data = StringCipher::Encrypt(content, passPhrase);
@@ -156,7 +168,10 @@ void GameServer::Bind() {
 
     const std::string pass = config_.passPhrase;
     GameService& service = *service_;
-    auto api = [&service, pass](const httplib::Request& req, httplib::Response& res) {
+    const std::vector<std::string> proxies = config_.trustedProxies;
+    const bool accessLog = config_.accessLog;
+    auto api = [&service, pass, proxies, accessLog](const httplib::Request& req, httplib::Response& res) {
+        const auto started = std::chrono::steady_clock::now();
         bool ok = false;
         ServiceCall call;
         call.method = req.method;
@@ -168,12 +183,17 @@ void GameServer::Bind() {
         }
         for (const auto& [k, v] : req.params) call.query.emplace(k, v);
         call.cookieHeader = req.get_header_value("Cookie");
-        call.remoteAddress = req.remote_addr;
+        call.remoteAddress = PlayerAddress(req, proxies);
         ServiceReply reply = service.Handle(call);
         res.status = reply.status;
         if (reply.setCookie) res.set_header("Set-Cookie", *reply.setCookie);
         res.set_header("Cache-Control", "no-store");
         res.set_content(Envelope(reply.json, pass), "application/json");
+        if (accessLog) {
+            const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
+            Log::Info(req.method + " " + req.path + " " + std::to_string(res.status) + " " + std::to_string(us / 1000) + "." +
+                      std::to_string(us % 1000 / 100) + " ms");
+        }
     };
     auto page = [&service](const httplib::Request& req, httplib::Response& res) {
         // The page carries the token: no referrer, no outside resources, no framing.

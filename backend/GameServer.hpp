@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "backend/GameService.hpp"
 #include "backend/Mailer.hpp"
@@ -24,6 +25,11 @@ struct ServerConfig {
     int readTimeoutSeconds = 10;
     int keepAliveSeconds = 5;
     std::size_t maxBodyBytes = 64 * 1024;
+    // Load balancers whose X-Forwarded-For is believed: for calls from these addresses the
+    // player's address (for the sign-in limits) is the last one that header names.
+    std::vector<std::string> trustedProxies;
+    // One line per call: method, path (never the query, which may carry a token), status, time.
+    bool accessLog = false;
     ServiceOptions service;  // publicUrl empty: the server's own base URL
     SmtpConfig smtp;         // not configured: mails wait in the outbox
 };

@@ -1,6 +1,7 @@
 #include "backend/GameService.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 
@@ -397,7 +398,7 @@ struct GameService::Impl {
     // ---- endpoints ----
 
     ServiceReply Status(const ServiceCall& call) {
-        return db.Transaction([&](SqlConnection& c) {
+        return db.WithConnection([&](SqlConnection& c) {
             const std::string gameId = call.Param("gameId");
             AuthenticationResponse r;
             r.NotificationToken = "";
@@ -1017,23 +1018,26 @@ bool LooksLikeToken(const std::string& token) {
     return true;
 }
 
+std::string ResetForm(const std::string& token) {
+    return "<form method=\"post\" action=\"reset\"><input type=\"hidden\" name=\"token\" value=\"" + token +
+           "\"><p><label>New password (at least 10 characters)<br><input type=\"password\" name=\"password\" "
+           "minlength=\"10\" required></label></p><p><label>Repeat it<br><input type=\"password\" name=\"repeat\" "
+           "minlength=\"10\" required></label></p><p><button type=\"submit\">Set password</button></p></form>";
+}
+
 } // namespace
 
 std::string GameService::ResetPage(const std::string& token) {
     if (!LooksLikeToken(token)) return Html("Password reset", "<p>This link is not valid.</p>");
-    return Html("Choose a new password",
-                "<form method=\"post\" action=\"reset\"><input type=\"hidden\" name=\"token\" value=\"" + token +
-                    "\"><p><label>New password (at least 10 characters)<br><input type=\"password\" name=\"password\" "
-                    "minlength=\"10\" required></label></p><p><label>Repeat it<br><input type=\"password\" name=\"repeat\" "
-                    "minlength=\"10\" required></label></p><p><button type=\"submit\">Set password</button></p></form>");
+    return Html("Choose a new password", ResetForm(token));
 }
 
 std::string GameService::ResetSubmit(const std::string& token, const std::string& password, const std::string& repeat) {
     Impl& impl = *impl_;
     if (!LooksLikeToken(token)) return Html("Password reset", "<p>This link is not valid.</p>");
     if (!Crypto::IsValidUtf8(password) || !StringUtils::isValidPassword(password))
-        return Html("Password reset", "<p>The password must have at least 10 characters.</p>" + ResetPage(token));
-    if (password != repeat) return Html("Password reset", "<p>The two passwords differ.</p>" + ResetPage(token));
+        return Html("Choose a new password", "<p>The password must have at least 10 characters.</p>" + ResetForm(token));
+    if (password != repeat) return Html("Choose a new password", "<p>The two passwords differ.</p>" + ResetForm(token));
     const std::string hash = Passwords::Hash(password, impl.options.passwordCost);
     const bool done = impl.db.Transaction([&](SqlConnection& c) {
         std::optional<SqlRow> row = c.QueryOne(

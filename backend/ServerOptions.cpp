@@ -78,6 +78,8 @@ std::optional<ServerConfig> ParseServeArgs(const std::vector<std::string>& args,
         else if (a == "--tls-key" && (v = value())) config.tlsKey = *v;
         else if (a == "--public-url" && (v = value())) config.service.publicUrl = *v;
         else if (a == "--workers" && (v = value())) config.workers = std::atoi(v->c_str());
+        else if (a == "--trusted-proxy" && (v = value())) config.trustedProxies.push_back(*v);
+        else if (a == "--access-log") config.accessLog = true;
         else if (error.empty()) error = "unknown option " + a;
         if (!error.empty()) return std::nullopt;
     }

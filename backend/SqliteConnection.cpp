@@ -1,6 +1,5 @@
 #include <sqlite3.h>
 
-#include <charconv>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -9,22 +8,6 @@
 #include "backend/Sql.hpp"
 
 namespace skewer::backend {
-
-std::int64_t SqlRow::Int(std::size_t i) const {
-    const std::optional<std::string>& v = columns.at(i);
-    if (!v) return 0;
-    std::int64_t out = 0;
-    const char* end = v->data() + v->size();
-    auto [ptr, ec] = std::from_chars(v->data(), end, out);
-    if (ec != std::errc() || ptr != end) throw SqlError(SqlError::Kind::Other, "not an integer column");
-    return out;
-}
-
-std::optional<SqlRow> SqlConnection::QueryOne(const std::string& sql, const SqlParams& params) {
-    SqlRows rows = Query(sql, params);
-    if (rows.empty()) return std::nullopt;
-    return std::move(rows.front());
-}
 
 namespace {
 
@@ -165,9 +148,5 @@ private:
 } // namespace
 
 std::unique_ptr<SqlConnection> OpenSqlite(const std::string& path) { return std::make_unique<SqliteConnection>(path); }
-
-bool IsPostgresUrl(const std::string& url) {
-    return url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0;
-}
 
 } // namespace skewer::backend

@@ -23,10 +23,12 @@ const char* const USAGE =
     "usage:\n"
     "  skewer-server serve --data-dir DIR --listen 127.0.0.1:PORT [--database URL]\n"
     "                      [--tls-cert FILE --tls-key FILE] [--public-url URL] [--workers N]\n"
+    "                      [--trusted-proxy ADDRESS]... [--access-log]\n"
     "  skewer-server admin [--data-dir DIR | --database URL] COMMAND\n"
     "    settings show | settings set KEY VALUE | users list | user show EMAIL |\n"
     "    withdrawals list [--pending] | withdrawals complete ID --tx TXID |\n"
-    "    withdrawals fail ID --reason TEXT | outbox list\n";
+    "    withdrawals fail ID --reason TEXT | outbox list | submissions prune --days N |\n"
+    "    games list | games set GAME_ID --store STORE_ID --name NAME [--featured] [--position N]\n";
 
 int Serve(const std::vector<std::string>& args) {
     std::string error;

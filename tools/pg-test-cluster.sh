@@ -22,9 +22,18 @@ start)
   [ "$(id -u)" -eq 0 ] && chown postgres: "$dir/pw"
   as_owner "$bin/initdb" -D "$dir/data" -U skewer --pwfile="$dir/pw" -A scram-sha-256 -E UTF8 --no-locale >"$dir/initdb.log" 2>&1
   rm -f "$dir/pw"
-  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-  as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
-    -o "-c listen_addresses=127.0.0.1 -p $port -k $dir -c max_connections=200 -c fsync=on" start >/dev/null
+  # A free loopback port: one that nobody answers on, tried again when the start fails.
+  started=""
+  for _ in $(seq 1 20); do
+    port=$((20000 + RANDOM % 40000))
+    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then continue; fi
+    if as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
+         -o "-c listen_addresses=127.0.0.1 -p $port -k $dir -c max_connections=200" start >/dev/null; then
+      started=1
+      break
+    fi
+  done
+  [ -n "$started" ] || { echo "the PostgreSQL cluster did not start; see $dir/server.log" >&2; exit 1; }
   echo "export PG_TEST_DIR='$dir'"
   echo "export SKEWER_TEST_POSTGRES_URL='postgresql://skewer:$password@127.0.0.1:$port/postgres'"
   ;;

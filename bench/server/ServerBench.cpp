@@ -31,7 +31,7 @@ namespace {
 
 constexpr const char* PASS = "Bn3Kd8Qw1Zr6Tx0Lm4Hv9Ys2Fc7Jp5Gu1Ea3Io8Wk6Nb0Rq4Mt2Vz9Xl5Cy7S";
 constexpr int AWARDS_PER_ACCOUNT = 20;  // a full pool of energy
-constexpr int AWARDS_PER_CLIENT = 400;
+constexpr int AWARDS_PER_CLIENT = 1000;
 
 int Clients() { return std::max(2, static_cast<int>(std::thread::hardware_concurrency())); }
 

@@ -474,17 +474,23 @@ int AuthController::getEmailVerificationSecondsLeft() {
     return emailAuthManager_ ? emailAuthManager_->getSecondsUntilEmailVerification() : -1;
 }
 
-void AuthController::requestEmailVerification(std::function<void(bool)> completionCallback) {
-    const std::optional<User> account = AccountManager::fetchLocalAccountData();
+std::optional<User> AuthController::StoredEmailAccount(const char* noAccountBody) {
+    std::optional<User> account = AccountManager::fetchLocalAccountData();
     if (!account) {
-        Popup("No account detected", "You need to be signed in with an email account to request an email verification.");
-        return;
+        Popup("No account detected", noAccountBody);
+        return std::nullopt;
     }
     if (account->provider.value_or("") != "email") {
         Popup("Cannot request verification", NON_EMAIL_VERIFY_BODY);
-        return;
+        return std::nullopt;
     }
-    if (!emailAuthManager_) return;
+    return account;
+}
+
+void AuthController::requestEmailVerification(std::function<void(bool)> completionCallback) {
+    const std::optional<User> account =
+        StoredEmailAccount("You need to be signed in with an email account to request an email verification.");
+    if (!account || !emailAuthManager_) return;
     setLoading(true);
     Ref<AuthController> self(this);
     emailAuthManager_->RequestEmailVerification(
@@ -499,16 +505,9 @@ void AuthController::requestEmailVerification(std::function<void(bool)> completi
 }
 
 void AuthController::verifyEmailWithCode(std::function<void(bool)> completionCallback) {
-    const std::optional<User> account = AccountManager::fetchLocalAccountData();
-    if (!account) {
-        Popup("No account detected", "You need to be signed in with an email account to verify your email address.");
-        return;
-    }
-    if (account->provider.value_or("") != "email") {
-        Popup("Cannot request verification", NON_EMAIL_VERIFY_BODY);
-        return;
-    }
-    if (!emailAuthManager_) return;
+    const std::optional<User> account =
+        StoredEmailAccount("You need to be signed in with an email account to verify your email address.");
+    if (!account || !emailAuthManager_) return;
     setLoading(true);
     Ref<AuthController> self(this);
     emailAuthManager_->VerifyEmailAccount(

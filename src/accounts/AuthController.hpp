@@ -107,6 +107,8 @@ private:
     // An account that the stored one does not explain: the session is ended at the server.
     void AbandonSession();
     void ClearPasswords();
+    // The stored e-mail account for a verification; a popup says why there is none.
+    std::optional<User> StoredEmailAccount(const char* noAccountBody);
     void Popup(const std::string& title, const std::string& body);
     bool ShowMark(const Ref<Object>& mark);
 

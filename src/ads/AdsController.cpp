@@ -12,6 +12,7 @@
 #include "game/GamePlayManager.hpp"
 #include "game/KnifeShop.hpp"
 #include "platform/App.hpp"
+#include "platform/Ui.hpp"
 #include "platform/types/Log.hpp"
 #include "server/BrimoGamesConstants.hpp"
 #include "settings/GameSettings.hpp"
@@ -67,9 +68,44 @@ AdsService* Layer() {
 
 } // namespace
 
+AdsController* AdsController::Build(App& app) {
+    if (AdsController* live = instance; live && !live->object().destroyRequested()) return live;
+    App::BuildScope scope(app);
+    Canvas* canvas = Ui::CreateCanvas(app, "AdsController", {1080, 1920}, 0.5f, 150);
+    auto* controller = canvas->object().AddComponent<AdsController>();
+    // The test buttons of development builds: a row along the top edge.
+    UiRect* row = Ui::CreateElement(canvas, "DebugButtons", {1080, 90});
+    row->Place({0.5f, 1}, {0, -10}, {1080, 90});
+    struct Entry {
+        const char* name;
+        const char* label;
+        void (*press)(AdsController&);
+    };
+    const Entry entries[] = {
+        {"BannerButton", "Banner", [](AdsController& c) { c.ShowBanner(true); }},
+        {"HideBannerButton", "No banner", [](AdsController& c) { c.ShowBanner(false); }},
+        {"InterstitialButton", "Interstitial", [](AdsController& c) { c.ShowInterstitial(); }},
+        {"InterstitialPointsButton", "Inter. pts", [](AdsController& c) { c.ShowInterstitialForPoints(); }},
+        {"RewardedPointsButton", "Video pts", [](AdsController& c) { c.ShowRewardedVideoForPoints(); }},
+    };
+    float x = -430;
+    for (const Entry& e : entries) {
+        Button* b = Ui::CreateButton(row, e.name, e.label, {200, 80}, Color::Hex(0x444A5A),
+                                     [self = Ref<AdsController>(controller), press = e.press] {
+                                         if (AdsController* c = self.get()) press(*c);
+                                     });
+        UiRect::Of(&b->object())->SetPosition({x, 0});
+        x += 215;
+    }
+    controller->debugButtons = &row->object();
+    row->object().SetActive(false);
+    return controller;
+}
+
 void AdsController::OnCreate() {
     if (AdsController* existing = instance; existing && existing != this) {
-        app().Destroy(&object());
+        // Only the copy goes: the object may carry other services.
+        app().Destroy(this);
         return;
     }
     instance = this;
@@ -86,7 +122,10 @@ void AdsController::OnCreate() {
     Subscribe(GamePlayManager::OnShowPointsAd, [this](const GamePlayManager::PointsCallback& callback) {
         ShowRewardedVideo(true, callback);
     });
-    Subscribe(RewardedVideoButton::OnShowShopAd, [](const RewardedVideoButton::AppleCallback& callback) { OnShowShopAd(callback); });
+    // The shop's free apples: an advertisement that pays no points.
+    Subscribe(RewardedVideoButton::OnShowShopAd, [this](const RewardedVideoButton::AppleCallback& callback) {
+        ShowRewardedVideo(false, callback);
+    });
 }
 
 void AdsController::Start() {
@@ -237,13 +276,5 @@ void AdsController::ShowRewardedVideo(bool isForPoints, PointsCallback onComplet
 }
 
 void AdsController::ShowRewardedVideoForPoints() { ShowRewardedVideo(true, nullptr); }
-
-void AdsController::OnShowShopAd(PointsCallback onCompleted) {
-    if (AdsController* c = instance) {
-        c->ShowRewardedVideo(false, std::move(onCompleted));
-        return;
-    }
-    Log::Error("the ads controller is not running; the shop's advertisement is not shown");
-}
 
 } // namespace skewer

@@ -7,6 +7,8 @@
 
 namespace skewer {
 
+class App;
+
 // The one place where the game shows advertisements and turns them into points. It starts the
 // mediation layer when the game settings are ready, hands it the server's order of networks, and
 // shows banners, interstitials and rewarded videos, plain or paying points. An advertisement that
@@ -22,6 +24,10 @@ public:
     using PointsCallback = std::function<void(int)>;
 
     static Instance<AdsController> instance;
+
+    // Makes the controller on an object of its own that is kept across scene loads, with its row
+    // of debug buttons; returns the live one when it exists.
+    static AdsController* Build(App& app);
 
     // The points controller and the popup service are not kept here: each scene builds its own,
     // and the live ones are looked up at each use.
@@ -40,10 +46,6 @@ public:
     void ShowInterstitialForPoints();
     void ShowRewardedVideo(bool isForPoints, PointsCallback onCompleted);
     void ShowRewardedVideoForPoints();
-
-    // The shop's free-apples request: a video (or an interstitial) not paying points; the callback
-    // hears 0 when it closes, or at once when none is loaded, and never for a skipped video.
-    static void OnShowShopAd(PointsCallback onCompleted);
 
     // The "No energy.." message, shared with the survey offer.
     static void ShowNoEnergyPopup();

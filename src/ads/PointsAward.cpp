@@ -3,19 +3,35 @@
 #include "economy/UserController.hpp"
 #include "platform/App.hpp"
 #include "platform/types/Log.hpp"
+#include "server/UserHTTPService.hpp"
 
 namespace skewer {
 
 void PointsAward::registerPoints(int points, const std::string& adsProvider, const Decimal& eCPM, bool isSurvey,
                                  std::function<void(bool)> onCompleted) {
-    if (App* app = App::current())
-        if (UserController* controller = app->FindComponent<UserController>()) {
-            controller->registerPoints(points, adsProvider, eCPM, isSurvey, std::move(onCompleted));
-            return;
-        }
-    Log::Error("no points controller is live: " + std::to_string(points) + " points from \"" + adsProvider +
-               "\" at eCPM " + eCPM.ToString() + (isSurvey ? " (survey)" : "") + " are refused");
-    if (onCompleted) onCompleted(false);
+    App* app = App::current();
+    if (!app) {
+        if (onCompleted) onCompleted(false);
+        return;
+    }
+    if (UserController* live = app->FindComponent<UserController>()) {
+        live->registerPoints(points, adsProvider, eCPM, isSurvey, std::move(onCompleted));
+        return;
+    }
+    // No screen with a points controller (the game scene): a points controller of its own carries
+    // this one award. Its registration outlives it, so it goes at once and hears none of the
+    // start-up events of a home screen that may be built meanwhile.
+    Object* carrier = nullptr;
+    UserController* controller = nullptr;
+    {
+        App::BuildScope scope(*app);
+        carrier = app->CreateObject("PointsAward");
+        carrier->AddComponent<UserHTTPService>();
+        controller = carrier->AddComponent<UserController>();
+    }
+    app->KeepAcrossLoads(carrier);
+    controller->registerPoints(points, adsProvider, eCPM, isSurvey, std::move(onCompleted));
+    app->Destroy(carrier);
 }
 
 } // namespace skewer

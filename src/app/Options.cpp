@@ -16,8 +16,8 @@ const char* UsageText() {
            "  --scene NAME     open this scene first\n"
            "  --drive          read one JSON command per line on standard input and answer each with\n"
            "                   one JSON line on standard output (see docs/drive.md)\n"
-           "  --server-url URL the game server's base URL, ending with /; without it a local game\n"
-           "                   server starts in the program when the configured one is on this machine\n";
+           "  --server-url URL the game server's base URL, ending with /; without it the configured one,\n"
+           "                   or, with none configured, a local game server started in the program\n";
 }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {

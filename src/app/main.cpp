@@ -30,6 +30,7 @@
 #include "platform/Messaging.hpp"
 #include "platform/Notifications.hpp"
 #include "platform/Ads.hpp"
+#include "platform/SignIn.hpp"
 #include "platform/Surveys.hpp"
 #include "platform/sim/AdsSim.hpp"
 #include "platform/sim/MessagingSim.hpp"

@@ -47,7 +47,7 @@ void GeneralFunction::OnBackKey() {
 
 void GeneralFunction::LoadSceneByName(const std::string& sceneName) { app().LoadScene(sceneName); }
 
-void GeneralFunction::LoadSceneWithLoadingScreen(const std::string&) { CUtils::LoadScene(1, true); }
+void GeneralFunction::LoadSceneWithLoadingScreen(const std::string& sceneName) { CUtils::LoadScene(sceneName, true); }
 
 void GameuUIController::OnCreate() {
     Subscribe(MainMenu::OnStartGame, [this] { SetMenu(false); });

@@ -22,7 +22,7 @@ public:
 
     const std::string& LoadedSceneName() const { return app().activeSceneName(); }
     void LoadSceneByName(const std::string& sceneName);
-    // Fades out and loads the game scene (build index 1), whatever the name.
+    // Fades out and loads the named scene.
     void LoadSceneWithLoadingScreen(const std::string& sceneName);
     void SetAppleLabel(int apples);
     // What a release of the back key does.

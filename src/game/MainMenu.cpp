@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "game/GameManager.hpp"
+#include "game/GamePlayManager.hpp"
 #include "game/KnifeShop.hpp"
 #include "game/ScreenFader.hpp"
 #include "game/SettingUI.hpp"
@@ -34,7 +35,7 @@ void MainMenu::Click() {
 void MainMenu::OnPlayClick() {
     Click();
     OnStartGame.Invoke();
-    CUtils::LoadScene(1, true);
+    CUtils::LoadScene(GamePlayManager::GAME_SCENE, true);
 }
 
 void MainMenu::RateGame() {

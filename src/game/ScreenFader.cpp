@@ -26,8 +26,8 @@ void ScreenFader::OnSceneLoaded() {
     if (state == STATE_OUT) FadeIn();
 }
 
-void ScreenFader::GotoScene(int sceneIndex) {
-    FadeOut([sceneIndex] { CUtils::LoadScene(sceneIndex, false); });
+void ScreenFader::GotoScene(const std::string& sceneName) {
+    FadeOut([sceneName] { CUtils::LoadScene(sceneName, false); });
 }
 
 void ScreenFader::FadeOut(std::function<void()> onComplete) {
@@ -59,17 +59,17 @@ void ScreenFader::FadeIn(std::function<void()> onComplete) {
         DURATION);
 }
 
-void CUtils::LoadScene(int sceneIndex, bool useScreenFader) {
+void CUtils::LoadScene(const std::string& sceneName, bool useScreenFader) {
     App* app = App::current();
     if (!app) return;
     if (useScreenFader) {
         if (ScreenFader* fader = ScreenFader::instance) {
-            fader->GotoScene(sceneIndex);
+            fader->GotoScene(sceneName);
             return;
         }
         Log::Error("no screen fader in this scene; the scene loads without it");
     }
-    app->LoadScene(sceneIndex);
+    app->LoadScene(sceneName);
 }
 
 } // namespace skewer

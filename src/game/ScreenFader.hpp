@@ -20,7 +20,7 @@ public:
     Ref<Object> image;  // the cover, shown while it covers the screen
     std::string state = STATE_IN;
 
-    void GotoScene(int sceneIndex);
+    void GotoScene(const std::string& sceneName);
     void FadeOut(std::function<void()> onComplete = {});
     void FadeIn(std::function<void()> onComplete = {});
 
@@ -34,11 +34,12 @@ private:
     Event<const std::string&, int>::Subscription sceneLoaded_;
 };
 
-// Scene loading with or without the fader.
+// Scene loading with or without the fader. Scenes load by name, so a change of build order
+// cannot send the player to the wrong scene.
 class CUtils {
 public:
     // With the fader, fades out first; it needs a registered fader (else it loads at once).
-    static void LoadScene(int sceneIndex, bool useScreenFader);
+    static void LoadScene(const std::string& sceneName, bool useScreenFader);
 };
 
 } // namespace skewer

@@ -15,7 +15,9 @@
 #include "platform/Time.hpp"
 #include "platform/Ui.hpp"
 #include "scenes/GameScene.hpp"
-#include "scenes/PlaceholderAd.hpp"
+#include "platform/Ads.hpp"
+#include "platform/sim/AdsSim.hpp"
+#include "shell/PopupManager.hpp"
 
 namespace skewer {
 
@@ -32,6 +34,11 @@ constexpr double GIVE_UP_WAITING = 3.0;  // a wheel with no gap in sight: throw 
 enum State { NONE, HOME, PLAY, BOSS_NEXT, BOSS_OK, OFFER, OFFER_OK, OFFER_WAIT, GAME_OVER };
 
 bool Shown(const Ref<Object>& o) { return o && o->activeInHierarchy(); }
+// A stand-in advertisement covers the screen.
+bool AdShowing() {
+    auto* sim = dynamic_cast<AdsSim*>(Ads::Service());
+    return sim && sim->isShowing();
+}
 
 float Wrap180(float degrees) {
     float a = std::fmod(degrees + 180.0f, 360.0f);
@@ -142,11 +149,9 @@ void Autoplay::LateUpdate() {
     } else if (Shown(gpm->gameOverView)) {
         state = GAME_OVER;
     } else if (Shown(gpm->adsShowView)) {
-        const bool adShowing = PlaceholderAd::instance && PlaceholderAd::instance->isShowing();
-        state = adShowing ? OFFER_WAIT : Shown(gpm->okButton) ? OFFER_OK : OFFER;
+        state = AdShowing() ? OFFER_WAIT : Shown(gpm->okButton) ? OFFER_OK : OFFER;
     } else if (Shown(gpm->bossFightEnd)) {
-        const bool adShowing = PlaceholderAd::instance && PlaceholderAd::instance->isShowing();
-        state = adShowing ? OFFER_WAIT : Shown(gpm->bossOkButton) ? BOSS_OK : BOSS_NEXT;
+        state = AdShowing() ? OFFER_WAIT : Shown(gpm->bossOkButton) ? BOSS_OK : BOSS_NEXT;
     } else {
         state = PLAY;
     }
@@ -169,6 +174,12 @@ void Autoplay::LateUpdate() {
         }
         gameOverWasShown_ = over;
         stats_.bestStage = std::max(stats_.bestStage, GameManager::Stage());
+    }
+
+    // A message (no energy, a skipped video) is read and closed before anything else.
+    if (PopupManager* popup = PopupManager::instance; popup && popup->IsShown()) {
+        if (Waited(PANEL_DELAY)) Press(popup->BUTTON_OK.get());
+        return;
     }
 
     switch (state) {
@@ -195,6 +206,11 @@ void Autoplay::LateUpdate() {
             break;
         case GAME_OVER:
             if (Waited(GAME_OVER_DELAY)) Press(gpm->gameOverView->FindChild("RestartButton"));
+            break;
+        case OFFER_WAIT:
+            // Watches the advertisement to its end, as a player who wants the points does.
+            if (auto* sim = dynamic_cast<AdsSim*>(Ads::Service()); sim && Waited(PANEL_DELAY / 2))
+                Press(sim->closeButton());
             break;
         default:
             break;

@@ -477,19 +477,11 @@ SpriteRef Background() {
     });
 }
 
-SpriteRef BackgroundPattern() {
-    return Cached("background_pattern", [] {
-        // Soft diamonds on a grid of PATTERN_PERIOD pixels, so the layer can drift and wrap.
-        Image img = Art::NewImage(PATTERN_PERIOD * 8, PATTERN_PERIOD * 8);
-        for (int gy = 0; gy < 8; ++gy)
-            for (int gx = 0; gx < 8; ++gx) {
-                const float p = static_cast<float>(PATTERN_PERIOD);
-                const Vec2 c{(static_cast<float>(gx) + (gy % 2 ? 0.5f : 0.0f)) * p, (static_cast<float>(gy) + 0.5f) * p};
-                const float s = p * 0.16f;
-                for (float dx : {0.0f, p * 8})
-                    Art::FillPolygon(img, {c + Vec2{dx, -s}, c + Vec2{dx + s, 0}, c + Vec2{dx, s}, c + Vec2{dx - s, 0}}, Color{1, 1, 1, 0.07f});
-            }
-        return Art::MakeSprite(std::move(img), "background_pattern", {0.5f, 0.5f}, 60);
+SpriteRef PatternMark() {
+    return Cached("pattern_mark", [] {
+        Image img = Art::NewImage(48, 48);
+        Art::FillPolygon(img, {{24, 1}, {47, 24}, {24, 47}, {1, 24}}, Color{1, 1, 1, 0.07f});
+        return Art::MakeSprite(std::move(img), "pattern_mark");
     });
 }
 

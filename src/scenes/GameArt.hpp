@@ -43,11 +43,12 @@ SpriteRef Trail();          // a streak fading downwards, pivot at its top
 // Pieces of a wheel's own material: wood, or crumbs, rubber, juice, cookie bits for the bosses.
 SpriteRef MaterialChip(const std::string& look);
 
-// The backdrop: a stage-shaped glow darkening to the colour of the bars, and a drifting pattern.
-constexpr int PATTERN_PERIOD = 60;  // pixels of the pattern's grid; 1 world unit at its scale
+// The backdrop: a stage-shaped glow darkening to the colour of the bars, and the soft marks of a
+// drifting pattern (each its own small sprite: a large mostly clear picture costs the software
+// renderer more than all the rest of a frame).
 const Color BACKDROP_COLOR = Color::Hex(0x141829);
-SpriteRef Background();         // 5.625 x 10 world units
-SpriteRef BackgroundPattern();  // 8 x 8 units, repeating every unit
+SpriteRef Background();   // 5.625 x 10 world units
+SpriteRef PatternMark();  // a faint diamond, 0.48 units across
 
 } // namespace GameArt
 } // namespace skewer

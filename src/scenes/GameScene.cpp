@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ads/AdsController.hpp"
 #include "game/Apple.hpp"
 #include "game/Circle.hpp"
 #include "game/GameManager.hpp"
@@ -19,7 +20,6 @@
 #include "scenes/GameFeel.hpp"
 #include "scenes/GameUi.hpp"
 #include "scenes/HighScoreLabel.hpp"
-#include "scenes/PlaceholderAd.hpp"
 
 namespace skewer {
 namespace {
@@ -129,36 +129,11 @@ void MakeSoundManager(App& app) {
     sm->timeSfx = Synth::CountdownTick();
 }
 
-void MakePlaceholderAd(App& app) {
-    // With a mediation layer the ads controller answers the game's requests.
-    if (Ads::Service()) return;
-    if (PlaceholderAd* existing = PlaceholderAd::instance; existing && !existing->object().destroyRequested()) return;
-    Canvas* canvas = Ui::CreateCanvas(app, "PlaceholderAd", REFERENCE, 0.5f, 100);
-    canvas->fitStage = true;
-    auto* ad = canvas->object().AddComponent<PlaceholderAd>();
-    UiRect* panel = GameUi::ModalPanel(canvas, "AdView", Color::Hex(0xF4F1EA));
-    GameUi::Body(panel, "Tag", "ADVERTISEMENT", 40, Color::Hex(0x8A8A8A), {0.5f, 1}, {0, -80}, {900, 60}, true);
-    GameUi::Title(panel, "Title", "Your ad here", 110, Color::Hex(0x4A90E2), {0.5f, 0.5f}, {0, 140}, {1000, 160});
-    GameUi::Body(panel, "Body", "A stand-in until real advertisements are wired in", 40, Color::Hex(0x555555), {0.5f, 0.5f},
-                 {0, -20}, {1000, 80});
-    UiImage* track = Ui::CreateImage(panel, "Track", GameArt::Pill(), {640, 28}, Color::Hex(0xD9D4C7));
-    Rect(track)->SetPosition({0, -200});
-    track->raycastTarget = false;
-    // The bar grows from the track's left end; it is sliced, so its round ends keep their shape.
-    UiImage* bar = Ui::CreateImage(track, "Bar", GameArt::Pill(), {28, 28}, Color::Hex(0x4A90E2));
-    Rect(bar)->Place({0, 0.5f}, {0, 0}, {28, 28});
-    Rect(bar)->pivot = {0, 0.5f};
-    bar->raycastTarget = false;
-    panel->object().SetActive(false);
-    ad->view = &panel->object();
-    ad->progress = bar;
-}
-
 } // namespace
 
 void EnsurePersistentServices(App& app) {
     MakeSoundManager(app);
-    MakePlaceholderAd(app);
+    AdsController::Build(app);
 }
 
 // ---- templates ----
@@ -270,14 +245,21 @@ void BuildGameScene(App& app, const LevelSet& levels) {
         auto* r = bg->AddComponent<SpriteRenderer>();
         r->sprite = GameArt::Background();
         r->sortingOrder = Order::BACKGROUND;
+        // Marks on a staggered grid wide and tall enough for any window shape; the grid drifts one
+        // period in 12 s, over and over, so the layer seems to drift for ever.
         Object* pattern = app.CreateObject("BackgroundPattern");
-        auto* p = pattern->AddComponent<SpriteRenderer>();
-        p->sprite = GameArt::BackgroundPattern();
-        p->sortingOrder = Order::BACKGROUND + 1;
-        pattern->transform().localScale = {PATTERN_SCALE, PATTERN_SCALE};
-        // One period of the pattern in 12 s, over and over: the layer seems to drift for ever.
-        pattern->transform().localPosition = {-PATTERN_SCALE * 0.5f, -PATTERN_SCALE * 0.5f};
-        Tween::LocalMove(pattern, {PATTERN_SCALE * 0.5f, PATTERN_SCALE * 0.5f}, 12).SetLoops(-1, LoopType::Restart);
+        for (int row = -5; row <= 5; ++row)
+            for (int col = -4; col <= 4; ++col) {
+                Object* mark = app.CreateObject("Mark", pattern);
+                const float shift = (row % 2 != 0) ? PATTERN_PERIOD * 0.5f : 0.0f;
+                mark->transform().localPosition = {static_cast<float>(col) * PATTERN_PERIOD + shift, static_cast<float>(row) * PATTERN_PERIOD};
+                mark->transform().localScale = {2, 2};
+                auto* p = mark->AddComponent<SpriteRenderer>();
+                p->sprite = GameArt::PatternMark();
+                p->sortingOrder = Order::BACKGROUND + 1;
+            }
+        pattern->transform().localPosition = {0, -PATTERN_PERIOD};
+        Tween::LocalMove(pattern, {PATTERN_PERIOD * 0.5f, 0}, 12).SetLoops(-1, LoopType::Restart);
     }
 
     Object* circleSpawn = app.CreateObject("CircleSpawnPoint");

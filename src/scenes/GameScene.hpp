@@ -24,7 +24,7 @@ constexpr float WHEEL_Y = 1.5f;
 constexpr float HUD_STAGE_LABEL = 80;
 constexpr float HUD_STAGE_ICONS = 165;
 constexpr float HUD_BOTTOM = 200;  // the lowest edge of the labels and icons at the top
-constexpr float PATTERN_SCALE = 3;
+constexpr float PATTERN_PERIOD = 3;  // world units between the backdrop's marks
 
 // Knife body settings the game scene uses.
 namespace KnifeBody {

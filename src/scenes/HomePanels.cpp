@@ -12,6 +12,7 @@
 #include "platform/Art.hpp"
 #include "platform/Audio.hpp"
 #include "scenes/GameArt.hpp"
+#include "scenes/GameUi.hpp"
 #include "scenes/HomeKnives.hpp"
 #include "server/GeneralHTTPService.hpp"
 #include "server/UserHTTPService.hpp"
@@ -103,7 +104,7 @@ void BuildGamePoints(App& app) {
 void BuildToast(App& app) {
     Canvas* canvas = Ui::CreateCanvas(app, "ToastCanvas", REFERENCE, 0.5f, TOAST_ORDER);
     auto* toast = canvas->object().AddComponent<Toast>();
-    UiImage* bg = Ui::CreateImage(canvas, "ToastPanel", GameArt::Card(), {600, 110}, Color::Hex(0x0B0D18, 0.92f));
+    UiImage* bg = Ui::CreateImage(canvas, "ToastPanel", GameArt::Pill(), {600, 110}, Color::Hex(0x0B0D18, 0.92f));
     Rect(bg)->Place({0.5f, 0}, {0, 360}, {600, 110});
     bg->raycastTarget = false;
     Text* text = Ui::CreateText(bg, "ToastText", "", 46, Color::White(), {1000, 80});
@@ -117,7 +118,7 @@ Template ShopTileTemplate() {
         Object* tile = app.CreateObject("ShopTile");
         UiRect::Of(tile)->SetSize({180, 180});
         auto* bg = tile->AddComponent<UiImage>();
-        bg->sprite = GameArt::Card();
+        bg->sprite = GameArt::Button();
         tile->AddComponent<Button>();
         auto* item = tile->AddComponent<ShopItem>();
         item->bgImage = bg;
@@ -238,31 +239,26 @@ void BuildSettings(App& app) {
 
 Text* Label(UiParent parent, const std::string& name, const std::string& text, int size, Color color, Vec2 anchor, Vec2 pos,
             Vec2 box, bool bold) {
-    Text* t = Ui::CreateText(parent, name, text, size, color, box);
-    t->bold = bold;
-    Rect(t)->Place(anchor, pos, box);
-    return t;
+    // Bold texts are titles and numbers in the display face; the others read in the body face.
+    return bold ? GameUi::Title(parent, name.c_str(), text, size, color, anchor, pos, box)
+                : GameUi::Body(parent, name.c_str(), text, size, color, anchor, pos, box);
 }
 
 Button* MakeButton(UiParent parent, const std::string& name, const std::string& label, Vec2 pos, Vec2 size, Color color,
                    std::function<void()> onClick, int fontSize) {
-    Button* b = Ui::CreateButton(parent, name, label, size, color, std::move(onClick));
-    b->object().GetComponent<UiImage>()->sprite = GameArt::Button();
-    if (Object* l = b->object().FindChild("Label"))
-        if (Text* t = l->GetComponent<Text>()) {
-            t->bold = true;
-            if (fontSize > 0) t->fontSize = fontSize;
-        }
-    Rect(b)->SetPosition(pos);
+    Button* b = GameUi::MakeButton(parent, name.c_str(), label.c_str(), pos, size, color, std::move(onClick));
+    if (fontSize > 0)
+        if (Object* l = b->object().FindChild("Label"))
+            if (Text* t = l->GetComponent<Text>()) t->fontSize = fontSize;
     return b;
 }
 
 UiImage* MakeCard(UiParent canvas, const std::string& panelName, const std::string& title, Vec2 size, Object** panelOut) {
-    UiImage* dim = Ui::CreatePanel(canvas, panelName, DIM);
-    UiImage* card = Ui::CreateImage(dim, "Card", nullptr, size, CARD);
-    Label(card, "Title", title, 70, ACCENT, {0.5f, 1}, {0, -80}, {size.x - 60, 100});
-    dim->object().SetActive(false);
-    if (panelOut) *panelOut = &dim->object();
+    UiRect* panel = GameUi::ModalPanel(canvas, panelName.c_str());
+    UiImage* card = GameUi::Card(panel, "Card", {0, 0}, size);
+    Label(card, "Title", title, 70, ACCENT, {0.5f, 1}, {0, -70}, {size.x - 60, 100});
+    panel->object().SetActive(false);
+    if (panelOut) *panelOut = &panel->object();
     return card;
 }
 

@@ -1,5 +1,6 @@
 #include "scenes/HomeScene.hpp"
 
+#include "accounts/AuthController.hpp"
 #include "economy/AccountManager.hpp"
 #include "economy/EnergyUIController.hpp"
 #include "economy/UserController.hpp"
@@ -31,6 +32,8 @@
 #include "shell/ShareController.hpp"
 #include "shell/SpecialPopupController.hpp"
 #include "surveys/SurveyController.hpp"
+#include "withdraw/WithdrawScreen.hpp"
+#include "withdraw/WithdrawUIController.hpp"
 
 namespace skewer {
 namespace {
@@ -121,7 +124,7 @@ Template GameEntryTemplate() {
         Object* entry = app.CreateObject("GameEntry");
         UiRect::Of(entry)->SetSize({800, 140});
         auto* bg = entry->AddComponent<UiImage>();
-        bg->sprite = GameArt::Card();
+        bg->sprite = GameArt::Button();
         bg->color = Color::Hex(0x3A4166);
         entry->AddComponent<Button>();
         auto* item = entry->AddComponent<GameItemController>();
@@ -143,7 +146,7 @@ void BuildMoreGames(App& app, Object** screenOut) {
     screen->object().AddComponent<GeneralHTTPService>();
     Label(screen, "Title", "MORE GAMES", 90, ACCENT, {0.5f, 1}, {0, -150}, {900, 120});
 
-    UiImage* featured = Ui::CreateImage(screen, "featuredBlock", GameArt::Card(), {860, 300}, Color::Hex(0x3A4166));
+    UiImage* featured = Ui::CreateImage(screen, "featuredBlock", GameArt::Card(), {860, 300});
     Rect(featured)->Place({0.5f, 1}, {0, -300}, {860, 300});
     featured->object().AddComponent<Button>()->onClick += Call(controller, &MoreGamesUIController::SendToFeaturedGameStore);
     UiImage* icon = Ui::CreateImage(featured, "featuredIcon", nullptr, {220, 220});
@@ -202,13 +205,13 @@ Object* BuildInvite(Canvas* canvas) {
 
 Object* BuildOptions(Canvas* canvas, Object* host) {
     Object* panel = nullptr;
-    UiImage* card = MakeCard(canvas, "OptionsPanel", "OPTIONS", {900, 1300}, &panel);
+    UiImage* card = MakeCard(canvas, "OptionsPanel", "OPTIONS", {900, 1160}, &panel);
     auto* switches = host->AddComponent<HapticAndSoundController>();
     const struct {
         const char* name;
         const char* label;
         float y;
-    } rows[] = {{"soundSlider", "FEEDBACK SOUNDS", 420}, {"hapticSlider", "HAPTICS", 290}};
+    } rows[] = {{"soundSlider", "FEEDBACK SOUNDS", 360}, {"hapticSlider", "HAPTICS", 240}};
     for (const auto& row : rows) {
         Text* t = Label(card, std::string(row.name) + "Label", row.label, 46, Color::White(), {0.5f, 0.5f}, {-140, row.y},
                         {520, 80});
@@ -235,11 +238,11 @@ Object* BuildOptions(Canvas* canvas, Object* host) {
                    {"brimoButton", "BRIMO NETWORK", &OpenAppOrUrl::OpenBrimoURL}};
     for (int i = 0; i < 6; ++i) {
         const float x = i % 2 == 0 ? -200.0f : 200.0f;
-        const float y = 120.0f - 150.0f * static_cast<float>(i / 2);
+        const float y = 80.0f - 150.0f * static_cast<float>(i / 2);
         MakeButton(card, buttons[i].name, buttons[i].label, {x, y}, {370, 120}, BLUE, Call(links, buttons[i].open), 36);
     }
     Object* p = panel;
-    MakeButton(card, "closeOptionsButton", "CLOSE", {0, -500}, {480, 120}, GREY, [p] { p->SetActive(false); });
+    MakeButton(card, "closeOptionsButton", "CLOSE", {0, -430}, {480, 120}, GREY, [p] { p->SetActive(false); });
     return panel;
 }
 
@@ -336,11 +339,9 @@ void BuildHomeMenuScene(App& app) {
 
     BuildConnectivity(app);
 
-    // The start-up: the sequence first (it listens ahead of the points controller), the points
-    // controller with its displays, the survey offer, the rating prompt and launch counter, the
-    // version gate and the come-back reminder.
+    // The start-up: the points controller with its displays, the survey offer, the rating prompt
+    // and launch counter, the version gate, the come-back reminder, and the sign-in controller.
     services->AddComponent<AuthenticationHTTPService>();
-    services->AddComponent<HomeStartup>();
     services->AddComponent<UserHTTPService>();
     auto* energy = services->AddComponent<EnergyUIController>();
     energy->textObjects = {energyLabel};
@@ -361,6 +362,17 @@ void BuildHomeMenuScene(App& app) {
     };
     services->AddComponent<GameVersionController>();
     services->AddComponent<NotificationController>();
+    // The sequence's report starts after every other component of the screen, and the sign-in
+    // controller, whose start decides the session, last of all. Its account pages join with the
+    // sign-in screen.
+    services->AddComponent<HomeStartup>();
+    services->AddComponent<AuthController>();
+
+    // Cash Out: the button at the top opens the withdraw page.
+    WithdrawUIController* withdraw = WithdrawScreen::Build(app, &screens->object());
+    Button* cashOut = MakeButton(canvas, "CashOutButton", "CASH OUT", {0, 0}, {260, 80}, Color::Hex(0x2E9E8F),
+                                 Call(withdraw, &WithdrawUIController::checkAndOpenWithdrawPanel), 30);
+    Rect(cashOut)->Place({0.5f, 1}, {0, -45}, {260, 80});
 }
 
 } // namespace skewer

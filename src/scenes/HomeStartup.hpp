@@ -1,26 +1,23 @@
 #pragma once
 #include "platform/Object.hpp"
-#include "server/AuthenticationHTTPService.hpp"
 
 namespace skewer {
 
-// The start-up sequence, run on every start of the home screen, in order:
+// Reports the start-up sequence of the home screen, which runs on every start, in order:
 //  1. the screen's components start on their own (launch counter, push client, come-back
 //     reminder, connectivity watch);
-//  2. the session is decided: a guest fetches the server's status and settings and raises
-//     `AuthController::OnInitializedGuestWithConfig`; a stored account raises
-//     `OnSilentSignInCompleted` (until the sign-in flows land, after the same settings fetch);
-//  3. the answer installs the settings (or the built-in or saved ones when the server cannot be
+//  2. the sign-in controller (`AuthController`, started last) decides: a guest fetches the
+//     server's status and settings, a stored account signs in silently;
+//  3. the answer installs the settings (the built-in or saved ones when the server cannot be
 //     reached), which raises the early and the full settings events: the version gate, the ads
 //     controller and the survey offer;
-//  4. the points controller answers the start-up event.
-// Each step writes one "start-up:" line to the log.
+//  4. the start-up event reaches the points controller.
+// Each step writes one "start-up:" line to the log. It must start after the screen's other
+// components and before the sign-in controller.
 class HomeStartup : public Component {
 public:
-    Ref<AuthenticationHTTPService> authService;  // found on the same object unless set
-
     static constexpr const char* LOG_PREFIX = "start-up: ";
-    // The session has been decided and its start-up event raised.
+    // The start-up event of this start has been raised.
     bool done() const { return done_; }
 
 protected:
@@ -28,9 +25,6 @@ protected:
     void Start() override;
 
 private:
-    Task Run();
-    void DecideSession();
-    void Finish(bool guest);
     bool done_ = false;
 };
 

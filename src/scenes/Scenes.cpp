@@ -7,6 +7,8 @@
 #include "platform/types/Log.hpp"
 #include "platform/Random.hpp"
 #include "platform/Share.hpp"
+#include "platform/Ads.hpp"
+#include "platform/sim/AdsSim.hpp"
 #include "platform/sim/ShareFolder.hpp"
 #include "scenes/Autoplay.hpp"
 #include "scenes/GameLevels.hpp"
@@ -38,6 +40,12 @@ void RegisterScenes(App& app) {
     }
     StartupError().clear();
     if (!Share::Service()) Share::SetService(std::make_shared<ShareFolder>());
+    if (!Ads::Service()) {
+        // Without a layer chosen by the program (tests, tools): the stand-in, playing itself.
+        auto ads = std::make_shared<AdsSim>(std::vector<int>{0, 6, 9, 2}, AdsSim::IN_MEMORY);
+        ads->playsItself = true;
+        Ads::SetService(ads);
+    }
     // Every screen carries the popup service, in front of its own canvases.
     app.RegisterScene(0, GamePlayManager::HOME_SCENE, [](App& a) {
         BuildHomeMenuScene(a);

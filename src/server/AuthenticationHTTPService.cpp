@@ -1,5 +1,7 @@
 #include "server/AuthenticationHTTPService.hpp"
 
+#include "platform/types/Url.hpp"
+
 #include <utility>
 
 #include "server/BrimoGamesConstants.hpp"
@@ -19,23 +21,7 @@ std::optional<AuthenticationResponse> Parse(const std::optional<std::string>& te
 
 } // namespace
 
-std::string AuthenticationHTTPService::EscapeQueryValue(const std::string& value) {
-    static constexpr char HEX[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(value.size());
-    for (const unsigned char c : value) {
-        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                                c == '-' || c == '.' || c == '_' || c == '~';
-        if (unreserved) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += HEX[c >> 4];
-            out += HEX[c & 0x0F];
-        }
-    }
-    return out;
-}
+std::string AuthenticationHTTPService::EscapeQueryValue(const std::string& value) { return PercentEncode(value); }
 
 void AuthenticationHTTPService::InstallSettings(const std::optional<GameSettingsDTO>& s) {
     if (!s) {

@@ -1,5 +1,7 @@
 #include "shell/OpenStore.hpp"
 
+#include "platform/types/Url.hpp"
+
 #include <algorithm>
 #include <string_view>
 
@@ -66,21 +68,7 @@ bool OpenStore::IsWebUrl(const std::string& url) {
     return false;
 }
 
-std::string OpenStore::PercentEncode(const std::string& text) {
-    static const char* HEX = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-            c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += HEX[c >> 4];
-            out += HEX[c & 15];
-        }
-    }
-    return out;
-}
+std::string OpenStore::PercentEncode(const std::string& text) { return skewer::PercentEncode(text); }
 
 bool OpenStore::OpenGooglePlay(const std::string& appIdentifier) {
     if (!IsPackageName(appIdentifier)) return false;

@@ -7,6 +7,7 @@
 #include "ads/PointsAward.hpp"
 #include "economy/AccountManager.hpp"
 #include "economy/SettingsInForce.hpp"
+#include "economy/UserController.hpp"
 #include "server/BrimoGamesConstants.hpp"
 #include "settings/GameSettings.hpp"
 #include "shell/PopupManager.hpp"
@@ -18,6 +19,8 @@ Instance<SurveyController> SurveyController::instance;
 void SurveyController::OnCreate() {
     instance = this;
     Subscribe(GameSettings::OnInitializationCompleted, [this] { InitializeSurveys(); });
+    Subscribe(UserController::OnSurveyReachedMaxPoints, [this] { SetUserNotAllowed(); });
+    Subscribe(UserController::OnAllowSurvey, [this] { SetUserAllowed(); });
 }
 
 void SurveyController::InitializeSurveys() {
@@ -72,9 +75,10 @@ void SurveyController::SetUserNotAllowed() {
 
 void SurveyController::SetUserAllowed() {
     if (isAllowedToTakeSurveys) return;
-    // A synchronisation ended; the caps may still be reached.
+    // A synchronisation ended; the caps may still be reached, and a survey pays nothing without
+    // energy.
     CheckIfUserIsAllowedToTakeSurveys();
-    if (isAllowedToTakeSurveys) enableSurveyDisplays(true);
+    if (isAllowedToTakeSurveys && AccountManager::HasEnergy()) enableSurveyDisplays(true);
 }
 
 void SurveyController::OnSurveyCompleted(int points) {

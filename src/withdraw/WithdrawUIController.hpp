@@ -1,15 +1,109 @@
 #pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/App.hpp"
 #include "platform/Event.hpp"
 #include "platform/Object.hpp"
+#include "server/WithdrawRecords.hpp"
 
 namespace skewer {
 
-// The withdraw screen. So far this holds the event that the points displays listen to; the screen
-// joins it.
+class InputField;
+class PendingWithdrawUIController;
+class Slider;
+class Text;
+class WithdrawHTTPService;
+class WithdrawPriceQuotesCache;
+
+// The "Cash Out" screen: who may open it, the one pending withdraw request or the open withdraw
+// ways with their estimates, the checks of the destination, the request, and the history of
+// finished withdrawals below.
+//
+// Every answer of the server belongs to the player who was signed in when it was asked for: a
+// sign-out clears the pending request, the quotes and the history, and answers to requests sent
+// before it are dropped. The screen offers a way to cash out only once it knows that no request is
+// pending: when that is in doubt (the query did not reach the server, a request ended without a
+// verdict) it asks the server again first.
 class WithdrawUIController : public Component {
 public:
     // Raised after a successful withdraw request (the stored balance is then zero).
     static inline StaticEvent<> OnWithdrawRequested;
+
+    // The threshold: the ways are offered from 20000 points on.
+    static constexpr int MIN_WITHDRAW_POINTS = 20000;
+
+    // ---- screen elements, set in the layout ----
+    Ref<Object> entireWithdrawPage;
+    Ref<Object> withdrawRootContentPanel;
+    Ref<Object> loader;
+    Ref<Object> withdrawHeader;
+    Ref<Object> withdrawNotAvailable;
+    Ref<Object> feesToHighWarning;
+    Ref<Object> coinbaseSection, coinbaseSectionExpanded;
+    Ref<Object> paypalSection, paypalSectionExpanded;
+    Ref<Object> blockchainSection, blockchainSectionExpanded;
+    Ref<Object> feesToHigh_Coinbase, feesToHigh_PayPal, feesToHigh_Blockchain;
+    Ref<Object> pendingSection;
+    Ref<Object> historySectionHeader, historyNoWithdraws;
+    Ref<Object> withdrawItemListRoot;
+    Template withdrawHistoryDataTemplate;  // a row carrying a WithdrawHistoryItemUIController
+    Ref<InputField> coinbaseEmail, paypalEmail, blockchainWallet;
+    Ref<Text> coinbaseEstimate, paypalEstimate, blockchainETHEstimate, blockchainUSDTEstimate;
+    Ref<Object> blockchainETHEstimatePanel, blockchainUSDTEstimatePanel;
+    Ref<Slider> ethToUsdtSlider;
+    Ref<PendingWithdrawUIController> pendingWithdrawUIController;
+
+    // ---- state ----
+    Ref<WithdrawHTTPService> withdrawHTTPService;  // found on this object when created
+    std::optional<WithdrawPendingDTO> userPendingWithdraw;
+    bool hasRequestedPendingWithdraw = false;
+    std::vector<Ref<Object>> withdrawHistoryObjects;
+    bool hasRequestedWithdrawHistory = false;
+
+    // Bound to controls of the layout.
+    void checkAndOpenWithdrawPanel();
+    void toggleEthUsdt();
+    void RequestCoinbaseWithdraw();
+    void RequestPayPalWithdraw();
+    void RequestBlockchainWithdraw();
+
+    void OpenWithdrawPanel();
+    void SetLoading(bool isLoading);
+    // `onCompletion` hears whether a request is pending; it is not called when the query did not
+    // reach the server (the screen then says so and offers nothing).
+    void FetchPendingWithdrawData(std::function<void(bool)> onCompletion);
+    void FetchWithdrawPriceQuotes(std::function<void(std::shared_ptr<const WithdrawPriceQuotesCache>)> onCompletion);
+    void FetchWithdrawHistory(std::function<void(WithdrawHistoryResponse)> onCompletion);
+    void LoadWithdrawHistory();
+    void RemoveWithdrawHistoryData();
+    void ShowPendingWithdraw();
+    void ShowWithdrawOptions();
+    void RequestWithdrawResponseHandler(const RequestWithdrawResponse& resp);
+    void clearUserPoints();
+    void clearUI();
+
+    // The estimate of a quote: "≈ 1,234.57 USD"; empty for a missing or zero quote.
+    static std::string EstimateText(const std::optional<Decimal>& quote, int decimals, const std::string& unit);
+
+protected:
+    void OnCreate() override;
+
+private:
+    void ShowQuotes(const WithdrawPriceQuotesCache& prices);
+    void OnSignedOut();
+    // Sends the request once the quote of its way is fresh; otherwise refreshes the estimates.
+    void Send(Currency currency, const std::string& destination, WithdrawType way);
+    // The way's quote from fresh quotes, or nothing.
+    static std::optional<Decimal> UsableQuote(WithdrawType way, Currency currency);
+    void ShowInfo(const std::string& title, const std::string& body);
+    // Wraps a server answer so that it is dropped when a sign-out came after it was asked for.
+    template <class F> auto ForThisPlayer(F handler);
+
+    int signOuts_ = 0;
 };
 
 } // namespace skewer

@@ -6,6 +6,7 @@
 #include "ads/AdsFixture.hpp"
 #include "economy/ECPMManager.hpp"
 #include "game/GamePlayManager.hpp"
+#include "game/KnifeShop.hpp"
 #include "server/BrimoGamesConstants.hpp"
 #include "storage/EncryptedSave.hpp"
 
@@ -103,10 +104,18 @@ TEST_F(AdsControllerTest, ConsentIsAcceptedOnceAndAnEarlierDecisionIsKept) {
 TEST_F(AdsControllerTest, ASecondControllerRemovesItselfAndTheFirstKeepsListening) {
     MakeController();
     AdsController* first = controller;
-    MakeController();
+    Ref<Object> second;
+    {
+        App::BuildScope scope(*app);
+        second = app->CreateObject("Services");
+        second->AddComponent<AdsController>();
+    }
     app->AdvanceFrames(1);
     EXPECT_EQ(AdsController::instance.get(), first);
     EXPECT_EQ(GamePlayManager::OnShowPointsAd.ListenerCount(), 1u);
+    // The copy leaves the object it was put on, and what else that object carries.
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->GetComponent<AdsController>(), nullptr);
 }
 
 // Without energy no advertisement is shown at all: the popup, and 0 for the caller.
@@ -156,7 +165,7 @@ TEST_F(AdsControllerTest, TheShopsRequestAnswersZeroWhenTheAdvertisementCloses) 
     UntilReady();
     NoEnergy();
     std::vector<int> answers;
-    AdsController::OnShowShopAd([&](int p) { answers.push_back(p); });
+    RewardedVideoButton::OnShowShopAd.Invoke(RewardedVideoButton::AppleCallback([&](int p) { answers.push_back(p); }));
     EXPECT_TRUE(answers.empty());
     app->Advance(6);
     EXPECT_EQ(answers, std::vector<int>{0});
@@ -165,19 +174,19 @@ TEST_F(AdsControllerTest, TheShopsRequestAnswersZeroWhenTheAdvertisementCloses) 
     EXPECT_EQ(sim->shown()[0].network, "AdMob");
 
     sim->ScriptNext({Outcome::Skipped});
-    AdsController::OnShowShopAd([&](int p) { answers.push_back(p); });
+    RewardedVideoButton::OnShowShopAd.Invoke(RewardedVideoButton::AppleCallback([&](int p) { answers.push_back(p); }));
     app->Advance(6);
     EXPECT_EQ(answers, std::vector<int>{0});
 
     sim->SetFill(SupportedAdTypes::Rewarded, false);
-    AdsController::OnShowShopAd([&](int p) { answers.push_back(p); });
+    RewardedVideoButton::OnShowShopAd.Invoke(RewardedVideoButton::AppleCallback([&](int p) { answers.push_back(p); }));
     EXPECT_EQ(answers, std::vector<int>{0});  // the interstitial stands in
     app->Advance(4);
     EXPECT_EQ(answers, (std::vector<int>{0, 0}));
     EXPECT_EQ(sim->shown().back().type, SupportedAdTypes::Interstitial);
 
     sim->SetFill(SupportedAdTypes::Interstitial, false);
-    AdsController::OnShowShopAd([&](int p) { answers.push_back(p); });
+    RewardedVideoButton::OnShowShopAd.Invoke(RewardedVideoButton::AppleCallback([&](int p) { answers.push_back(p); }));
     EXPECT_EQ(answers, (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(sim->shown().size(), 3u);
 }

@@ -1,6 +1,7 @@
 #include <httplib.h>
 
 #include "ServerTestBase.hpp"
+#include "server/CatalogueRecords.hpp"
 #include "server/WithdrawRecords.hpp"
 
 namespace skewer::testing {
@@ -40,6 +41,17 @@ TEST_F(ContractTest, StatusSendsSettingsOnlyToOlderDevicesAndAdminChangesBumpThe
     EXPECT_EQ(Register(*ann, Award("ann@example.com", 500)).User->GamePoints, 100);
 }
 
+TEST_F(ContractTest, PrunedSubmissionsAreForgottenOnlyWhenOld) {
+    auto ann = Player();
+    ASSERT_TRUE(SignUp(*ann, "ann@example.com").Succeeded);
+    const PointsSyncDTO award = Award("ann@example.com", 5);
+    ASSERT_TRUE(Register(*ann, award).Succeeded);
+    EXPECT_EQ(server.Admin({"submissions", "prune", "--days", "14"})[0]["pruned"], 0);
+    server.AdvanceClock(15LL * 24 * 3600);
+    EXPECT_EQ(server.Admin({"submissions", "prune", "--days", "14"})[0]["pruned"], 1);
+    EXPECT_TRUE(server.Admin({"submissions", "prune", "--days", "-1"})[0].contains("error"));
+}
+
 TEST_F(ContractTest, CatalogueListsTheGames) {
     auto device = Player();
     const std::optional<std::string> text = device->Get("/api/serverstatus/allgames");
@@ -50,6 +62,16 @@ TEST_F(ContractTest, CatalogueListsTheGames) {
     ASSERT_EQ((*reply)["GamesData"].size(), 1u);
     EXPECT_EQ((*reply)["GamesData"][0]["GameId"], "skewerdash");
     EXPECT_EQ((*reply)["GamesData"][0]["isFeatured"], false);
+
+    EXPECT_EQ(server.Admin({"games", "set", "knifehit2", "--store", "com.example.knifehit2", "--name", "Knife Hit 2", "--featured",
+                            "--position", "1"})[0]["featured"],
+              true);
+    EXPECT_TRUE(server.Admin({"games", "set", "bad/id", "--store", "com.example.x", "--name", "X"})[0].contains("error"));
+    const MoreGamesResponse games = device->GetAs<MoreGamesResponse>("/api/serverstatus/allgames");
+    ASSERT_TRUE(games.GamesData);
+    ASSERT_EQ(games.GamesData->size(), 2u);
+    EXPECT_EQ((*games.GamesData)[1].GameName, "Knife Hit 2");
+    EXPECT_TRUE((*games.GamesData)[1].isFeatured);
 }
 
 TEST_F(ContractTest, UsernamesAndReferrals) {
@@ -90,6 +112,10 @@ TEST_F(ContractTest, UsernamesAndReferrals) {
     EXPECT_EQ(users[0]["username"], "JohnDoe_1");
     EXPECT_EQ(users[0]["invitedBy"], "bob.b-1");
     EXPECT_EQ(users[1]["referrals"], 1);
+    const std::vector<Json> ann1 = server.Admin({"user", "show", "ANN@example.com"});
+    ASSERT_EQ(ann1.size(), 1u);
+    EXPECT_EQ(ann1[0]["games"][0]["energy"], 20);
+    EXPECT_TRUE(server.Admin({"user", "show", "nobody@example.com"})[0].contains("error"));
     auto guest = Player();
     EXPECT_EQ(guest->PostAs<UserResponse>("/api/user/setUsername", "guest123").ErrorMessage, "USER_NOT_SIGNED_IN");
 }

@@ -99,6 +99,7 @@ TEST_F(ProcessTest, AServerKilledDuringABurstLosesNoAcknowledgedAward) {
         acknowledged += award.Points;
     }
     EXPECT_EQ(TotalPoints(database), acknowledged.load()) << "nothing lost, nothing counted twice";
+    EXPECT_EQ(process->Kill(SIGTERM), 0) << "a stop signal ends the server cleanly";
 }
 
 } // namespace

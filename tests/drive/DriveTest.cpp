@@ -111,9 +111,11 @@ TEST(DriveTest, EscapeFromEveryScreen) {
         const char* close;
     } screens[] = {{"SHOP", "CLOSE"}, {"SETTINGS", "CLOSE"}, {"OPTIONS", "CLOSE"}, {"MORE GAMES", "CLOSE"}, {"INVITE", "OK"}};
     for (const auto& s : screens) {
-        ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", s.open}})))) << s.open;
+        const Json opened = drive.Send(Cmd({{"cmd", "tap"}, {"text", s.open}}));
+        ASSERT_TRUE(Ok(opened)) << s.open << ": " << DumpJson(opened);
         hint(s.open);
-        EXPECT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", s.close}})))) << s.open;
+        const Json closed = drive.Send(Cmd({{"cmd", "tap"}, {"text", s.close}}));
+        EXPECT_TRUE(Ok(closed)) << s.open << ": " << DumpJson(closed) << "\n" << DumpJson(drive.Send(Cmd({{"cmd", "ui"}})));
     }
     ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "PLAY"}}))));
     drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 1}}));

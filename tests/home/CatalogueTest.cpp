@@ -88,8 +88,8 @@ TEST_F(CatalogueTest, RefreshKeepsOnlyCurrentIconsAndSkipsIncompleteEntries) {
     WallClock::Advance(25 * 3600);
     LoadHome();
     Tap("MoreGamesButton");
-    ASSERT_TRUE(RunFramesUntil(app, [&] { return Requests("/api/serverstatus/allgames") == 2; }));
-    app.AdvanceFrames(10);
+    ASSERT_TRUE(RunFramesUntil(app, [&] { return !Titles().empty(); }));
+    EXPECT_EQ(Requests("/api/serverstatus/allgames"), 2u);
     EXPECT_EQ(Titles(), std::vector<std::string>{"Jump Hero"});
     EXPECT_EQ(ImageDownloader::instance->textureMap.size(), 1u);
     EXPECT_EQ(ImageDownloader::instance->textureMap.count(server.BaseUrl() + "icons/jump.png"), 1u);
@@ -103,7 +103,7 @@ TEST_F(CatalogueTest, OversizedIconsAreRefused) {
     });
     Tap("MoreGamesButton");
     ASSERT_TRUE(RunFramesUntil(app, [&] { return Requests("/icons/jump.png") == 1 && Requests("/icons/stack.png") == 1; }));
-    app.AdvanceFrames(10);
+    RunFramesFor(app, 0.5);  // the replies arrive and are refused
     EXPECT_TRUE(ImageDownloader::instance->textureMap.empty());
     EXPECT_FALSE(Shown("featuredBlock"));
 }

@@ -228,3 +228,24 @@ TEST(CanvasHelperTest, MatchBlendsBetweenTheAspects) {
 
 } // namespace
 } // namespace skewer::testing
+
+namespace skewer::testing {
+namespace {
+
+// Play fades the screen out, loads the game scene by name, and the new scene fades in.
+TEST_F(ShellTest, PlayGoesThroughTheScreenFader) {
+    LoadHome();
+    Tap("PlayButton");
+    EXPECT_TRUE(Shown("ScreenFader"));
+    EXPECT_FALSE(Shown("smallMenu")) << "the compact menu hides when a run starts";
+    app.Advance(0.25);
+    EXPECT_EQ(app.activeSceneName(), "HomeScene");
+    app.Advance(0.2);
+    EXPECT_EQ(app.activeSceneName(), "GameScene");
+    EXPECT_TRUE(Shown("ScreenFader")) << "still covering while the new scene fades in";
+    app.Advance(0.45);
+    EXPECT_FALSE(Shown("ScreenFader"));
+}
+
+} // namespace
+} // namespace skewer::testing

@@ -20,7 +20,7 @@ TEST_F(StartupTest, EveryHomeStartRunsTheSequenceInOrder) {
         for (const std::string& line : log.infos)
             if (line.rfind("start-up: ", 0) == 0 && line.find("launch") == std::string::npos) steps.push_back(line.substr(10));
         EXPECT_EQ(steps, (std::vector<std::string>{"1 screen components started",
-                                                    "2 guest: fetching the server's status and settings",
+                                                    "2 the sign-in controller decides the session",
                                                     "3 settings installed (early)", "3 settings installed",
                                                     "4 guest start: the points controller answers"}))
             << "start " << start;

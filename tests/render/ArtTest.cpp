@@ -112,5 +112,20 @@ TEST(ArtTest, EverySpriteGetsItsOwnPictureIdentity) {
     EXPECT_EQ(a->worldSize(), (Vec2{0.04f, 0.04f}));
 }
 
+// A fully transparent paint cuts out what lies under the shape, softly at its edge; a nearly
+// transparent one still paints over it.
+TEST(ArtTest, AClearPaintCutsOut) {
+    Image img = Art::NewImage(40, 40);
+    Art::FillCircle(img, {20, 20}, 18, Color::White());
+    Art::FillCircle(img, {20, 20}, 5.5f, Color::Clear());
+    EXPECT_FLOAT_EQ(Art::GetPixel(img, 20, 20).a, 0);
+    EXPECT_FLOAT_EQ(Art::GetPixel(img, 30, 20).a, 1);  // outside the hole
+    const float edge = Art::GetPixel(img, 25, 20).a;  // the hole's rim runs through this pixel
+    EXPECT_GT(edge, 0.2f);
+    EXPECT_LT(edge, 0.8f);
+    Art::FillCircle(img, {30, 20}, 3, Color{1, 0, 0, 0.01f});
+    EXPECT_GT(Art::GetPixel(img, 30, 20).a, 0.99f);
+}
+
 } // namespace
 } // namespace skewer

@@ -7,7 +7,9 @@
 #include "platform/Physics.hpp"
 #include "platform/Render.hpp"
 #include "scenes/GameArt.hpp"
-#include "scenes/PlaceholderAd.hpp"
+#include "platform/Ads.hpp"
+#include "platform/sim/AdsSim.hpp"
+#include "settings/GameSettings.hpp"
 
 namespace skewer {
 namespace {
@@ -138,6 +140,8 @@ TEST_F(GameplayTest, StageLabelsAndIconsFollowTheStage) {
 }
 
 TEST_F(GameplayTest, AContinueGivesBackTheFailedKnifeAndExactlyTheKnivesLeft) {
+    // The settings of the start-up start the advertising layer.
+    GameSettings::InitializeWithDefaults();
     LoadGame();
     UseWheels(Wheel(7));
     app.AdvanceFrames(1);
@@ -156,32 +160,30 @@ TEST_F(GameplayTest, AContinueGivesBackTheFailedKnifeAndExactlyTheKnivesLeft) {
         return n;
     };
     EXPECT_EQ(used(), 4);
-    // 0.5 s later the offer; Continue, the placeholder advertisement, then OK.
+    // 0.5 s later the offer; Continue, a rewarded video of the advertising stand-in, then OK.
     ASSERT_TRUE(RunUntil([&] { return Shown(gpm().adsShowView); }, 1));
     Tap(gpm().continueButton);
-    // The stand-in advertisement covers the whole screen for a second of game time.
-    ASSERT_TRUE(RunUntil([&] { return PlaceholderAd::instance && PlaceholderAd::instance->isShowing(); }, 0.1));
-    const Ref<Object> ad = PlaceholderAd::instance->view;
+    auto* ads = dynamic_cast<AdsSim*>(Ads::Service());
+    ASSERT_NE(ads, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return ads->isShowing(); }, 0.5));
+    const Ref<Object> ad = ads->view();
     EXPECT_TRUE(Shown(ad));
     app.ui().Layout();
-    const ScreenRect cover = UiRect::Of(ad.get())->rect();
+    const ScreenRect cover = UiRect::Of(ad->FindChild("AdPanel"))->rect();
     EXPECT_LE(cover.min.x, 0);
     EXPECT_LE(cover.min.y, 0);
     EXPECT_GE(cover.max.x, 720);
     EXPECT_GE(cover.max.y, 1280);
-    // Its progress bar moves along its track with the showing time.
-    UiRect* bar = UiRect::Of(&PlaceholderAd::instance->progress->object());
-    const float track = UiRect::Of(bar->object().transform().parent())->size().x;
-    EXPECT_LT(bar->size().x, track * 0.1f);
-    app.Advance(0.9);
+    app.Advance(ads->rewardedSeconds - 0.2);
     EXPECT_TRUE(Shown(ad));
-    EXPECT_NEAR(bar->size().x / track, 0.9f, 0.05f);
     EXPECT_FALSE(Shown(gpm().okButton));
-    ASSERT_TRUE(RunUntil([&] { return Shown(gpm().okButton); }, 0.2));
-    EXPECT_FALSE(Shown(ad));
+    ASSERT_TRUE(RunUntil([&] { return Shown(gpm().okButton); }, 0.5));
+    EXPECT_FALSE(ads->isShowing());
     EXPECT_FALSE(Shown(gpm().continueButton));
     EXPECT_FALSE(Shown(gpm().noThanksButton));
-    EXPECT_FALSE(Shown(gpm().pointsViewItem));  // the stand-in credits 0 points
+    // A guest with energy: the default eCPM pays trunc(0.4 x 500) points, shown on the offer.
+    EXPECT_TRUE(Shown(gpm().pointsViewItem));
+    EXPECT_EQ(gpm().pointsItem->GetComponent<Text>()->text, "200");
     EXPECT_TRUE(gpm().usedAdContinue);
     Tap(gpm().okButton);
     ASSERT_TRUE(RunUntil([&] { return !Shown(gpm().adsShowView); }, 1));
@@ -292,6 +294,8 @@ protected:
 
 TEST_F(BossPanelTest, ZeroPointsShowOkWithoutThePointsLine) {
     BeatBoss();
+    GamePlayManager::OnShowPointsAd.Reset();
+    GamePlayManager::OnShowPointsAd += [](const GamePlayManager::PointsCallback& cb) { cb(0); };
     Tap(gpm().nextButton);
     ASSERT_TRUE(RunUntil([&] { return Shown(gpm().bossOkButton); }, 3));
     EXPECT_FALSE(Shown(gpm().nextButton));

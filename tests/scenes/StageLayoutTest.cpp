@@ -47,5 +47,27 @@ TEST_F(StageLayoutTest, NothingOnTheWheelCoversTheLabelsInAnyWindowShape) {
     }
 }
 
+// The wheel's size on screen follows the window as it changes, in the middle of a stage: it spans
+// the same part of the stage's width, whatever the window's shape.
+TEST_F(StageLayoutTest, TheWheelFollowsTheWindowSize) {
+    backend().SetScreenSize(450, 800);
+    StartGame();
+    app.Advance(0.5);
+    auto across = [&] {
+        // The picture's own width (its turned bounds would be wider).
+        const float w = circle()->spriteRenderer()->sprite->worldSize().x * circle()->transform().localScale.x;
+        const Camera* cam = Camera::main();
+        return cam->WorldToScreenPoint({w, 0}).x - cam->WorldToScreenPoint({0, 0}).x;
+    };
+    const float at450 = across();
+    EXPECT_NEAR(at450 / 450, 0.5f, 0.01f);  // half the visible width
+    for (auto size : {Vec2{900, 1600}, Vec2{1200, 600}, Vec2{300, 1000}}) {
+        backend().SetScreenSize(static_cast<int>(size.x), static_cast<int>(size.y));
+        app.AdvanceFrames(1);
+        const float stageWidth = static_cast<float>(Camera::main()->pixelWidth());
+        EXPECT_NEAR(across() / stageWidth, 0.5f, 0.01f) << size.x << "x" << size.y;
+    }
+}
+
 } // namespace
 } // namespace skewer

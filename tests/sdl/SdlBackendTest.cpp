@@ -181,6 +181,68 @@ TEST_F(SdlBackendTest, TheScreenshotShowsTheBackgroundTheSpritesAndTheRects) {
     EXPECT_EQ(whiteIn(20, 430, 40, 60) + whiteIn(20, 430, 140, 150), 0) << "the text is centred in the box's height";
 }
 
+// A sliced picture keeps its border at its own width however far it is stretched; text draws its
+// outline around the glyphs and its shadow below them.
+TEST_F(SdlBackendTest, SlicedPicturesKeepTheirBorderAndTextDrawsOutlineAndShadow) {
+    Image framed = Art::NewImage(30, 30, Color::Hex(0xFF0000));
+    Art::FillRect(framed, {10, 10}, {20, 20}, Color::White());
+    auto sprite = std::make_shared<Sprite>(*Art::MakeSprite(std::move(framed), "framed"));
+    sprite->border = {10, 10, 10, 10};
+    DrawCommand sliced;  // pixels 75..375 x 125..275, the red border 10 pixels wide
+    sliced.kind = DrawCommand::Kind::Image;
+    sliced.sprite = sprite;
+    sliced.center = {225, 200};
+    sliced.size = {300, 150};
+    sliced.slice = sprite->border;
+    sliced.sliceScale = 1;
+    DrawCommand text;
+    text.kind = DrawCommand::Kind::Text;
+    text.text = "HI";
+    text.fontSize = 90;
+    text.face = FontFace::Display;
+    text.center = {225, 500};
+    text.size = {400, 120};
+    text.color = Color::White();
+    text.outline = 6;
+    text.outlineColor = Color::Hex(0xFF0000);
+    text.shadowOffset = {0, 14};
+    text.shadowColor = Color::Hex(0x0000FF);
+    sdl->overlay = {sliced, text};
+    app->Frame(1.0 / 60);
+    const auto path = (std::filesystem::temp_directory_path() / ("skewer-sliced-" + std::to_string(getpid()) + ".png")).string();
+    ASSERT_TRUE(app->backend().Screenshot(*app, path));
+    Picture shot(path);
+    ASSERT_TRUE(shot.ok());
+    EXPECT_TRUE(Near(shot.At(80, 200), 0xFF0000)) << "the left border";
+    EXPECT_TRUE(Near(shot.At(92, 200), 0xFFFFFF)) << "stretched, the border would reach here";
+    EXPECT_TRUE(Near(shot.At(225, 130), 0xFF0000)) << "the top border";
+    EXPECT_TRUE(Near(shot.At(225, 142), 0xFFFFFF));
+    EXPECT_TRUE(Near(shot.At(370, 270), 0xFF0000)) << "the bottom-right corner";
+    int white = 0, red = 0, blue = 0;
+    for (int y = 440; y < 570; ++y)
+        for (int x = 25; x < 425; ++x) {
+            const unsigned c = shot.At(x, y);
+            const int r = static_cast<int>((c >> 16) & 0xFF), g = static_cast<int>((c >> 8) & 0xFF), b = static_cast<int>(c & 0xFF);
+            white += (r > 230 && g > 230 && b > 230) ? 1 : 0;
+            red += (r > 200 && g < 60 && b < 60) ? 1 : 0;
+            blue += (b > 120 && r < 60 && g < 60) ? 1 : 0;
+        }
+    EXPECT_GT(white, 300) << "the glyphs";
+    EXPECT_GT(red, 300) << "the outline";
+    EXPECT_GT(blue, 100) << "the shadow";
+    std::filesystem::remove(path);
+}
+
+// The window is never smaller than the game lays out in, even where no window manager keeps it so.
+TEST_F(SdlBackendTest, TheWindowKeepsItsMinimumSize) {
+    sdl->SetWindowSize(100, 120);
+    EXPECT_EQ(sdl->ScreenWidth(), SdlBackend::MIN_WIDTH);
+    EXPECT_EQ(sdl->ScreenHeight(), SdlBackend::MIN_HEIGHT);
+    sdl->SetWindowSize(900, 600);
+    EXPECT_EQ(sdl->ScreenWidth(), 900);
+    EXPECT_EQ(sdl->ScreenHeight(), 600);
+}
+
 TEST_F(SdlBackendTest, AScreenshotBeforeTheFirstFrameFails) {
     testing::LogCapture log;
     EXPECT_FALSE(app->backend().Screenshot(*app, "/tmp/never-written.png"));

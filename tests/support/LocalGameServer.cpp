@@ -80,7 +80,7 @@ LocalGameServer::LocalGameServer(const std::string& database) : state_(std::make
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
     dir_ = pattern;
 
-    if (StringCipher::passPhrase.empty()) StringCipher::passPhrase = backend::Secrets::RandomToken(45).substr(0, 60);
+    if (StringCipher::passPhrase.empty()) StringCipher::passPhrase = backend::Secrets::RandomHex(30);
 
     state_->key = EVP_RSA_gen(2048);
     if (!state_->key) throw std::runtime_error("cannot make an RSA key");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Art.hpp"
+#include "platform/Fonts.hpp"
 #include "ui/UiFixture.hpp"
 
 namespace skewer {
@@ -99,6 +100,51 @@ TEST_F(UiDrawTest, CanvasesPaintInSortingOrderThenCreationOrder) {
     ASSERT_EQ(cmds.size(), 4u);
     const float order[] = {1, 2, 4, 3};
     for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(cmds[static_cast<std::size_t>(i)].color.b * 255, order[i]);
+}
+
+// An image whose sprite has a border is drawn sliced: the border goes with the command, its
+// corners at their painted size (times the canvas scale), shrunk together only when the element is
+// smaller than two corners; a filled image is not sliced. Labels carry their face, outline and
+// shadow in screen pixels, faded with their group.
+TEST_F(UiDrawTest, SlicedImagesKeepTheirCornersAndLabelsCarryOutlineAndShadow) {
+    backend->SetScreenSize(540, 960);  // half the reference size: every length halves
+    auto picture = std::make_shared<Sprite>(*Art::MakeSprite(Art::NewImage(96, 96, Color::White()), "button"));
+    picture->border = {30, 30, 20, 40};
+    UiImage* wide = Ui::CreateImage(canvas, "Wide", picture, {600, 200});
+    UiImage* small = Ui::CreateImage(canvas, "Small", picture, {40, 30});
+    UiImage* filled = Ui::CreateImage(canvas, "Filled", picture, {600, 200});
+    filled->fillMode = FillMode::Horizontal;
+    canvas->object().opacity = 0.5f;
+    Text* title = Ui::CreateText(canvas, "Title", "42", 80, Color::White(), {400, 120});
+    title->face = FontFace::Display;
+    title->outline = 6;
+    title->outlineColor = Color::Hex(0x102030);
+    title->shadowOffset = {0, 8};
+    title->shadowColor = Color{0, 0, 0, 0.6f};
+    Text* plain = Ui::CreateText(canvas, "Plain", "body", 40, Color::White(), {400, 60});
+    (void)wide, (void)small, (void)plain;
+
+    const DrawList cmds = Draw();
+    ASSERT_EQ(cmds.size(), 5u);
+    EXPECT_EQ(cmds[0].slice.left, 30);
+    EXPECT_EQ(cmds[0].slice.bottom, 40);
+    EXPECT_FLOAT_EQ(cmds[0].sliceScale, 0.5f);
+    EXPECT_EQ(cmds[0].size, (Vec2{300, 100}));
+    // 40 x 30 units is 20 x 15 pixels: the 20 + 40 picture pixels of height fit only at a quarter.
+    EXPECT_FLOAT_EQ(cmds[1].sliceScale, 0.25f);
+    EXPECT_FALSE(cmds[2].slice.any());
+    const DrawCommand& t = cmds[3];
+    EXPECT_EQ(t.kind, DrawCommand::Kind::Text);
+    EXPECT_EQ(t.face, FontFace::Display);
+    EXPECT_FLOAT_EQ(t.outline, 3);
+    EXPECT_FLOAT_EQ(t.outlineColor.a, 0.5f);
+    EXPECT_EQ(t.shadowOffset, (Vec2{0, 4}));
+    EXPECT_FLOAT_EQ(t.shadowColor.a, 0.3f);
+    EXPECT_EQ(cmds[4].face, FontFace::Body);
+    EXPECT_FLOAT_EQ(cmds[4].outlineColor.a, 0);
+    EXPECT_FLOAT_EQ(cmds[4].shadowColor.a, 0);
+    // The display face measures differently from the body face.
+    EXPECT_NE(Fonts::Measure("STAGE 12", 60, false, FontFace::Display).x, Fonts::Measure("STAGE 12", 60, false).x);
 }
 
 } // namespace

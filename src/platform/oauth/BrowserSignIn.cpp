@@ -14,6 +14,7 @@
 #include "platform/Time.hpp"
 #include "platform/oauth/LoopbackRedirect.hpp"
 #include "platform/types/Log.hpp"
+#include "platform/types/Url.hpp"
 
 namespace skewer {
 namespace {
@@ -196,21 +197,6 @@ bool OAuthProvider::Configured() const {
     return !clientId.empty() && !tokenField.empty() && AllowedEndpoint(authorizationEndpoint) && AllowedEndpoint(tokenEndpoint);
 }
 
-std::string PercentEncode(const std::string& text) {
-    static const char* HEX = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += HEX[c >> 4];
-            out += HEX[c & 15];
-        }
-    }
-    return out;
-}
 
 void RunBrowserSignIn(const OAuthProvider& provider, std::function<void(const OAuthResult&)> done) {
     App::current()->StartTask(Flow(provider, std::move(done)));

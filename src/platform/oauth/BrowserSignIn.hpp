@@ -68,7 +68,5 @@ private:
     bool initialized_ = false;
 };
 
-// Percent-encoding of a query value (RFC 3986 unreserved characters stay).
-std::string PercentEncode(const std::string& text);
 
 } // namespace skewer

@@ -109,6 +109,7 @@ bool SdlBackend::Open(int width, int height, const std::string& title) {
 }
 
 SdlBackend::~SdlBackend() {
+    for (SDL_GameController* c : rumblers_) SDL_GameControllerClose(c);
     texts_.Clear();
     textures_.Clear();
     audio_.Close();
@@ -135,6 +136,12 @@ void SdlBackend::UpdateSize() {
     } else if (window_) {
         SDL_GetWindowSize(window_, &width_, &height_);
     }
+}
+
+void SdlBackend::SetWindowSize(int width, int height) {
+    if (!window_) return;
+    SDL_SetWindowSize(window_, std::max(width, 1), std::max(height, 1));
+    UpdateSize();
 }
 
 Vec2 SdlBackend::ToScreen(float windowX, float windowY) const {
@@ -317,8 +324,12 @@ void SdlBackend::Draw(const DrawCommand& cmd) {
         case DrawCommand::Kind::Rect: DrawQuad(cmd, nullptr); break;
         case DrawCommand::Kind::Image: {
             // A picture-less image paints its colour, as an image element without a sprite does.
-            SDL_Texture* texture = cmd.sprite && cmd.sprite->image ? textures_.Get(cmd.sprite->image) : nullptr;
+            bool opaque = false;
+            SDL_Texture* texture = cmd.sprite && cmd.sprite->image ? textures_.Get(cmd.sprite->image, &opaque) : nullptr;
             if (cmd.sprite && cmd.sprite->image && !texture) break;
+            // An opaque picture drawn without fading is copied, not blended: much cheaper on the
+            // software renderer (the backdrop covers the whole window every frame).
+            if (texture) SDL_SetTextureBlendMode(texture, opaque && cmd.color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             DrawQuad(cmd, texture);
             break;
         }
@@ -546,6 +557,20 @@ bool SdlBackend::OpenURL(const std::string& url) {
 }
 
 void SdlBackend::Vibrate(int milliseconds) {
+    // A desktop vibrates through a game controller's rumble, when one is plugged in.
+    if (!rumblersOpened_) {
+        rumblersOpened_ = true;
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+            for (int i = 0; i < SDL_NumJoysticks(); ++i)
+                if (SDL_IsGameController(i))
+                    if (SDL_GameController* c = SDL_GameControllerOpen(i)) rumblers_.push_back(c);
+        }
+    }
+    constexpr int DEFAULT_PATTERN_MS = 400;
+    const Uint32 duration = static_cast<Uint32>(milliseconds < 0 ? DEFAULT_PATTERN_MS : milliseconds);
+    bool rumbled = false;
+    for (SDL_GameController* c : rumblers_) rumbled = SDL_GameControllerRumble(c, 0xC000, 0xC000, duration) == 0 || rumbled;
+    if (rumbled) return;
     Log::Info(milliseconds < 0 ? std::string("vibrate (default pattern); this device has no vibrator")
                                : "vibrate " + std::to_string(milliseconds) + " ms; this device has no vibrator");
 }

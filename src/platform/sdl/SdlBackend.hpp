@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Backend.hpp"
 #include "platform/DrawList.hpp"
@@ -14,6 +15,8 @@
 #include "platform/sdl/TextureCache.hpp"
 
 struct SDL_Window;
+struct _SDL_GameController;
+typedef struct _SDL_GameController SDL_GameController;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_FRect;
@@ -70,6 +73,8 @@ public:
     DrawList overlay;
 
     bool softwareRenderer() const { return software_; }
+    // Resizes the window (kept at least at the minimum size), as a drag of its border would.
+    void SetWindowSize(int width, int height);
     const std::string& rendererName() const { return rendererName_; }
 
 private:
@@ -86,6 +91,10 @@ private:
     void DrawSliced(const DrawCommand& cmd, SDL_Texture* texture, const SDL_FRect& dst);
     void DrawText(const DrawCommand& cmd);
     void SetClip(const DrawCommand& cmd);
+
+    // Game controllers that can rumble, opened on the first vibration.
+    std::vector<SDL_GameController*> rumblers_;
+    bool rumblersOpened_ = false;
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

@@ -1,5 +1,7 @@
 #include "platform/sdl/TextureCache.hpp"
 
+#include <algorithm>
+
 #include <SDL.h>
 
 #include <string>
@@ -22,23 +24,29 @@ void TextureCache::Attach(SDL_Renderer* renderer, int maxWidth, int maxHeight) {
     maxHeight_ = maxHeight;
 }
 
-SDL_Texture* TextureCache::Get(const std::shared_ptr<const Image>& image) {
+SDL_Texture* TextureCache::Get(const std::shared_ptr<const Image>& image, bool* opaque) {
+    if (opaque) *opaque = false;
     if (!renderer_ || !image || image->width <= 0 || image->height <= 0) return nullptr;
     auto it = entries_.find(image->id);
     if (it != entries_.end()) {
         // A picture that failed stays failed (null) until it is dropped: it is not tried again.
-        if (SameObject(it->second.image, image)) return it->second.texture;
+        if (SameObject(it->second.image, image)) {
+            if (opaque) *opaque = it->second.opaque;
+            return it->second.texture;
+        }
         if (it->second.texture) SDL_DestroyTexture(it->second.texture);
         entries_.erase(it);
     }
     const std::size_t expected = static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height);
     SDL_Texture* texture = nullptr;
+    bool solid = false;
     if (image->pixels.size() >= expected && (maxWidth_ <= 0 || image->width <= maxWidth_) &&
         (maxHeight_ <= 0 || image->height <= maxHeight_)) {
         texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, image->width, image->height);
         if (texture) {
             SDL_UpdateTexture(texture, nullptr, image->pixels.data(), image->width * 4);
             SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+            solid = std::all_of(image->pixels.begin(), image->pixels.end(), [](std::uint32_t p) { return (p >> 24) == 0xFF; });
         }
     }
     if (!texture) {
@@ -47,7 +55,8 @@ SDL_Texture* TextureCache::Get(const std::shared_ptr<const Image>& image) {
                    " could not become a texture: " + (SDL_GetError()[0] ? SDL_GetError() : "too large or incomplete"));
     }
     // A failure is remembered too, so that it is neither retried nor logged again every frame.
-    entries_[image->id] = Entry{texture, image};
+    entries_[image->id] = Entry{texture, image, solid};
+    if (opaque) *opaque = solid;
     return texture;
 }
 

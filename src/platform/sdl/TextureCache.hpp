@@ -22,7 +22,8 @@ public:
     void Attach(SDL_Renderer* renderer, int maxWidth, int maxHeight);
     // Null when the picture is empty, too large for the renderer, or SDL fails. A failure is
     // logged once and remembered for as long as the picture lives, so it is not retried.
-    SDL_Texture* Get(const std::shared_ptr<const Image>& image);
+    // `opaque`, when given, tells whether every pixel is fully opaque (the draw can copy it then).
+    SDL_Texture* Get(const std::shared_ptr<const Image>& image, bool* opaque = nullptr);
     // Drops the textures of pictures that no longer exist.
     void Sweep();
     void Clear();
@@ -34,6 +35,7 @@ private:
     struct Entry {
         SDL_Texture* texture = nullptr;
         std::weak_ptr<const Image> image;
+        bool opaque = false;
     };
     SDL_Renderer* renderer_ = nullptr;
     int maxWidth_ = 0;

@@ -80,7 +80,7 @@ private:
 Task ReadyLater(std::weak_ptr<AdsSim> weak, std::function<void()> ready, double seconds) {
     co_await RealSeconds(seconds);
     if (weak.expired()) co_return;
-    if (ready) ready();
+    ready();
 }
 
 Task ReportLater(std::weak_ptr<AdsSim> weak, std::function<void()> report) {
@@ -103,8 +103,10 @@ AdsSim::AdsSim(std::vector<int> networks, std::string consentFile) : consentFile
         ++order;
     }
     // Read only as a small regular file: a pipe or a device in its place must not hang the game.
-    const Files::ReadResult read = Files::ReadBounded(consentFile_, 64 * 1024);
-    if (!read.ok() && !read.missing()) Log::Error("the advertising consent cannot be read: " + read.error);
+    const Files::ReadResult read =
+        consentFile_ == IN_MEMORY ? Files::ReadResult{} : Files::ReadBounded(consentFile_, 64 * 1024);
+    if (consentFile_ != IN_MEMORY && !read.ok() && !read.missing())
+        Log::Error("the advertising consent cannot be read: " + read.error);
     if (read.ok()) {
         const std::optional<Json> j = ParseJsonValue(read.content);
         if (j && j->is_object() && j->contains("consent") && (*j)["consent"].is_boolean())
@@ -120,6 +122,7 @@ void AdsSim::SetUserConsent(bool accept) {
 }
 
 void AdsSim::StoreConsent() const {
+    if (consentFile_ == IN_MEMORY) return;
     std::error_code ec;
     fs::create_directories(fs::path(consentFile_).parent_path(), ec);
     Json j = Json::object();
@@ -142,7 +145,7 @@ void AdsSim::Initialize(std::function<void()> ready) {
     app->StartTask(ReadyLater(weak, [weak, ready = std::move(ready)] {
         if (auto self = weak.lock()) self->initialized_ = true;
         Log::Info("the advertising mediation layer is ready");
-        if (ready) ready();
+        if (ready) CallGameCode(nullptr, "an advertisement callback", ready);
     }, initializeSeconds));
 }
 
@@ -260,7 +263,9 @@ void AdsSim::Show(SupportedAdTypes type, InterstitialClosed interstitialClosed, 
     Log::Info(std::string("showing a ") + TypeName(type) + " of " + current_.network);
     BuildView(current_, type == SupportedAdTypes::Rewarded ? rewardedSeconds : interstitialSeconds);
     if (type == SupportedAdTypes::Rewarded && network->code == static_cast<int>(SupportedAdvertisers::AppLovin))
-        AppLovinRewardedRevenuePaid.Invoke(script && script->revenue ? *script->revenue : appLovinRewardedRevenue);
+        CallGameCode(nullptr, "an advertisement revenue report", [&] {
+            AppLovinRewardedRevenuePaid.Invoke(script && script->revenue ? *script->revenue : appLovinRewardedRevenue);
+        });
 }
 
 void AdsSim::BuildView(const Request& request, double seconds) {

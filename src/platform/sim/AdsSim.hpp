@@ -44,7 +44,9 @@ public:
     };
 
     // `networks`: the codes of the simulated networks, in the built-in order. `consentFile` keeps
-    // the consent decision; empty: "ads_consent.json" in the player's data folder.
+    // the consent decision; empty: "ads_consent.json" in the player's data folder; IN_MEMORY: only
+    // for the life of the stand-in.
+    static inline const std::string IN_MEMORY = ":memory:";
     explicit AdsSim(std::vector<int> networks = {0, 6, 9, 2}, std::string consentFile = {});
 
     bool UserConsentWasSet() override;

@@ -1,6 +1,7 @@
 #include "platform/sim/SurveySim.hpp"
 
 #include "platform/App.hpp"
+#include "platform/GameCode.hpp"
 #include "platform/Ui.hpp"
 #include "platform/types/Log.hpp"
 
@@ -42,7 +43,7 @@ bool SurveySim::Complete(std::size_t index, int reports) {
     ++completions_;
     const SurveyInfo info{s.id + "#" + std::to_string(completions_), s.reward, s.minutes};
     Log::Info("survey completed: " + s.id + " for " + std::to_string(s.reward) + " points");
-    for (int i = 0; i < reports; ++i) SurveyCompleted.Invoke(info);
+    for (int i = 0; i < reports; ++i) CallGameCode(nullptr, "a survey callback", [&] { SurveyCompleted.Invoke(info); });
     return true;
 }
 
@@ -50,14 +51,14 @@ bool SurveySim::Reject(std::size_t index) {
     if (index >= surveys.size()) return false;
     surveys.erase(surveys.begin() + static_cast<std::ptrdiff_t>(index));
     if (offerwallShown()) Redraw();
-    UserRejectedSurvey.Invoke();
+    CallGameCode(nullptr, "a survey callback", [&] { UserRejectedSurvey.Invoke(); });
     return true;
 }
 
 bool SurveySim::Leave(std::size_t index) {
     // The survey stays on offer; leaving it part-way pays nothing.
     if (index >= surveys.size()) return false;
-    UserRejectedSurvey.Invoke();
+    CallGameCode(nullptr, "a survey callback", [&] { UserRejectedSurvey.Invoke(); });
     return true;
 }
 

@@ -64,7 +64,7 @@ TEST_F(HomeScreenshotTest, HomeShopAndSettingsAreDrawn) {
         testing::Picture home(Shot(app, "home"));
         ASSERT_TRUE(home.ok());
         // The green Play button sits 230 units below the middle: 960 / 1920 pixels per unit.
-        const unsigned play = home.At(270, 480 + 115);
+        const unsigned play = home.At(140, 480 + 115);
         EXPECT_GT((play >> 8) & 0xFF, (play >> 16) & 0xFF) << "the Play button is green";
     }
     MainMenu::intance->OpenShopUI();
@@ -77,6 +77,18 @@ TEST_F(HomeScreenshotTest, HomeShopAndSettingsAreDrawn) {
         const unsigned owned = shop.At(270 - 195 + 25, 360 + 45);
         EXPECT_GT(Brightness(owned), Brightness(shop.At(10, 300)));
         EXPECT_GT(Brightness(owned), Brightness(shop.At(270 - 195 + 100 + 25, 360 + 45)));
+    }
+    // Every design owned: thirteen pictures of their own in the grid.
+    for (auto& item : KnifeShop::intance->shopItems) item->KnifeUnlock(true);
+    for (auto& item : KnifeShop::intance->shopItems) item->UpdateUIColor();
+    KnifeShop::intance->UpdateUI();
+    {
+        testing::Picture owned(Shot(app, "shop-owned"));
+        ASSERT_TRUE(owned.ok());
+        // The second tile's knife (a cleaver: a wide steel blade) shows in colour now, not as a
+        // silhouette: its middle is brighter than the tile around it.
+        const int x = 270 - 195 + 100 + 45, y = 360 + 45 - 15;
+        EXPECT_GT(Brightness(owned.At(x, y)), Brightness(owned.At(x - 30, y)));
     }
     KnifeShop::intance->CloseShop();
     MainMenu::intance->OpenSettingUI();

@@ -1,0 +1,44 @@
+#include "withdraw/WithdrawHistoryItemUIController.hpp"
+
+#include "game/SettingUI.hpp"
+#include "platform/App.hpp"
+#include "platform/Device.hpp"
+#include "platform/Ui.hpp"
+
+namespace skewer {
+
+namespace {
+void Show(const Ref<Object>& o, bool shown) {
+    if (Object* p = o.get()) p->SetActive(shown);
+}
+} // namespace
+
+std::string WithdrawHistoryItemUIController::PayoutText(const WithdrawData& data) {
+    const std::string way = data.WithdrawType.value_or("");
+    if (way == "Coinbase") return data.Payout.Format(8) + " BTC";
+    if (way == "PayPal") return data.Payout.Format(2) + " USD";
+    if (data.Type.value_or("") == "ETH") return data.Payout.Format(6) + " ETH";
+    return data.Payout.Format(2) + " USDT";
+}
+
+void WithdrawHistoryItemUIController::SetForWithdraw(const WithdrawData& data) {
+    withdrawData = data;
+    if (Text* t = date.get()) t->SetText(data.Date.value_or(""));
+    Show(typeCoinbase, false);
+    Show(typeBlockchain, false);
+    Show(typePaypal, false);
+    const std::string way = data.WithdrawType.value_or("");
+    Show(way == "Coinbase" ? typeCoinbase : way == "PayPal" ? typePaypal : typeBlockchain, true);
+    if (Text* t = amountText.get()) t->SetText(PayoutText(data));
+    Show(statusCompleted, data.isSucceded);
+    Show(statusFailed, !data.isSucceded);
+    effectsController = app().FindComponent<HapticAndSoundController>();
+}
+
+void WithdrawHistoryItemUIController::CopyTransactionId() {
+    if (!withdrawData) return;
+    if (HapticAndSoundController* effects = effectsController.get()) effects->PerformSoundAndHaptic();
+    Device::SetClipboard(withdrawData->TransactionID.value_or(""));
+}
+
+} // namespace skewer

@@ -1,0 +1,403 @@
+#include "withdraw/WithdrawUIController.hpp"
+
+#include <utility>
+
+#include "accounts/AuthController.hpp"
+#include "economy/AccountManager.hpp"
+#include "platform/Ui.hpp"
+#include "platform/types/Log.hpp"
+#include "shell/PopupManager.hpp"
+#include "shell/StringUtils.hpp"
+#include "withdraw/PendingWithdrawUIController.hpp"
+#include "withdraw/WithdrawHTTPService.hpp"
+#include "withdraw/WithdrawHistoryItemUIController.hpp"
+#include "withdraw/WithdrawPriceQuotesCache.hpp"
+
+namespace skewer {
+
+namespace {
+
+const std::string NETWORK_ERROR = "NETWORK_ERROR";
+const std::string UNKNOWN_ERROR = "UNKNOWN_ERROR";
+const std::string CONNECTION_ERROR_TITLE = "Connection error";
+const std::string CONNECTION_ERROR_BODY =
+    "We could not connect to the cash out servers. You can continue earning points, Cash Outs will be available "
+    "again shortly!";
+
+void Show(const Ref<Object>& o, bool shown) {
+    if (Object* p = o.get()) p->SetActive(shown);
+}
+bool Shown(const Ref<Object>& o) { return o && o->activeSelf(); }
+void SetText(const Ref<Text>& t, const std::string& text) {
+    if (Text* p = t.get()) p->SetText(text);
+}
+std::string TextOf(const Ref<InputField>& field) { return field ? field->text() : std::string(); }
+void ClearField(const Ref<InputField>& field) {
+    if (InputField* f = field.get()) f->SetText("");
+}
+
+struct Message {
+    std::string title;
+    std::string body;
+};
+
+Message RequestFailure(const std::string& code) {
+    if (code == "WITHDRAW.ERROR.ALREADYTOTHATWALLET")
+        return {"Oops..", "A pending cash out is already in progress on this email or wallet address."};
+    if (code == "WITHDRAW.ERROR.NOFUNDS")
+        return {"Not enough funds", "You do not have enough funds to initiate a cash out."};
+    if (code == "WITHDRAW.ACCOUNT.NOTVERIFIED")
+        return {"Oops..",
+                "You must verify your account or link an additional login provider before requesting a Cash Out."};
+    if (code == NETWORK_ERROR) return {CONNECTION_ERROR_TITLE, CONNECTION_ERROR_BODY};
+    return {"An error occurred",
+            "An unknown error occurred while processing your cash out. Please try again later"};
+}
+
+} // namespace
+
+template <class F> auto WithdrawUIController::ForThisPlayer(F handler) {
+    return [self = Ref<WithdrawUIController>(this), asked = signOuts_, handler = std::move(handler)](auto&&... reply) {
+        WithdrawUIController* c = self.get();
+        if (!c) return;
+        if (c->signOuts_ != asked) {
+            Log::Info("a withdraw answer for the player signed out before is dropped");
+            return;
+        }
+        handler(*c, std::forward<decltype(reply)>(reply)...);
+    };
+}
+
+void WithdrawUIController::OnCreate() {
+    if (!withdrawHTTPService) withdrawHTTPService = object().GetComponent<WithdrawHTTPService>();
+    Subscribe(AuthController::OnAccountSignedOut, [this] { OnSignedOut(); });
+}
+
+void WithdrawUIController::ShowInfo(const std::string& title, const std::string& body) {
+    if (PopupManager* popup = PopupManager::instance)
+        popup->ShowPopup(PopupType::Info, title, body, nullptr, nullptr, nullptr, nullptr, nullptr, IconStyle::NONE);
+}
+
+// ---- opening ----
+
+void WithdrawUIController::checkAndOpenWithdrawPanel() {
+    if (AccountManager::isGuest()) {
+        ShowInfo("Not allowed", "You must be logged in to access the Cash Out section!");
+        return;
+    }
+    if (AccountManager::hasActiveSignIn) {
+        OpenWithdrawPanel();
+        return;
+    }
+    ShowInfo("Not available",
+             "Our services are temporarily under maintenance. You can keep playing and earn more points. Cash Outs "
+             "will be available again shortly!");
+}
+
+void WithdrawUIController::OpenWithdrawPanel() {
+    Show(entireWithdrawPage, true);
+    SetLoading(true);
+    if (userPendingWithdraw) {
+        ShowPendingWithdraw();
+        SetLoading(false);
+    } else if (hasRequestedPendingWithdraw) {
+        ShowWithdrawOptions();
+    } else {
+        FetchPendingWithdrawData([this](bool hasWithdraw) {
+            if (hasWithdraw) {
+                ShowPendingWithdraw();
+                SetLoading(false);
+            } else {
+                ShowWithdrawOptions();
+            }
+        });
+    }
+    LoadWithdrawHistory();
+}
+
+void WithdrawUIController::SetLoading(bool isLoading) {
+    Show(withdrawRootContentPanel, !isLoading);
+    Show(loader, isLoading);
+}
+
+void WithdrawUIController::FetchPendingWithdrawData(std::function<void(bool)> onCompletion) {
+    if (!withdrawHTTPService) {
+        Log::Error("the withdraw screen has no withdraw service");
+        return;
+    }
+    withdrawHTTPService->GetUserPendingWithdraw(ForThisPlayer(
+        [onCompletion = std::move(onCompletion)](WithdrawUIController& c, PendingWithdrawResponse reply, bool reached) {
+            if (!reached) {
+                // Whether a request is pending is unknown: nothing is offered, and the next opening asks again.
+                c.clearUI();
+                c.SetLoading(false);
+                c.ShowInfo(CONNECTION_ERROR_TITLE, CONNECTION_ERROR_BODY);
+                return;
+            }
+            c.hasRequestedPendingWithdraw = true;
+            if (reply.Succeeded) c.userPendingWithdraw = reply.pendingWithdraw;
+            if (onCompletion) onCompletion(reply.Succeeded);
+        }));
+}
+
+// ---- the ways ----
+
+void WithdrawUIController::ShowWithdrawOptions() {
+    const std::optional<User> account = AccountManager::GetAccount();
+    if (account && account->GamePoints >= MIN_WITHDRAW_POINTS) {
+        FetchWithdrawPriceQuotes([this](std::shared_ptr<const WithdrawPriceQuotesCache> prices) {
+            ShowQuotes(prices ? *prices : WithdrawPriceQuotesCache());
+        });
+        return;
+    }
+    clearUI();
+    Show(withdrawNotAvailable, true);
+    SetLoading(false);
+}
+
+void WithdrawUIController::FetchWithdrawPriceQuotes(
+    std::function<void(std::shared_ptr<const WithdrawPriceQuotesCache>)> onCompletion) {
+    auto& cached = WithdrawPriceQuotesCache::instance();
+    if (cached && !cached->IsExpired()) {
+        if (onCompletion) onCompletion(cached);
+        return;
+    }
+    if (!withdrawHTTPService) {
+        Log::Error("the withdraw screen has no withdraw service");
+        return;
+    }
+    withdrawHTTPService->GetWithdrawPriceQuotes(
+        ForThisPlayer([onCompletion = std::move(onCompletion)](WithdrawUIController&, WithdrawPriceResponse reply) {
+            auto& slot = WithdrawPriceQuotesCache::instance();
+            slot = std::make_shared<const WithdrawPriceQuotesCache>(reply);
+            if (onCompletion) onCompletion(slot);
+        }));
+}
+
+std::string WithdrawUIController::EstimateText(const std::optional<Decimal>& quote, int decimals,
+                                               const std::string& unit) {
+    if (!quote || !(*quote > Decimal::Zero())) return "";
+    return "\xE2\x89\x88 " + quote->Format(decimals) + unit;
+}
+
+void WithdrawUIController::ShowQuotes(const WithdrawPriceQuotesCache& prices) {
+    clearUI();
+    Show(feesToHighWarning, !(prices.isBlockchainAvailable && prices.isCoinbaseAvailable && prices.isPaypalAvailable));
+    Show(feesToHigh_Blockchain, !prices.isBlockchainAvailable);
+    Show(feesToHigh_Coinbase, !prices.isCoinbaseAvailable);
+    Show(feesToHigh_PayPal, !prices.isPaypalAvailable);
+    Show(withdrawHeader, true);
+    Show(coinbaseSection, prices.isCoinbaseAvailable);
+    Show(paypalSection, prices.isPaypalAvailable);
+    Show(blockchainSection, prices.isBlockchainAvailable);
+    // A quote that is missing or zero shows no estimate at all (never "≈ 0.00").
+    auto quote = [&](const Decimal& v) { return prices.HasData ? std::optional<Decimal>(v) : std::nullopt; };
+    SetText(coinbaseEstimate, EstimateText(quote(prices.CreditsToBTC), 8, " BTC"));
+    SetText(paypalEstimate, EstimateText(quote(prices.CreditsToUSDPaypal), 2, " USD"));
+    SetText(blockchainETHEstimate, EstimateText(quote(prices.CreditsToETH), 6, " ETH"));
+    SetText(blockchainUSDTEstimate, EstimateText(quote(prices.CreditsToUSDT), 2, " USDT"));
+    // Exactly one blockchain estimate shows: the one the slider selects, which is also what is sent.
+    toggleEthUsdt();
+    SetLoading(false);
+}
+
+void WithdrawUIController::toggleEthUsdt() {
+    const bool usdt = ethToUsdtSlider && ethToUsdtSlider->value() != 0;
+    Show(blockchainETHEstimatePanel, !usdt);
+    Show(blockchainUSDTEstimatePanel, usdt);
+}
+
+// ---- requests ----
+
+void WithdrawUIController::RequestCoinbaseWithdraw() {
+    const std::string text = TextOf(coinbaseEmail);
+    if (!StringUtils::IsValidEmail(text)) {
+        ShowInfo("Invalid data", "The email value must be non-empty and in a valid email format.");
+        return;
+    }
+    Send(Currency::BTC, text, WithdrawType::Coinbase);
+}
+
+void WithdrawUIController::RequestPayPalWithdraw() {
+    const std::string text = TextOf(paypalEmail);
+    if (!StringUtils::IsValidEmail(text)) {
+        ShowInfo("Invalid data", "The email value must be non-empty and in a valid email format.");
+        return;
+    }
+    Send(Currency::USD, text, WithdrawType::PayPal);
+}
+
+void WithdrawUIController::RequestBlockchainWithdraw() {
+    const std::string text = TextOf(blockchainWallet);
+    if (!StringUtils::IsValidERC20Wallet(text)) {
+        ShowInfo("Invalid data", "The wallet value must be non-empty and in a valid ERC20 wallet format.");
+        return;
+    }
+    Send(Shown(blockchainETHEstimatePanel) ? Currency::ETH : Currency::USDT, text, WithdrawType::Blockchain);
+}
+
+std::optional<Decimal> WithdrawUIController::UsableQuote(WithdrawType way, Currency currency) {
+    const auto& prices = WithdrawPriceQuotesCache::instance();
+    if (!prices || prices->IsExpired()) return std::nullopt;
+    Decimal quote;
+    bool open = false;
+    switch (way) {
+        case WithdrawType::Coinbase:
+            quote = prices->CreditsToBTC;
+            open = prices->isCoinbaseAvailable;
+            break;
+        case WithdrawType::PayPal:
+            quote = prices->CreditsToUSDPaypal;
+            open = prices->isPaypalAvailable;
+            break;
+        case WithdrawType::Blockchain:
+            quote = currency == Currency::ETH ? prices->CreditsToETH : prices->CreditsToUSDT;
+            open = prices->isBlockchainAvailable;
+            break;
+    }
+    if (!open || !(quote > Decimal::Zero())) return std::nullopt;
+    return quote;
+}
+
+void WithdrawUIController::Send(Currency currency, const std::string& destination, WithdrawType way) {
+    if (!UsableQuote(way, currency)) {
+        // The player would cash out at a price not shown: show the current one first. The typed
+        // destination stays.
+        Log::Info("the price quote of this way is missing, zero or stale; the estimates are refreshed instead");
+        SetLoading(true);
+        ShowWithdrawOptions();
+        return;
+    }
+    if (!withdrawHTTPService) {
+        Log::Error("the withdraw screen has no withdraw service");
+        return;
+    }
+    SetLoading(true);
+    ClearField(way == WithdrawType::Coinbase ? coinbaseEmail : way == WithdrawType::PayPal ? paypalEmail : blockchainWallet);
+    withdrawHTTPService->RequestWithdraw(currency, destination, way,
+                                         ForThisPlayer([](WithdrawUIController& c, RequestWithdrawResponse resp) {
+                                             c.RequestWithdrawResponseHandler(resp);
+                                         }));
+}
+
+void WithdrawUIController::RequestWithdrawResponseHandler(const RequestWithdrawResponse& resp) {
+    if (resp.Succeeded) {
+        clearUserPoints();
+        if (resp.withdrawData) {
+            userPendingWithdraw = resp.withdrawData;
+            ShowPendingWithdraw();
+            SetLoading(false);
+            return;
+        }
+        // Accepted, but the request was not sent back: ask for it.
+        userPendingWithdraw.reset();
+        FetchPendingWithdrawData([this](bool hasWithdraw) {
+            if (hasWithdraw) {
+                ShowPendingWithdraw();
+                SetLoading(false);
+            } else {
+                ShowWithdrawOptions();
+            }
+        });
+        return;
+    }
+    const std::string code = resp.ErrorMessage.value_or("");
+    const Message message = RequestFailure(code);
+    if (code == NETWORK_ERROR || code == UNKNOWN_ERROR) {
+        // No verdict: the server may have taken the request. Ask before offering the ways again.
+        hasRequestedPendingWithdraw = false;
+        userPendingWithdraw.reset();
+        FetchPendingWithdrawData([this, message](bool hasWithdraw) {
+            if (hasWithdraw) {
+                ShowPendingWithdraw();
+                SetLoading(false);
+                return;
+            }
+            ShowWithdrawOptions();
+            ShowInfo(message.title, message.body);
+        });
+        return;
+    }
+    SetLoading(false);
+    ShowWithdrawOptions();
+    ShowInfo(message.title, message.body);
+}
+
+void WithdrawUIController::clearUserPoints() {
+    if (std::optional<User> account = AccountManager::GetAccount()) {
+        account->GamePoints = 0;
+        AccountManager::UpdateAccount(account, std::nullopt);
+    }
+    OnWithdrawRequested.Invoke();
+}
+
+void WithdrawUIController::ShowPendingWithdraw() {
+    if (!userPendingWithdraw) return;
+    if (PendingWithdrawUIController* p = pendingWithdrawUIController.get()) p->SetPendingWithdrawUIData(userPendingWithdraw);
+    clearUI();
+    Show(pendingSection, true);
+}
+
+void WithdrawUIController::clearUI() {
+    for (const Ref<Object>* o : {&withdrawNotAvailable, &withdrawHeader, &feesToHighWarning, &coinbaseSection,
+                                 &paypalSection, &blockchainSection, &coinbaseSectionExpanded, &paypalSectionExpanded,
+                                 &blockchainSectionExpanded, &pendingSection})
+        Show(*o, false);
+}
+
+// ---- history ----
+
+void WithdrawUIController::FetchWithdrawHistory(std::function<void(WithdrawHistoryResponse)> onCompletion) {
+    if (!withdrawHTTPService) {
+        Log::Error("the withdraw screen has no withdraw service");
+        return;
+    }
+    withdrawHTTPService->getWithdrawHistory(std::move(onCompletion));
+}
+
+void WithdrawUIController::LoadWithdrawHistory() {
+    if (hasRequestedWithdrawHistory) return;
+    // Set when asked, so that opening the page again while the answer is out adds no second list.
+    hasRequestedWithdrawHistory = true;
+    Show(historySectionHeader, false);
+    Show(historyNoWithdraws, false);
+    FetchWithdrawHistory(ForThisPlayer([](WithdrawUIController& c, WithdrawHistoryResponse reply) {
+        if (!reply.Succeeded) return;
+        if (reply.TotalWithdraws <= 0) {
+            Show(c.historyNoWithdraws, true);
+            return;
+        }
+        Show(c.historySectionHeader, true);
+        if (!reply.Withdraws || !c.withdrawHistoryDataTemplate) return;
+        for (const WithdrawData& data : *reply.Withdraws) {
+            Object* row = c.app().Instantiate(c.withdrawHistoryDataTemplate, {0, 0}, 0, c.withdrawItemListRoot.get());
+            if (!row) continue;
+            c.withdrawHistoryObjects.emplace_back(row);
+            if (auto* item = row->GetComponent<WithdrawHistoryItemUIController>()) item->SetForWithdraw(data);
+        }
+    }));
+}
+
+void WithdrawUIController::RemoveWithdrawHistoryData() {
+    for (const Ref<Object>& row : withdrawHistoryObjects)
+        if (Object* o = row.get()) app().Destroy(o);
+    withdrawHistoryObjects.clear();
+    hasRequestedWithdrawHistory = false;
+    Show(historySectionHeader, true);
+    Show(historyNoWithdraws, false);
+}
+
+void WithdrawUIController::OnSignedOut() {
+    // Nothing of the player who left may reach the next one on this device.
+    ++signOuts_;
+    RemoveWithdrawHistoryData();
+    userPendingWithdraw.reset();
+    hasRequestedPendingWithdraw = false;
+    WithdrawPriceQuotesCache::instance().reset();
+    if (PendingWithdrawUIController* p = pendingWithdrawUIController.get()) p->currentWithdraw.reset();
+    clearUI();
+    SetLoading(false);
+    Show(entireWithdrawPage, false);
+}
+
+} // namespace skewer

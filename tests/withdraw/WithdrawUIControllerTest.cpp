@@ -1,0 +1,382 @@
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "accounts/AuthController.hpp"
+#include "game/GameManager.hpp"
+#include "game/SettingUI.hpp"
+#include "platform/Device.hpp"
+#include "withdraw/PendingWithdrawUIController.hpp"
+#include "withdraw/WithdrawFixture.hpp"
+#include "withdraw/WithdrawHistoryItemUIController.hpp"
+#include "withdraw/WithdrawPriceQuotesCache.hpp"
+#include "withdraw/WithdrawScreen.hpp"
+#include "withdraw/WithdrawUIController.hpp"
+
+namespace skewer::testing {
+namespace {
+
+const std::string PENDING = "api/withdraw/getUserPendingWithdraw";
+const std::string QUOTES = "api/withdraw/getWithdrawPriceQuotes";
+const std::string REQUEST = "api/withdraw/requestWithdraw";
+const std::string HISTORY = "api/withdraw/getWithdrawHistory";
+const std::string WALLET = "0x52908400098527886E0F7030069857D2E4169EE7";
+
+class WithdrawUIControllerTest : public WithdrawFixture {
+protected:
+    WithdrawUIControllerTest() {
+        {
+            App::BuildScope scope(*app);
+            Object* canvas = &Ui::CreateCanvas(*app, "Canvas")->object();
+            screen = WithdrawScreen::Build(*app, canvas);
+            popup = PopupManager::Build(*app, canvas);
+        }
+        app->AdvanceFrames(1);
+        server.Answer(PENDING, NoPending());
+        server.Answer(QUOTES, Quotes());
+        server.Answer(HISTORY, History({}));
+    }
+
+    // The cash-out button, then frames until the page has settled.
+    void Open() {
+        screen->checkAndOpenWithdrawPanel();
+        Settle();
+    }
+    void Settle() {
+        Until([&] { return !Shown(screen->loader); });
+        app->AdvanceFrames(3);
+    }
+    static bool Shown(const Ref<Object>& o) { return o && o->activeInHierarchy(); }
+    static std::string TextOf(const Ref<Text>& t) { return t ? t->text : std::string(); }
+    std::string PopupTitle() const { return popup->IsShown() ? popup->POPUP_TITLE->text : std::string(); }
+    void Expand(const Ref<Object>& expanded) { expanded->SetActive(true); }
+
+    WithdrawUIController* screen = nullptr;
+    PopupManager* popup = nullptr;
+};
+
+TEST_F(WithdrawUIControllerTest, AGuestAndAnUnconfirmedAccountDoNotGetIn) {
+    screen->checkAndOpenWithdrawPanel();
+    EXPECT_EQ(PopupTitle(), "Not allowed");
+    EXPECT_EQ(popup->POPUP_BODY->text, "You must be logged in to access the Cash Out section!");
+    EXPECT_FALSE(Shown(screen->entireWithdrawPage));
+    SignIn("a@example.com", 50000);
+    AccountManager::hasActiveSignIn = false;  // the start-up sign-in did not reach the server
+    screen->checkAndOpenWithdrawPanel();
+    EXPECT_EQ(PopupTitle(), "Not available");
+    EXPECT_FALSE(Shown(screen->entireWithdrawPage));
+    EXPECT_EQ(server.Count(PENDING), 0u);
+}
+
+TEST_F(WithdrawUIControllerTest, TheWaysOpenAtTwentyThousandPoints) {
+    SignIn("a@example.com", 19999);
+    Open();
+    EXPECT_TRUE(Shown(screen->withdrawNotAvailable));
+    EXPECT_FALSE(Shown(screen->withdrawHeader));
+    EXPECT_EQ(server.Count(QUOTES), 0u);
+    SignIn("a@example.com", 20000);
+    Open();
+    EXPECT_FALSE(Shown(screen->withdrawNotAvailable));
+    EXPECT_TRUE(Shown(screen->withdrawHeader));
+    EXPECT_TRUE(Shown(screen->coinbaseSection));
+    EXPECT_TRUE(Shown(screen->paypalSection));
+    EXPECT_TRUE(Shown(screen->blockchainSection));
+    EXPECT_FALSE(Shown(screen->feesToHighWarning));
+    EXPECT_EQ(server.Count(PENDING), 1u);  // asked once in the run
+}
+
+// Estimates from the decimal value: grouping ",", point ".", half away from zero; exactly one
+// blockchain estimate, and the currency sent is the one shown.
+TEST_F(WithdrawUIControllerTest, EstimatesAreFormattedFromTheDecimalAndTheShownCurrencyIsSent) {
+    SignIn("a@example.com", 25000);
+    server.Answer(QUOTES, Quotes(true, true, false));
+    Open();
+    EXPECT_EQ(TextOf(screen->coinbaseEstimate), "\xE2\x89\x88 0.00012346 BTC");
+    EXPECT_EQ(TextOf(screen->paypalEstimate), "\xE2\x89\x88 1,234.50 USD");
+    EXPECT_EQ(TextOf(screen->blockchainETHEstimate), "\xE2\x89\x88 0.012346 ETH");
+    EXPECT_EQ(TextOf(screen->blockchainUSDTEstimate), "\xE2\x89\x88 1,234.57 USDT");
+    EXPECT_FALSE(Shown(screen->coinbaseSection));
+    EXPECT_TRUE(Shown(screen->feesToHighWarning));
+    EXPECT_TRUE(Shown(screen->feesToHigh_Coinbase));
+    EXPECT_FALSE(Shown(screen->feesToHigh_PayPal));
+    Expand(screen->blockchainSectionExpanded);
+    EXPECT_NE(Shown(screen->blockchainETHEstimatePanel), Shown(screen->blockchainUSDTEstimatePanel));
+
+    server.Answer(REQUEST, ServerStandIn::Failure("WITHDRAW.ERROR.ALREADYTOTHATWALLET"));
+    const std::vector<std::pair<float, std::string>> cases = {{1, "USDT"}, {0, "ETH"}};
+    for (const auto& [value, currency] : cases) {
+        Expand(screen->blockchainSectionExpanded);
+        screen->ethToUsdtSlider->SetValue(value);
+        EXPECT_EQ(Shown(screen->blockchainETHEstimatePanel), currency == "ETH");
+        EXPECT_EQ(Shown(screen->blockchainUSDTEstimatePanel), currency == "USDT");
+        screen->blockchainWallet->SetText(WALLET);
+        screen->RequestBlockchainWithdraw();
+        Settle();
+        const auto sent = server.Received(REQUEST);
+        ASSERT_FALSE(sent.empty());
+        EXPECT_NE(sent.back().body->find("\"Currency\":\"" + currency + "\""), std::string::npos) << *sent.back().body;
+        EXPECT_EQ(PopupTitle(), "Oops..");
+        popup->Action_OK();
+    }
+}
+
+TEST_F(WithdrawUIControllerTest, DestinationsAreCheckedBeforeAnyRequest) {
+    SignIn("a@example.com", 25000);
+    Open();
+    struct Case {
+        std::string wallet;
+        bool valid;
+    };
+    const std::vector<Case> cases = {
+        {"0X52908400098527886E0F7030069857D2E4169EE7", true},  // all capitals, the prefix too
+        {"0x52908400098527886E0F7030069857D2E4169EE", false},   // 39 digits
+        {"0x52908400098527886E0F7030069857D2E4169EE71", false}, // 41 digits
+        {"", false},
+    };
+    server.Answer(REQUEST, ServerStandIn::Failure("WITHDRAW.ERROR.NOFUNDS"));
+    std::size_t sent = 0;
+    for (const Case& c : cases) {
+        screen->blockchainWallet->SetText(c.wallet);
+        screen->RequestBlockchainWithdraw();
+        Settle();
+        if (c.valid) {
+            EXPECT_EQ(server.Count(REQUEST), ++sent) << c.wallet;
+            EXPECT_EQ(PopupTitle(), "Not enough funds");
+            EXPECT_EQ(screen->blockchainWallet->text(), "");
+        } else {
+            EXPECT_EQ(server.Count(REQUEST), sent) << c.wallet;
+            EXPECT_EQ(PopupTitle(), "Invalid data");
+            EXPECT_EQ(popup->POPUP_BODY->text, "The wallet value must be non-empty and in a valid ERC20 wallet format.");
+            EXPECT_EQ(screen->blockchainWallet->text(), c.wallet);  // the typed text stays
+        }
+        popup->Action_OK();
+    }
+    screen->paypalEmail->SetText("not an address");
+    screen->RequestPayPalWithdraw();
+    EXPECT_EQ(popup->POPUP_BODY->text, "The email value must be non-empty and in a valid email format.");
+    EXPECT_EQ(server.Count(REQUEST), sent);
+}
+
+// A success zeroes the balance at once and shows the accepted request; later openings show it
+// without asking the server.
+TEST_F(WithdrawUIControllerTest, AnAcceptedRequestZeroesTheBalanceAndShowsThePendingPanel) {
+    SignIn("a@example.com", 25000);
+    int refreshed = 0;
+    WithdrawUIController::OnWithdrawRequested += [&] { ++refreshed; };
+    Open();
+    RequestWithdrawResponse ok;
+    ok.Succeeded = true;
+    ok.withdrawData = Pending("Coinbase", "me@example.com");
+    server.Answer(REQUEST, ServerStandIn::Record(ToJson(ok)));
+    screen->coinbaseEmail->SetText("me@example.com");
+    screen->RequestCoinbaseWithdraw();
+    Settle();
+    EXPECT_EQ(AccountManager::GetAccount()->GamePoints, 0);
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_TRUE(Shown(screen->pendingSection));
+    EXPECT_FALSE(Shown(screen->coinbaseSection));
+    PendingWithdrawUIController& p = *screen->pendingWithdrawUIController;
+    EXPECT_EQ(TextOf(p.typeText), "Coinbase");
+    EXPECT_EQ(TextOf(p.amountText), "25000");
+    EXPECT_EQ(TextOf(p.dateText), "01/03/2024 12:00");
+    EXPECT_EQ(TextOf(p.copyReceiverText), "Email");
+    EXPECT_EQ(TextOf(p.copyTransactionText), "Transaction ID");
+    EXPECT_TRUE(Shown(p.gradientCoinbase));
+    EXPECT_FALSE(Shown(p.gradientBlockchain));
+    EXPECT_FALSE(Shown(p.transactionButton));
+    p.CopyReceiver();
+    EXPECT_EQ(Device::GetClipboard(), "me@example.com");
+    screen->entireWithdrawPage->SetActive(false);
+    Open();
+    EXPECT_TRUE(Shown(screen->pendingSection));
+    EXPECT_EQ(server.Count(PENDING), 1u);
+}
+
+TEST_F(WithdrawUIControllerTest, ThePendingPanelFollowsItsWay) {
+    struct Case {
+        std::string way;
+        std::string type, receiver, transaction;
+    };
+    const std::vector<Case> cases = {{"PayPal", "PayPal", "Email", "Transaction ID"},
+                                     {"Blockchain", "Blockchain", "Wallet", "Transaction Hash"},
+                                     {"paypal", "Blockchain", "Wallet", "Transaction Hash"}};
+    PendingWithdrawUIController& p = *screen->pendingWithdrawUIController;
+    for (const Case& c : cases) {
+        p.SetPendingWithdrawUIData(Pending(c.way, WALLET, "0xfeed"));
+        EXPECT_EQ(TextOf(p.typeText), c.type);
+        EXPECT_EQ(TextOf(p.copyReceiverText), c.receiver);
+        EXPECT_EQ(TextOf(p.copyTransactionText), c.transaction);
+        EXPECT_TRUE(p.transactionButton->activeSelf());
+    }
+    p.CopyTransaction();
+    EXPECT_EQ(Device::GetClipboard(), "0xfeed");
+    p.SetPendingWithdrawUIData(std::nullopt);
+    EXPECT_FALSE(p.object().activeSelf());
+}
+
+// A pending query that did not reach the server offers no way; the next opening asks again.
+TEST_F(WithdrawUIControllerTest, AnUnansweredPendingQueryOffersNothingAndIsAskedAgain) {
+    SignIn("a@example.com", 25000);
+    server.AnswerOnce(PENDING, ServerStandIn::NoAnswer());
+    Open();
+    EXPECT_EQ(PopupTitle(), "Connection error");
+    EXPECT_FALSE(Shown(screen->withdrawHeader));
+    EXPECT_FALSE(Shown(screen->coinbaseSection));
+    EXPECT_FALSE(screen->hasRequestedPendingWithdraw);
+    popup->Action_OK();
+    server.AnswerOnce(PENDING, PendingReply(Pending("PayPal", "me@example.com")));
+    Open();
+    EXPECT_TRUE(Shown(screen->pendingSection));
+    EXPECT_FALSE(Shown(screen->paypalSection));
+}
+
+// A request without a verdict may have been taken: the pending request is asked for before any
+// way is offered again, and nothing is sent twice on its own.
+TEST_F(WithdrawUIControllerTest, ARequestWithoutAVerdictAsksForThePendingRequestFirst) {
+    SignIn("a@example.com", 25000);
+    Open();
+    server.AnswerOnce(REQUEST, ServerStandIn::NoAnswer());
+    server.AnswerOnce(PENDING, PendingReply(Pending("PayPal", "me@example.com")));
+    screen->paypalEmail->SetText("me@example.com");
+    screen->RequestPayPalWithdraw();
+    Settle();
+    EXPECT_EQ(server.Count(REQUEST), 1u);
+    EXPECT_EQ(server.Count(PENDING), 2u);
+    EXPECT_TRUE(Shown(screen->pendingSection));
+    EXPECT_EQ(AccountManager::GetAccount()->GamePoints, 25000);  // the device learns the balance from the server
+
+    // Not taken: the ways again, with the connection message.
+    screen->userPendingWithdraw.reset();
+    screen->ShowWithdrawOptions();
+    Settle();
+    server.AnswerOnce(REQUEST, ServerStandIn::Empty());
+    screen->paypalEmail->SetText("me@example.com");
+    screen->RequestPayPalWithdraw();
+    Settle();
+    EXPECT_EQ(server.Count(PENDING), 3u);
+    EXPECT_TRUE(Shown(screen->paypalSection));
+    EXPECT_EQ(PopupTitle(), "An error occurred");
+}
+
+TEST_F(WithdrawUIControllerTest, AnAcceptedRequestWithoutItsRecordIsAskedFor) {
+    SignIn("a@example.com", 25000);
+    Open();
+    RequestWithdrawResponse ok;
+    ok.Succeeded = true;
+    server.AnswerOnce(REQUEST, ServerStandIn::Record(ToJson(ok)));
+    server.AnswerOnce(PENDING, PendingReply(Pending("Blockchain", WALLET, "0xbeef")));
+    screen->blockchainWallet->SetText(WALLET);
+    screen->RequestBlockchainWithdraw();
+    Settle();
+    EXPECT_EQ(AccountManager::GetAccount()->GamePoints, 0);
+    EXPECT_EQ(server.Count(PENDING), 2u);
+    EXPECT_TRUE(Shown(screen->pendingSection));
+    EXPECT_TRUE(Shown(screen->pendingWithdrawUIController->transactionButton));
+}
+
+// Missing, zero or stale quotes show no estimate and send nothing.
+TEST_F(WithdrawUIControllerTest, QuotesThatAreMissingZeroOrStaleSendNothing) {
+    SignIn("a@example.com", 25000);
+    server.AnswerOnce(QUOTES, ServerStandIn::FailureWithoutCode());
+    Open();
+    EXPECT_EQ(TextOf(screen->paypalEstimate), "");
+    EXPECT_FALSE(Shown(screen->paypalSection));
+    EXPECT_TRUE(Shown(screen->feesToHigh_PayPal));
+    screen->paypalEmail->SetText("me@example.com");
+    screen->RequestPayPalWithdraw();
+    Settle();
+    EXPECT_EQ(server.Count(REQUEST), 0u);
+    EXPECT_EQ(server.Count(QUOTES), 2u);  // refreshed instead
+    EXPECT_EQ(TextOf(screen->paypalEstimate), "\xE2\x89\x88 1,234.50 USD");
+
+    // Stale: the send refreshes the quotes and waits for the player to look at them.
+    WallClock::SetUtcNow(NOON + TimeSpan::FromMinutes(6));
+    WithdrawPriceResponse zero;
+    zero.Succeeded = true;
+    zero.isPaypalAvailable = zero.isCoinbaseAvailable = zero.isBlockchainAvailable = true;
+    server.AnswerOnce(QUOTES, ServerStandIn::Record(ToJson(zero)));
+    screen->RequestPayPalWithdraw();
+    Settle();
+    EXPECT_EQ(server.Count(REQUEST), 0u);
+    EXPECT_EQ(server.Count(QUOTES), 3u);
+    // Zero: no estimate, and still nothing sent.
+    EXPECT_EQ(TextOf(screen->paypalEstimate), "");
+    screen->RequestPayPalWithdraw();
+    Settle();
+    EXPECT_EQ(server.Count(REQUEST), 0u);
+    EXPECT_EQ(screen->paypalEmail->text(), "me@example.com");
+}
+
+TEST_F(WithdrawUIControllerTest, TheHistoryIsLoadedOnceWithItsRows) {
+    SignIn("a@example.com", 25000);
+    GameManager::Vibration(true);
+    {
+        App::BuildScope scope(*app);
+        app->CreateObject("Switches")->AddComponent<HapticAndSoundController>();
+    }
+    server.Answer(HISTORY, History({Row("Coinbase", "BTC", "0.000123456789", true, "cb-1"),
+                                    Row("PayPal", "USD", "1234.5", false), Row("Blockchain", "ETH", "0.0123455", true),
+                                    Row("Blockchain", "USDT", "1234.565", true)}));
+    screen->checkAndOpenWithdrawPanel();
+    screen->entireWithdrawPage->SetActive(false);
+    Open();  // a second opening while the first answer is out adds nothing
+    ASSERT_EQ(screen->withdrawHistoryObjects.size(), 4u);
+    EXPECT_EQ(server.Count(HISTORY), 1u);
+    EXPECT_TRUE(Shown(screen->historySectionHeader));
+    std::vector<std::string> amounts;
+    for (const Ref<Object>& row : screen->withdrawHistoryObjects)
+        amounts.push_back(row->GetComponent<WithdrawHistoryItemUIController>()->amountText->text);
+    EXPECT_EQ(amounts, (std::vector<std::string>{"0.00012346 BTC", "1,234.50 USD", "0.012346 ETH", "1,234.57 USDT"}));
+    auto* first = screen->withdrawHistoryObjects[0]->GetComponent<WithdrawHistoryItemUIController>();
+    EXPECT_TRUE(first->typeCoinbase->activeSelf());
+    EXPECT_FALSE(first->typeBlockchain->activeSelf());
+    EXPECT_TRUE(first->statusCompleted->activeSelf());
+    auto* second = screen->withdrawHistoryObjects[1]->GetComponent<WithdrawHistoryItemUIController>();
+    EXPECT_TRUE(second->statusFailed->activeSelf());
+    first->CopyTransactionId();
+    EXPECT_EQ(Device::GetClipboard(), "cb-1");
+    EXPECT_EQ(headless->vibrations.size(), 1u);  // the tap feedback of the scene's switches
+}
+
+// The next player on the device sees nothing of the last one: not the pending request, not the
+// quotes, not the history, not an answer that arrives after the sign-out.
+TEST_F(WithdrawUIControllerTest, ASignOutClearsEverythingOfThePlayerWhoLeft) {
+    SignIn("a@example.com", 25000);
+    server.AnswerOnce(PENDING, PendingReply(Pending("PayPal", "a@example.com")));
+    server.AnswerOnce(HISTORY, History({Row("PayPal", "USD", "10", true)}));
+    Open();
+    ASSERT_TRUE(Shown(screen->pendingSection));
+    ASSERT_EQ(screen->withdrawHistoryObjects.size(), 1u);
+    const Ref<Object> oldRow = screen->withdrawHistoryObjects[0];
+    // An answer on its way for the first player...
+    server.Hold(HISTORY);
+    screen->hasRequestedWithdrawHistory = false;
+    server.AnswerOnce(HISTORY, History({Row("PayPal", "USD", "11", true)}));
+    screen->LoadWithdrawHistory();
+    RunFramesUntil(*app, [&] { return server.Count(HISTORY) == 2; });
+    AccountManager::RemoveAccount();
+    AuthController::OnAccountSignedOut.Invoke();
+    server.Release(HISTORY);
+    RunFramesUntil(*app, [&] { return server.Answered(HISTORY) == 2; });
+    RunFramesFor(*app, 0.5);  // the answer reaches the client and is dropped
+    EXPECT_TRUE(screen->withdrawHistoryObjects.empty());
+    EXPECT_FALSE(oldRow);
+    EXPECT_FALSE(screen->userPendingWithdraw.has_value());
+    EXPECT_FALSE(screen->hasRequestedPendingWithdraw);
+    EXPECT_EQ(WithdrawPriceQuotesCache::instance(), nullptr);
+    EXPECT_FALSE(Shown(screen->entireWithdrawPage));
+
+    SignIn("b@example.com", 30000);
+    server.AnswerOnce(HISTORY, History({Row("Coinbase", "BTC", "0.5", true)}));
+    Open();
+    EXPECT_FALSE(Shown(screen->pendingSection));
+    EXPECT_TRUE(Shown(screen->coinbaseSection));
+    ASSERT_EQ(screen->withdrawHistoryObjects.size(), 1u);
+    EXPECT_EQ(screen->withdrawHistoryObjects[0]->GetComponent<WithdrawHistoryItemUIController>()->amountText->text,
+              "0.50000000 BTC");
+    EXPECT_EQ(server.Count(PENDING), 2u);
+    EXPECT_EQ(server.Count(QUOTES), 1u);
+}
+
+} // namespace
+} // namespace skewer::testing
