@@ -12,7 +12,6 @@
 #include "platform/Time.hpp"
 #include "scenes/GameArt.hpp"
 #include "scenes/GameUi.hpp"
-#include "server/AuthenticationHTTPService.hpp"
 
 namespace skewer {
 namespace {
@@ -354,17 +353,18 @@ void BuildProfilePanel(AccountPages& out) {
     MainMenuUIController* profile = out.profile;
     Object* panel = &profile->object();
 
-    UiRect* guest = Ui::CreateElement(panel, "sendToSignUp", {400, 190});
+    UiRect* guest = Ui::CreateElement(panel, "sendToSignUp", {300, 240});
     guest->Stretch();
-    Body(guest, "caption", "Save your points", 30, Color::White(), {0.5f, 1}, {0, 0}, {400, 50}, true);
-    Button* signIn = MakeButton(guest, "signInButton", "SIGN IN", {0, 0}, {360, 110}, GREEN, Open(out.loginPage));
-    Rect(signIn)->Place({0.5f, 1}, {0, -60}, {360, 110});
+    Text* invite = Body(guest, "caption", "Sign in to keep your points", 30, Color::White(), {0.5f, 1}, {0, -10}, {300, 90}, true);
+    invite->wrap = true;
+    Button* signIn = MakeButton(guest, "signInButton", "SIGN IN", {0, 0}, {280, 100}, GREEN, Open(out.loginPage));
+    Rect(signIn)->Place({0.5f, 1}, {0, -110}, {280, 100});
     profile->sendToSignUp = &guest->object();
 
-    UiRect* signedUp = Ui::CreateElement(panel, "signedUpProfile", {400, 190});
+    UiRect* signedUp = Ui::CreateElement(panel, "signedUpProfile", {300, 240});
     signedUp->Stretch();
-    profile->email = Body(signedUp, "email", "", 26, Color::Hex(0xC9CCE0), {0.5f, 1}, {0, 0}, {400, 40});
-    profile->username = Title(signedUp, "username", "", 34, ACCENT, {0.5f, 1}, {0, -34}, {400, 50});
+    profile->email = Body(signedUp, "email", "", 22, Color::Hex(0xC9CCE0), {0.5f, 1}, {0, -20}, {300, 40});
+    profile->username = Title(signedUp, "username", "", 34, ACCENT, {0.5f, 1}, {0, -58}, {300, 50});
     auto* accountButton = signedUp->object().AddComponent<AccountSettingsButtonController>();
     // The account page's profile entries follow the account each time the page opens.
     Ref<MainMenuUIController> profileRef(profile);
@@ -376,9 +376,12 @@ void BuildProfilePanel(AccountPages& out) {
         }
         if (accountRef) accountRef->SetActive(true);
     };
-    Button* settings = MakeButton(signedUp, "settingsButton", "ACCOUNT", {0, 0}, {360, 96}, BLUE, openAccount);
-    Button* verify = MakeButton(signedUp, "verifyButton", "VERIFY E-MAIL", {0, 0}, {360, 96}, ACCENT, Open(out.verifyPage));
-    for (Button* b : {settings, verify}) Rect(b)->Place({0.5f, 1}, {0, -88}, {360, 96});
+    Button* settings = MakeButton(signedUp, "settingsButton", "ACCOUNT", {0, 0}, {280, 100}, BLUE, openAccount);
+    Button* verify = MakeButton(signedUp, "verifyButton", "VERIFY E-MAIL", {0, 0}, {280, 100}, ACCENT, Open(out.verifyPage));
+    for (Button* b : {settings, verify}) {
+        Rect(b)->Place({0.5f, 1}, {0, -120}, {280, 100});
+        if (Text* t = LabelOf(b)) t->fontSize = 34;
+    }
     accountButton->settingsButton = &settings->object();
     accountButton->verifyButton = &verify->object();
     profile->signedUpProfile = &signedUp->object();
@@ -398,18 +401,16 @@ void BuildLoading(App& app, AccountPages& out) {
 
 } // namespace
 
-AccountPages BuildAccountPages(App& app, Canvas* menuCanvas, UserController* userController) {
+AccountPages BuildAccountPages(App& app, Canvas* menuCanvas, AuthController* auth, UserController* userController) {
     App::BuildScope scope(app);
     AccountPages out;
-    Object* host = app.CreateObject("AuthController");
-    host->AddComponent<AuthenticationHTTPService>();
-    out.auth = host->AddComponent<AuthController>();
+    out.auth = auth;
 
     Canvas* canvas = Ui::CreateCanvas(app, "AccountCanvas", REFERENCE, 0.5f, PAGES_ORDER);
     canvas->fitStage = menuCanvas && menuCanvas->fitStage;
-    // Top centre, between the balances at the left and the apples at the right.
-    UiRect* panel = Ui::CreateElement(menuCanvas, "profilePanel", {400, 190});
-    panel->Place({0.5f, 1}, {0, -20}, {400, 190});
+    // At the right of the menu's knife, clear of the balances and the buttons.
+    UiRect* panel = Ui::CreateElement(menuCanvas, "profilePanel", {300, 240});
+    panel->Place({1, 0.5f}, {-24, 300}, {300, 240});
     out.profile = panel->object().AddComponent<MainMenuUIController>();
     BuildForgotPage(canvas, out);
     BuildVerifyPage(canvas, out);
@@ -420,7 +421,6 @@ AccountPages BuildAccountPages(App& app, Canvas* menuCanvas, UserController* use
     for (Object* page : {out.forgotPage, out.verifyPage}) page->transform().SetSiblingIndex(1 << 20);
     BuildLoading(app, out);
 
-    AuthController* auth = out.auth;
     auth->loadingObject = out.loading;
     auth->menuPage = &menuCanvas->object();
     auth->accountLoginPage = out.loginPage;

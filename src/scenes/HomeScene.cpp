@@ -347,7 +347,6 @@ void BuildHomeMenuScene(App& app) {
     energy->textObjects = {energyLabel};
     auto* points = services->AddComponent<UserController>();
     points->pointsDisplays = {pointsLabel};
-    BuildAccountPages(app, canvas, points);
     auto* surveys = services->AddComponent<SurveyController>();
     surveys->surveyOfferDisplays = {&surveyButton->object()};
     surveyButton->onClick += Call(surveys, &SurveyController::showOfferWall);
@@ -366,7 +365,7 @@ void BuildHomeMenuScene(App& app) {
     // controller, whose start decides the session, last of all. Its account pages join with the
     // sign-in screen.
     services->AddComponent<HomeStartup>();
-    services->AddComponent<AuthController>();
+    BuildAccountPages(app, canvas, services->AddComponent<AuthController>(), points);
 
     // Cash Out: the button at the top opens the withdraw page.
     WithdrawUIController* withdraw = WithdrawScreen::Build(app, &screens->object());

@@ -17,6 +17,7 @@
 #include "platform/sim/SignInSim.hpp"
 #include "platform/types/Config.hpp"
 #include "platform/types/Statics.hpp"
+#include "server/AuthenticationHTTPService.hpp"
 #include "shell/PopupManager.hpp"
 #include "storage/StringCipher.hpp"
 #include "storage/TestSupport.hpp"
@@ -56,7 +57,9 @@ protected:
             App::BuildScope scope(*app);
             PopupManager::Build(*app);
             menu = Ui::CreateCanvas(*app, "Menu");
-            pages = BuildAccountPages(*app, menu, nullptr);
+            Object* host = app->CreateObject("services");
+            host->AddComponent<AuthenticationHTTPService>();
+            pages = BuildAccountPages(*app, menu, host->AddComponent<AuthController>(), nullptr);
         }
         AuthController::OnInitializedGuestWithConfig += [this] { ++guestStarts; };
         AuthController::OnAccountSignedOut += [this] { ++signedOut; };
