@@ -353,18 +353,17 @@ void BuildProfilePanel(AccountPages& out) {
     MainMenuUIController* profile = out.profile;
     Object* panel = &profile->object();
 
-    UiRect* guest = Ui::CreateElement(panel, "sendToSignUp", {300, 240});
+    UiRect* guest = Ui::CreateElement(panel, "sendToSignUp", {400, 190});
     guest->Stretch();
-    Text* invite = Body(guest, "caption", "Sign in to keep your points", 30, Color::White(), {0.5f, 1}, {0, -10}, {300, 90}, true);
-    invite->wrap = true;
-    Button* signIn = MakeButton(guest, "signInButton", "SIGN IN", {0, 0}, {280, 100}, GREEN, Open(out.loginPage));
-    Rect(signIn)->Place({0.5f, 1}, {0, -110}, {280, 100});
+    Body(guest, "caption", "Sign in to keep your points", 30, Color::White(), {0.5f, 1}, {0, 0}, {400, 50}, true);
+    Button* signIn = MakeButton(guest, "signInButton", "SIGN IN", {0, 0}, {360, 110}, GREEN, Open(out.loginPage));
+    Rect(signIn)->Place({0.5f, 1}, {0, -60}, {360, 110});
     profile->sendToSignUp = &guest->object();
 
-    UiRect* signedUp = Ui::CreateElement(panel, "signedUpProfile", {300, 240});
+    UiRect* signedUp = Ui::CreateElement(panel, "signedUpProfile", {400, 190});
     signedUp->Stretch();
-    profile->email = Body(signedUp, "email", "", 22, Color::Hex(0xC9CCE0), {0.5f, 1}, {0, -20}, {300, 40});
-    profile->username = Title(signedUp, "username", "", 34, ACCENT, {0.5f, 1}, {0, -58}, {300, 50});
+    profile->email = Body(signedUp, "email", "", 26, Color::Hex(0xC9CCE0), {0.5f, 1}, {0, 0}, {400, 40});
+    profile->username = Title(signedUp, "username", "", 34, ACCENT, {0.5f, 1}, {0, -34}, {400, 50});
     auto* accountButton = signedUp->object().AddComponent<AccountSettingsButtonController>();
     // The account page's profile entries follow the account each time the page opens.
     Ref<MainMenuUIController> profileRef(profile);
@@ -376,11 +375,11 @@ void BuildProfilePanel(AccountPages& out) {
         }
         if (accountRef) accountRef->SetActive(true);
     };
-    Button* settings = MakeButton(signedUp, "settingsButton", "ACCOUNT", {0, 0}, {280, 100}, BLUE, openAccount);
-    Button* verify = MakeButton(signedUp, "verifyButton", "VERIFY E-MAIL", {0, 0}, {280, 100}, ACCENT, Open(out.verifyPage));
+    Button* settings = MakeButton(signedUp, "settingsButton", "ACCOUNT", {0, 0}, {360, 100}, BLUE, openAccount);
+    Button* verify = MakeButton(signedUp, "verifyButton", "VERIFY E-MAIL", {0, 0}, {360, 100}, ACCENT, Open(out.verifyPage));
     for (Button* b : {settings, verify}) {
-        Rect(b)->Place({0.5f, 1}, {0, -120}, {280, 100});
-        if (Text* t = LabelOf(b)) t->fontSize = 34;
+        Rect(b)->Place({0.5f, 1}, {0, -88}, {360, 100});
+        if (Text* t = LabelOf(b)) t->fontSize = 38;
     }
     accountButton->settingsButton = &settings->object();
     accountButton->verifyButton = &verify->object();
@@ -408,9 +407,9 @@ AccountPages BuildAccountPages(App& app, Canvas* menuCanvas, AuthController* aut
 
     Canvas* canvas = Ui::CreateCanvas(app, "AccountCanvas", REFERENCE, 0.5f, PAGES_ORDER);
     canvas->fitStage = menuCanvas && menuCanvas->fitStage;
-    // At the right of the menu's knife, clear of the balances and the buttons.
-    UiRect* panel = Ui::CreateElement(menuCanvas, "profilePanel", {300, 240});
-    panel->Place({1, 0.5f}, {-24, 300}, {300, 240});
+    // Top right; the scene may place it elsewhere.
+    UiRect* panel = Ui::CreateElement(menuCanvas, "profilePanel", {400, 190});
+    panel->Place({1, 1}, {-30, -20}, {400, 190});
     out.profile = panel->object().AddComponent<MainMenuUIController>();
     BuildForgotPage(canvas, out);
     BuildVerifyPage(canvas, out);

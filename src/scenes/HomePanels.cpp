@@ -1,21 +1,17 @@
 #include "scenes/HomePanels.hpp"
 
-#include "ads/AdsController.hpp"
-#include "economy/UserController.hpp"
 #include "game/GameManager.hpp"
 #include "game/GeneralFunction.hpp"
 #include "game/KnifeShop.hpp"
 #include "game/ScreenFader.hpp"
 #include "game/SettingUI.hpp"
 #include "game/Toast.hpp"
-#include "platform/Ads.hpp"
 #include "platform/Art.hpp"
 #include "platform/Audio.hpp"
 #include "scenes/GameArt.hpp"
 #include "scenes/GameUi.hpp"
 #include "scenes/HomeKnives.hpp"
 #include "server/GeneralHTTPService.hpp"
-#include "server/UserHTTPService.hpp"
 #include "shell/FirebaseController.hpp"
 #include "shell/ImageDownloader.hpp"
 #include "shell/PackageInstanceKeeper.hpp"
@@ -56,6 +52,23 @@ SpriteRef SelectionFrame() {
     return sprite;
 }
 
+// Shows its element in the home scene only: the game scene shows the apples in its own counter.
+class HomeSceneOnly : public Component {
+public:
+    Ref<Object> element;
+
+protected:
+    void OnCreate() override {
+        Subscribe(app().sceneLoaded, [this](const std::string& scene, int) { Apply(scene); });
+    }
+    void Start() override { Apply(app().activeSceneName()); }
+
+private:
+    void Apply(const std::string& scene) {
+        if (element) element->SetActive(scene == "HomeScene");
+    }
+};
+
 Template GameMasterTemplate() {
     return [](App& app) {
         Object* root = app.CreateObject("GameMaster");
@@ -64,15 +77,17 @@ Template GameMasterTemplate() {
 
         Canvas* apples = Ui::CreateCanvas(app, "AppleCanvas", REFERENCE, 0.5f, APPLES_ORDER);
         apples->object().transform().SetParent(root, false);
-        UiRect* corner = Ui::CreateElement(apples, "topRightCorner", {300, 90});
-        corner->Place({1, 1}, {-40, -40}, {300, 90});
-        corner->pivot = {1, 1};
-        UiImage* icon = Ui::CreateImage(corner, "AppleIcon", GameArt::Apple(), {76, 76});
-        Rect(icon)->Place({1, 0.5f}, {-10, 0}, {76, 76});
+        // Top left, under the home screen's points and energy and the game's score: the top right
+        // belongs to the account panel.
+        UiRect* corner = Ui::CreateElement(apples, "appleCounter", {300, 80});
+        corner->Place({0, 1}, {40, -245}, {300, 80});
+        UiImage* icon = Ui::CreateImage(corner, "AppleIcon", GameArt::Apple(), {64, 64});
+        Rect(icon)->Place({0, 0.5f}, {0, 0}, {64, 64});
         icon->raycastTarget = false;
-        Text* count = Label(corner, "appleLbl", "0", 64, ACCENT, {1, 0.5f}, {-100, 0}, {200, 90});
-        count->alignment = TextAlign::Right;
+        Text* count = Label(corner, "appleLbl", "0", 56, ACCENT, {0, 0.5f}, {80, 0}, {220, 80});
+        count->alignment = TextAlign::Left;
         general->appleLbl = count;
+        root->AddComponent<HomeSceneOnly>()->element = &corner->object();
 
         Canvas* faderCanvas = Ui::CreateCanvas(app, "FaderCanvas", REFERENCE, 0.5f, FADER_ORDER);
         faderCanvas->object().transform().SetParent(root, false);
@@ -89,16 +104,7 @@ void BuildServices(App& app) {
     services->AddComponent<PackageInstanceKeeper>();
     services->AddComponent<FirebaseController>();
     services->AddComponent<ImageDownloader>();
-    // With a mediation layer (the stand-in on this platform) the ads controller answers the
-    // game's and the shop's advertisements; without one the placeholder advertisement does.
-    if (Ads::Service()) services->AddComponent<AdsController>();
-}
-
-// The game scene's points controller: awards of its advertisements reach it.
-void BuildGamePoints(App& app) {
-    Object* points = app.CreateObject("GamePoints");
-    points->AddComponent<UserHTTPService>();
-    points->AddComponent<UserController>();
+    // The ads controller lives on an object of its own for the whole run (AdsController::Build).
 }
 
 void BuildToast(App& app) {
@@ -269,7 +275,6 @@ void BuildShared(App& app, bool home) {
     controller->gameMaster = GameMasterTemplate();
     controller->sceneName = home ? "HomeScene" : "GameScene";
     BuildServices(app);
-    if (!home) BuildGamePoints(app);
     BuildToast(app);
     BuildShop(app);
     BuildSettings(app);

@@ -1,5 +1,6 @@
 #include "scenes/HomeScene.hpp"
 
+#include "accounts/AccountScreens.hpp"
 #include "accounts/AuthController.hpp"
 #include "economy/AccountManager.hpp"
 #include "economy/EnergyUIController.hpp"
@@ -13,8 +14,8 @@
 #include "platform/Render.hpp"
 #include "platform/types/Config.hpp"
 #include "platform/types/Log.hpp"
-#include "scenes/GameArt.hpp"
 #include "scenes/AccountPages.hpp"
+#include "scenes/GameArt.hpp"
 #include "scenes/GameScene.hpp"
 #include "scenes/HighScoreLabel.hpp"
 #include "scenes/HomePanels.hpp"
@@ -267,14 +268,14 @@ void BuildHomeMenuScene(App& app) {
     Label(canvas, "energyCaption", "ENERGY", 30, Color::Hex(0xBBBBBB), {0, 1}, {40, -205}, {420, 40}, false)->alignment =
         TextAlign::Left;
 
-    Label(canvas, "Title", "SKEWER DASH", 112, ACCENT, {0.5f, 0.5f}, {0, 650}, {1060, 180});
-    Text* best = Label(canvas, "BestLabel", "BEST 0", 50, Color::White(), {0.5f, 0.5f}, {0, 550}, {1000, 80}, false);
+    Label(canvas, "Title", "SKEWER DASH", 112, ACCENT, {0.5f, 0.5f}, {0, 575}, {1060, 180});
+    Text* best = Label(canvas, "BestLabel", "BEST 0", 46, Color::White(), {0.5f, 0.5f}, {0, 475}, {1000, 70}, false);
     best->object().AddComponent<HighScoreLabel>()->label = best;
-    UiImage* glow = Ui::CreateImage(canvas, "KnifeGlow", GameArt::Glow(), {420, 420}, Color::Hex(0xFFC93C, 0.6f));
-    Rect(glow)->SetPosition({0, 300});
+    UiImage* glow = Ui::CreateImage(canvas, "KnifeGlow", GameArt::Glow(), {340, 340}, Color::Hex(0xFFC93C, 0.6f));
+    Rect(glow)->SetPosition({0, 260});
     glow->raycastTarget = false;
-    UiImage* knife = Ui::CreateImage(canvas, "selectedKnifeImage", GameArt::Knife(), {100, 375});
-    Rect(knife)->SetPosition({0, 300});
+    UiImage* knife = Ui::CreateImage(canvas, "selectedKnifeImage", GameArt::Knife(), {80, 300});
+    Rect(knife)->SetPosition({0, 260});
     knife->raycastTarget = false;
     menu->selectedKnifeImage = knife;
 
@@ -341,7 +342,6 @@ void BuildHomeMenuScene(App& app) {
 
     // The start-up: the points controller with its displays, the survey offer, the rating prompt
     // and launch counter, the version gate, the come-back reminder, and the sign-in controller.
-    services->AddComponent<AuthenticationHTTPService>();
     services->AddComponent<UserHTTPService>();
     auto* energy = services->AddComponent<EnergyUIController>();
     energy->textObjects = {energyLabel};
@@ -362,16 +362,17 @@ void BuildHomeMenuScene(App& app) {
     services->AddComponent<GameVersionController>();
     services->AddComponent<NotificationController>();
     // The sequence's report starts after every other component of the screen, and the sign-in
-    // controller, whose start decides the session, last of all. Its account pages join with the
-    // sign-in screen.
+    // controller with its account pages, whose start decides the session, last of all.
     services->AddComponent<HomeStartup>();
-    BuildAccountPages(app, canvas, services->AddComponent<AuthController>(), points);
+    const AccountPages pages = BuildAccountPages(app, canvas, services->AddComponent<AuthController>(), points);
+    // The top right is the account's: the profile panel, the cash-out button under it.
+    if (pages.profile) UiRect::Of(&pages.profile->object())->Place({1, 1}, {-30, -20}, {400, 190});
 
     // Cash Out: the button at the top opens the withdraw page.
     WithdrawUIController* withdraw = WithdrawScreen::Build(app, &screens->object());
     Button* cashOut = MakeButton(canvas, "CashOutButton", "CASH OUT", {0, 0}, {260, 80}, Color::Hex(0x2E9E8F),
                                  Call(withdraw, &WithdrawUIController::checkAndOpenWithdrawPanel), 30);
-    Rect(cashOut)->Place({0.5f, 1}, {0, -45}, {260, 80});
+    Rect(cashOut)->Place({1, 1}, {-100, -215}, {260, 80});
 }
 
 } // namespace skewer

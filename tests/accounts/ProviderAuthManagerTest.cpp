@@ -79,7 +79,10 @@ TEST_F(ProviderAuthManagerTest, TwoGoogleSignInsBeforeTheFirstAnswerBothHearTheF
     const auto requests = server.Received("api/auth/login");
     ASSERT_FALSE(requests.empty());
     EXPECT_NE(requests[0].query.find("provider=google"), std::string::npos) << requests[0].query;
-    EXPECT_FALSE(manager->googleInFlight());
+    // The second platform answer goes to the server too; its answer reaches nobody.
+    EXPECT_TRUE(testing::RunFramesUntil(*app, [&] { return !manager->googleInFlight(); }));
+    EXPECT_EQ(firstCalls, 1);
+    EXPECT_EQ(secondCalls, 1);
 }
 
 TEST_F(ProviderAuthManagerTest, FailuresBeforeTheServerSendNothing) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/wait.h>
@@ -16,7 +17,8 @@ namespace skewer::testing {
 // Send writes one command line and reads the one answer line.
 class DriveProcess {
 public:
-    explicit DriveProcess(const std::vector<std::string>& extraArgs = {}) {
+    using Environment = std::vector<std::pair<std::string, std::string>>;
+    explicit DriveProcess(const std::vector<std::string>& extraArgs = {}, const Environment& environment = {}) {
         namespace fs = std::filesystem;
         root_ = fs::temp_directory_path() / ("skewer-drive-" + std::to_string(::getpid()) + "-" + std::to_string(++count_));
         fs::remove_all(root_);
@@ -35,6 +37,7 @@ public:
             ::setenv("SKEWER_DATA_DIR", (root_ / "data").c_str(), 1);
             ::setenv("SKEWER_CONFIG_DIR", (root_ / "config").c_str(), 1);
             ::unsetenv("DISPLAY");
+            for (const auto& [key, value] : environment) ::setenv(key.c_str(), value.c_str(), 1);
             std::vector<std::string> args{SKEWER_DASH_BINARY, "--headless", "--drive"};
             args.insert(args.end(), extraArgs.begin(), extraArgs.end());
             std::vector<char*> argv;

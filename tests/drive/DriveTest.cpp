@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DriveProcess.hpp"
+#include "support/HttpsTestServer.hpp"
 
 namespace skewer::testing {
 namespace {
@@ -155,6 +156,67 @@ TEST(DriveTest, TheClockMovesTheDailyGift) {
     ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "clock"}, {"advance", 8 * 3600 - 10}}))));
     EXPECT_FALSE(Ok(drive.Send(Cmd({{"cmd", "until"}, {"text", "READY!"}, {"seconds", 2}}))));
     EXPECT_TRUE(Ok(drive.Send(Cmd({{"cmd", "until"}, {"text", "READY!"}, {"seconds", 12}}))));
+}
+
+} // namespace
+} // namespace skewer::testing
+
+namespace skewer::testing {
+namespace {
+
+// Typing goes to the named field through the player's input path; Backspace takes the last
+// character back.
+TEST(DriveTypingTest, TypingAndBackspaceReachTheField) {
+    DriveProcess drive;
+    ASSERT_TRUE(drive.ok());
+    PastHowTo(drive);
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "SIGN IN"}})))) << "the account panel's sign-in";
+    drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 0.5}}));
+    const Json typed = drive.Send(Cmd({{"cmd", "type"}, {"name", "login_email"}, {"text", "sam@example.comm"}}));
+    ASSERT_TRUE(Ok(typed)) << DumpJson(typed);
+    EXPECT_EQ(typed["text"], "sam@example.comm");
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "key"}, {"key", "Backspace"}}))));
+    bool found = false;
+    const Json ui = drive.Send(Cmd({{"cmd", "ui"}}));
+    for (const Json& e : ui["elements"])
+        if (e["name"] == "login_email") {
+            found = true;
+            EXPECT_EQ(e["kind"], "field");
+            EXPECT_EQ(e["text"], "sam@example.com");
+        }
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(Ok(drive.Send(Cmd({{"cmd", "type"}, {"name", "no_such_field"}, {"text", "x"}}))));
+}
+
+} // namespace
+} // namespace skewer::testing
+
+namespace skewer::testing {
+namespace {
+
+// --server-url points the app at that server: the start-up's status request and the connectivity
+// probe go there.
+TEST(DriveServerTest, TheNamedServerIsTheOneTheAppTalksTo) {
+    HttpsTestServer server;
+    DriveProcess drive({"--server-url", server.BaseUrl()}, {{"SKEWER_CA_FILE", server.CaFile()}});
+    ASSERT_TRUE(drive.ok());
+    drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 13}}));
+    std::size_t status = 0, probes = 0;
+    for (const auto& r : server.Requests()) {
+        status += r.path == "/api/ServerStatus/status" ? 1 : 0;
+        probes += r.path == "/" ? 1 : 0;
+    }
+    EXPECT_EQ(status, 1u);
+    EXPECT_GE(probes, 1u);
+    // A reachable server, whatever it answers, is no reason for the connection panel.
+    EXPECT_FALSE(Ok(drive.Send(Cmd({{"cmd", "until"}, {"text", "NO CONNECTION"}, {"seconds", 1}}))));
+}
+
+TEST(DriveServerTest, AServerUrlThatIsNotOneStopsAtOnce) {
+    DriveProcess drive({"--server-url", "ftp://example.com"});
+    ASSERT_TRUE(drive.ok());
+    EXPECT_EQ(drive.Wait(), 2);
+    EXPECT_NE(drive.Log().find("--server-url needs an http:// or https:// address"), std::string::npos) << drive.Log();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "HomeFixture.hpp"
 
+#include "economy/AccountManager.hpp"
 #include "shell/PackageInstanceKeeper.hpp"
 #include "shell/RatingPopupTimer.hpp"
 #include "shell/SpecialPopupController.hpp"
@@ -160,6 +161,24 @@ TEST_F(RatingPromptTest, FutureTimestampHoldsThePrompt) {
     EXPECT_FALSE(Try());
     WallClock::Advance(3 * 3600 + 2 * 3600);
     EXPECT_TRUE(Try());
+}
+
+} // namespace
+} // namespace skewer::testing
+
+namespace skewer::testing {
+namespace {
+
+// From the third launch the rating prompt pays 100 points for Rate it, through the points
+// controller: a guest's go to the local points.
+TEST_F(StartupTest, RatingFromTheThirdLaunchPaysAHundredPoints) {
+    EncryptedSave::Save(SpecialPopupController::COUNT_KEY, 2);
+    LoadHome();
+    ASSERT_EQ(PopupTitle(), "100 Free Points!");
+    PopupManager::instance->Action_RATE_IT();
+    app.AdvanceFrames(2);
+    EXPECT_EQ(AccountManager::GetLocalPoints().GetTotalPoints(), 100);
+    EXPECT_EQ(Prefs::GetInt(RatingPopupTimer::TIMES_KEY, -1), 0);
 }
 
 } // namespace
