@@ -12,7 +12,6 @@
 #include "platform/Time.hpp"
 #include "scenes/GameArt.hpp"
 #include "scenes/GameUi.hpp"
-#include "server/AuthenticationHTTPService.hpp"
 
 namespace skewer {
 namespace {
@@ -356,7 +355,7 @@ void BuildProfilePanel(AccountPages& out) {
 
     UiRect* guest = Ui::CreateElement(panel, "sendToSignUp", {400, 190});
     guest->Stretch();
-    Body(guest, "caption", "Save your points", 30, Color::White(), {0.5f, 1}, {0, 0}, {400, 50}, true);
+    Body(guest, "caption", "Sign in to keep your points", 30, Color::White(), {0.5f, 1}, {0, 0}, {400, 50}, true);
     Button* signIn = MakeButton(guest, "signInButton", "SIGN IN", {0, 0}, {360, 110}, GREEN, Open(out.loginPage));
     Rect(signIn)->Place({0.5f, 1}, {0, -60}, {360, 110});
     profile->sendToSignUp = &guest->object();
@@ -376,9 +375,12 @@ void BuildProfilePanel(AccountPages& out) {
         }
         if (accountRef) accountRef->SetActive(true);
     };
-    Button* settings = MakeButton(signedUp, "settingsButton", "ACCOUNT", {0, 0}, {360, 96}, BLUE, openAccount);
-    Button* verify = MakeButton(signedUp, "verifyButton", "VERIFY E-MAIL", {0, 0}, {360, 96}, ACCENT, Open(out.verifyPage));
-    for (Button* b : {settings, verify}) Rect(b)->Place({0.5f, 1}, {0, -88}, {360, 96});
+    Button* settings = MakeButton(signedUp, "settingsButton", "ACCOUNT", {0, 0}, {360, 100}, BLUE, openAccount);
+    Button* verify = MakeButton(signedUp, "verifyButton", "VERIFY E-MAIL", {0, 0}, {360, 100}, ACCENT, Open(out.verifyPage));
+    for (Button* b : {settings, verify}) {
+        Rect(b)->Place({0.5f, 1}, {0, -88}, {360, 100});
+        if (Text* t = LabelOf(b)) t->fontSize = 38;
+    }
     accountButton->settingsButton = &settings->object();
     accountButton->verifyButton = &verify->object();
     profile->signedUpProfile = &signedUp->object();
@@ -398,18 +400,16 @@ void BuildLoading(App& app, AccountPages& out) {
 
 } // namespace
 
-AccountPages BuildAccountPages(App& app, Canvas* menuCanvas, UserController* userController) {
+AccountPages BuildAccountPages(App& app, Canvas* menuCanvas, AuthController* auth, UserController* userController) {
     App::BuildScope scope(app);
     AccountPages out;
-    Object* host = app.CreateObject("AuthController");
-    host->AddComponent<AuthenticationHTTPService>();
-    out.auth = host->AddComponent<AuthController>();
+    out.auth = auth;
 
     Canvas* canvas = Ui::CreateCanvas(app, "AccountCanvas", REFERENCE, 0.5f, PAGES_ORDER);
     canvas->fitStage = menuCanvas && menuCanvas->fitStage;
-    // Top centre, between the balances at the left and the apples at the right.
+    // Top right; the scene may place it elsewhere.
     UiRect* panel = Ui::CreateElement(menuCanvas, "profilePanel", {400, 190});
-    panel->Place({0.5f, 1}, {0, -20}, {400, 190});
+    panel->Place({1, 1}, {-30, -20}, {400, 190});
     out.profile = panel->object().AddComponent<MainMenuUIController>();
     BuildForgotPage(canvas, out);
     BuildVerifyPage(canvas, out);
@@ -420,7 +420,6 @@ AccountPages BuildAccountPages(App& app, Canvas* menuCanvas, UserController* use
     for (Object* page : {out.forgotPage, out.verifyPage}) page->transform().SetSiblingIndex(1 << 20);
     BuildLoading(app, out);
 
-    AuthController* auth = out.auth;
     auth->loadingObject = out.loading;
     auth->menuPage = &menuCanvas->object();
     auth->accountLoginPage = out.loginPage;

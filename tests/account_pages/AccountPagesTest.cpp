@@ -17,6 +17,7 @@
 #include "platform/sim/SignInSim.hpp"
 #include "platform/types/Config.hpp"
 #include "platform/types/Statics.hpp"
+#include "server/AuthenticationHTTPService.hpp"
 #include "shell/PopupManager.hpp"
 #include "storage/StringCipher.hpp"
 #include "storage/TestSupport.hpp"
@@ -56,7 +57,9 @@ protected:
             App::BuildScope scope(*app);
             PopupManager::Build(*app);
             menu = Ui::CreateCanvas(*app, "Menu");
-            pages = BuildAccountPages(*app, menu, nullptr);
+            Object* host = app->CreateObject("services");
+            host->AddComponent<AuthenticationHTTPService>();
+            pages = BuildAccountPages(*app, menu, host->AddComponent<AuthController>(), nullptr);
         }
         AuthController::OnInitializedGuestWithConfig += [this] { ++guestStarts; };
         AuthController::OnAccountSignedOut += [this] { ++signedOut; };
@@ -198,6 +201,45 @@ TEST_F(AccountPagesTest, SignUpVerifySignOutThenGoogleWithFacebookLinked) {
     EXPECT_EQ(PopupTitle(), "");
     EXPECT_FALSE(Account()->FacebookProviderId.value_or("").empty());
     EXPECT_TRUE(Shown("settingsButton")) << "a linked account is offered its settings, not a verification";
+}
+
+TEST_F(AccountPagesTest, TheLastTypedAddressCountsAndAFailedSignInClearsThePassword) {
+    ASSERT_TRUE(Until([&] { return guestStarts > 0; }));
+    Tap("signInButton");
+    Tap("signUpTab");
+    Tap("signup_email");
+    Type("other@example.com");
+    Tap("signInTab");
+    Tap("login_email");
+    Type("nobody@example.com");
+    EXPECT_EQ(pages.auth->emailVal, "nobody@example.com") << "the field edited last wins";
+    Key(Key::Tab);
+    EXPECT_TRUE(pages.auth->login_password->isFocused());
+    Type("a long password");
+    app->AdvanceFrames(1);
+    EXPECT_EQ(pages.auth->login_password->textComponent->text, "***************");
+    Key(Key::Enter);
+    ASSERT_TRUE(Until([&] { return !PopupTitle().empty(); }));
+    EXPECT_EQ(PopupTitle(), "Oops..");
+    EXPECT_EQ(PopupManager::instance->POPUP_BODY->text, "The requested user does not exist. Please create an account first.");
+    EXPECT_EQ(pages.auth->login_password->text(), "");
+    EXPECT_FALSE(pages.loading->activeSelf());
+    PopupManager::instance->panel->SetActive(false);
+
+    // The reset page offers the address typed last and sends it.
+    Tap("forgotPasswordButton");
+    ASSERT_TRUE(pages.forgotPage->activeSelf());
+    EXPECT_EQ(pages.auth->forgot_pass_email->text(), "nobody@example.com");
+    Tap("forgot_pass_email");
+    Key(Key::SelectAll);
+    Type("other@example.com");
+    EXPECT_EQ(pages.auth->emailVal, "other@example.com");
+    Key(Key::Enter);
+    ASSERT_TRUE(Until([&] { return !PopupTitle().empty(); }));
+    EXPECT_EQ(PopupTitle(), "Invalid email") << "the server knows no such account";
+    EXPECT_EQ(pages.reset->buttonTextToControl->text, "SEND LINK") << "no cooldown after a refusal";
+    EXPECT_TRUE(pages.reset->buttonToControl->interactable);
+    EXPECT_FALSE(pages.loading->activeSelf());
 }
 
 } // namespace
