@@ -364,7 +364,7 @@ void BuildHomeMenuScene(App& app) {
     // The sequence's report starts after every other component of the screen, and the sign-in
     // controller with its account pages, whose start decides the session, last of all.
     services->AddComponent<HomeStartup>();
-    const AccountPages pages = BuildAccountPages(app, canvas, services->AddComponent<AuthController>(), points);
+    const AccountPages pages = BuildAccountPages(app, canvas, points);
     // The top right is the account's: the profile panel, the cash-out button under it.
     if (pages.profile) UiRect::Of(&pages.profile->object())->Place({1, 1}, {-30, -20}, {400, 190});
 
