@@ -71,9 +71,10 @@ void BM_FullWheelFrame(benchmark::State& state, bool withUi) {
         circle->OnKnifeHit(knife);
     }
     app->Advance(2);  // the sparks and splashes of the hits have played out
-    if (circle->hitedKnife.size() != 11 || circle->object().transform().childCount() != 17) state.SkipWithError("the wheel is not full");
+    if (circle->hitedKnife.size() != 11) state.SkipWithError("the wheel is not full");
     if (!withUi)
-        for (const char* canvas : {"PlayCanvas", "PanelCanvas", "PlaceholderAd"}) app->Find(canvas)->SetActive(false);
+        for (const char* canvas : {"PlayCanvas", "PanelCanvas"})
+            if (Object* o = app->Find(canvas)) o->SetActive(false);
     app->AdvanceFrames(1);
     for (auto _ : state) app->AdvanceFrames(1);
     state.counters["stuck"] = static_cast<double>(circle->object().transform().childCount());

@@ -7,6 +7,7 @@
 #include "game/Circle.hpp"
 #include "game/GameManager.hpp"
 #include "game/GamePlayManager.hpp"
+#include "game/GeneralFunction.hpp"
 #include "game/Knife.hpp"
 #include "platform/Physics.hpp"
 #include "platform/Random.hpp"
@@ -15,6 +16,7 @@
 #include "platform/Tween.hpp"
 #include "scenes/GameArt.hpp"
 #include "scenes/GameScene.hpp"
+#include "scenes/GameUi.hpp"
 
 namespace skewer {
 
@@ -26,11 +28,13 @@ void GameFeel::OnCreate() {
 
 void GameFeel::Start() {
     if (Object* cam = cameraObject.get()) cameraHome_ = cam->transform().localPosition;
-    RefreshAppleCount();
 }
 
-void GameFeel::RefreshAppleCount() {
-    if (Text* t = appleCount.get()) t->text = std::to_string(GameManager::Apple());
+UiRect* GameFeel::AppleCounter() {
+    const GeneralFunction* general = GeneralFunction::intance;
+    const Text* label = general ? general->appleLbl.get() : nullptr;
+    Object* holder = label ? label->object().transform().parent() : nullptr;
+    return holder ? UiRect::Of(holder) : nullptr;
 }
 
 void GameFeel::Shake(float amplitude, float seconds) {
@@ -90,34 +94,31 @@ void GameFeel::OnAppleCut(Vec2 where) {
         body->SetAngularVelocity((side == 0 ? 1.0f : -1.0f) * Random::Range(200.0f, 420.0f));
         Tween::Fade(half, 0, 0.4f).SetDelay(0.5f).OnComplete([half] { half->app().Destroy(half); });
     }
-    // The count flies to the counter.
+    // A "+1" flies to the counter (which already shows the stored count) and makes it pulse.
     UiRect* layer = flyLayer.get();
-    UiRect* target = appleCounter.get();
+    UiRect* target = AppleCounter();
     const Camera* cam = Camera::main();
-    if (!layer || !target || !cam || layer->scale().y <= 0) {
-        RefreshAppleCount();
-        return;
-    }
+    if (!layer || !target || !cam || layer->scale().y <= 0) return;
     const Vec2 unit = layer->scale();
     const Vec2 centre = layer->rect().center();
     const Vec2 screen = cam->WorldToScreenPoint(where);
     const Vec2 from{(screen.x - centre.x) / unit.x, (screen.y - centre.y) / unit.y};
     const Vec2 to{(target->rect().center().x - centre.x) / unit.x, (target->rect().center().y - centre.y) / unit.y};
-    UiImage* token = Ui::CreateImage(layer, "FlyingApple", GameArt::Apple(), {84, 84});
-    token->raycastTarget = false;
-    UiRect::Of(&token->object())->SetPosition(from);
+    UiRect* token = Ui::CreateElement(layer, "FlyingApple", {200, 90});
+    token->SetPosition(from);
+    Ui::CreateImage(token, "Apple", GameArt::Apple(), {76, 76})->raycastTarget = false;
+    UiRect::Of(token->object().FindChild("Apple"))->SetPosition({45, 0});
+    Text* plus = GameUi::Title(token, "Plus", "+1", 60, GameUi::ACCENT, {0.5f, 0.5f}, {-45, 0}, {110, 90});
+    plus->alignment = TextAlign::Right;
     Object* o = &token->object();
-    Ref<GameFeel> self(this);
-    Tween::LocalMove(o, to - from, APPLE_FLIGHT_SECONDS).SetEase(Ease::InQuad).OnComplete([o, self] {
+    const Ref<UiRect> counter(target);
+    Tween::LocalMove(o, to - from, APPLE_FLIGHT_SECONDS).SetEase(Ease::InQuad).OnComplete([o, counter] {
         o->app().Destroy(o);
-        if (GameFeel* feel = self.get()) {
-            feel->RefreshAppleCount();
-            if (UiRect* counter = feel->appleCounter.get()) {
-                Object* c = &counter->object();
-                Tween::CancelAll(c);
-                c->transform().localScale = {1, 1};
-                Tween::Scale(c, {1.25f, 1.25f}, 0.08f).SetLoops(2, LoopType::PingPong);
-            }
+        if (UiRect* c = counter.get()) {
+            Object* co = &c->object();
+            Tween::CancelAll(co);
+            co->transform().localScale = {1, 1};
+            Tween::Scale(co, {1.2f, 1.2f}, 0.08f).SetLoops(2, LoopType::PingPong);
         }
     });
 }

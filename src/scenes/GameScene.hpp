@@ -18,12 +18,11 @@ constexpr int SPARK = 20;
 
 // The stage of the game scene: a 9:16 portrait in any window, the wheel's centre, and where the
 // play labels sit (reference units below the stage's top edge, of 1920). Knives and apples on the
-// wheel stay below the stage icons.
+// wheel stay below the stage icons, whose lower edge is 200 units down.
 constexpr float STAGE_ASPECT = 9.0f / 16.0f;
 constexpr float WHEEL_Y = 1.5f;
 constexpr float HUD_STAGE_LABEL = 80;
 constexpr float HUD_STAGE_ICONS = 165;
-constexpr float HUD_BOTTOM = 200;  // the lowest edge of the labels and icons at the top
 constexpr float PATTERN_PERIOD = 3;  // world units between the backdrop's marks
 
 // Knife body settings the game scene uses.

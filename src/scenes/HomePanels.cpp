@@ -76,6 +76,7 @@ Template GameMasterTemplate() {
         auto* general = root->AddComponent<GeneralFunction>();
 
         Canvas* apples = Ui::CreateCanvas(app, "AppleCanvas", REFERENCE, 0.5f, APPLES_ORDER);
+        apples->fitStage = true;  // in the game's letterboxed stage, beside the play labels
         apples->object().transform().SetParent(root, false);
         // Top left, under the home screen's points and energy and the game's score: the top right
         // belongs to the account panel.
