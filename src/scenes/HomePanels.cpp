@@ -52,10 +52,13 @@ SpriteRef SelectionFrame() {
     return sprite;
 }
 
-// Shows its element in the home scene only: the game scene shows the apples in its own counter.
-class HomeSceneOnly : public Component {
+// The apple counter is on screen in both scenes: top left on the home screen (the top right is the
+// account panel's), top right in the game, where the cut apples fly to it.
+class AppleCounterPlacement : public Component {
 public:
-    Ref<Object> element;
+    Ref<UiRect> corner;
+    Ref<UiImage> icon;
+    Ref<Text> count;
 
 protected:
     void OnCreate() override {
@@ -65,7 +68,18 @@ protected:
 
 private:
     void Apply(const std::string& scene) {
-        if (element) element->SetActive(scene == "HomeScene");
+        if (!corner || !icon || !count) return;
+        if (scene == "HomeScene") {
+            corner->Place({0, 1}, {40, -245}, {300, 80});
+            Rect(icon.get())->Place({0, 0.5f}, {0, 0}, {64, 64});
+            Rect(count.get())->Place({0, 0.5f}, {80, 0}, {220, 80});
+            count->alignment = TextAlign::Left;
+        } else {
+            corner->Place({1, 1}, {-40, -40}, {300, 90});
+            Rect(icon.get())->Place({1, 0.5f}, {-10, 0}, {76, 76});
+            Rect(count.get())->Place({1, 0.5f}, {-100, 0}, {200, 90});
+            count->alignment = TextAlign::Right;
+        }
     }
 };
 
@@ -78,8 +92,6 @@ Template GameMasterTemplate() {
         Canvas* apples = Ui::CreateCanvas(app, "AppleCanvas", REFERENCE, 0.5f, APPLES_ORDER);
         apples->fitStage = true;  // in the game's letterboxed stage, beside the play labels
         apples->object().transform().SetParent(root, false);
-        // Top left, under the home screen's points and energy and the game's score: the top right
-        // belongs to the account panel.
         UiRect* corner = Ui::CreateElement(apples, "appleCounter", {300, 80});
         corner->Place({0, 1}, {40, -245}, {300, 80});
         UiImage* icon = Ui::CreateImage(corner, "AppleIcon", GameArt::Apple(), {64, 64});
@@ -88,7 +100,10 @@ Template GameMasterTemplate() {
         Text* count = Label(corner, "appleLbl", "0", 56, ACCENT, {0, 0.5f}, {80, 0}, {220, 80});
         count->alignment = TextAlign::Left;
         general->appleLbl = count;
-        root->AddComponent<HomeSceneOnly>()->element = &corner->object();
+        auto* placement = root->AddComponent<AppleCounterPlacement>();
+        placement->corner = corner;
+        placement->icon = icon;
+        placement->count = count;
 
         Canvas* faderCanvas = Ui::CreateCanvas(app, "FaderCanvas", REFERENCE, 0.5f, FADER_ORDER);
         faderCanvas->object().transform().SetParent(root, false);

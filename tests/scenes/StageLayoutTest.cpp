@@ -35,7 +35,7 @@ TEST_F(StageLayoutTest, NothingOnTheWheelCoversTheLabelsInAnyWindowShape) {
                 }
         ASSERT_GT(reach, 0);
         app.ui().Layout();
-        for (const char* name : {"lblStage", "StageIcons", "BossIcon", "lblScore", "AppleCounter"}) {
+        for (const char* name : {"lblStage", "StageIcons", "BossIcon", "lblScore", "appleCounter"}) {
             Object* o = app.Find(name);
             ASSERT_NE(o, nullptr) << name;
             const ScreenRect& r = UiRect::Of(o)->rect();
