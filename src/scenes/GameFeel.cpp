@@ -7,6 +7,7 @@
 #include "game/Circle.hpp"
 #include "game/GameManager.hpp"
 #include "game/GamePlayManager.hpp"
+#include "game/GeneralFunction.hpp"
 #include "game/Knife.hpp"
 #include "platform/Physics.hpp"
 #include "platform/Random.hpp"
@@ -27,11 +28,13 @@ void GameFeel::OnCreate() {
 
 void GameFeel::Start() {
     if (Object* cam = cameraObject.get()) cameraHome_ = cam->transform().localPosition;
-    RefreshAppleCount();
 }
 
-void GameFeel::RefreshAppleCount() {
-    if (Text* t = appleCount.get()) t->text = std::to_string(GameManager::Apple());
+UiRect* GameFeel::AppleCounter() {
+    const GeneralFunction* general = GeneralFunction::intance;
+    const Text* label = general ? general->appleLbl.get() : nullptr;
+    Object* holder = label ? label->object().transform().parent() : nullptr;
+    return holder && holder->activeInHierarchy() ? UiRect::Of(holder) : nullptr;
 }
 
 void GameFeel::Shake(float amplitude, float seconds) {
@@ -91,14 +94,11 @@ void GameFeel::OnAppleCut(Vec2 where) {
         body->SetAngularVelocity((side == 0 ? 1.0f : -1.0f) * Random::Range(200.0f, 420.0f));
         Tween::Fade(half, 0, 0.4f).SetDelay(0.5f).OnComplete([half] { half->app().Destroy(half); });
     }
-    // A "+1" flies to the counter, which then shows the stored count and pulses.
+    // A "+1" flies to the counter (which already shows the stored count) and makes it pulse.
     UiRect* layer = flyLayer.get();
-    UiRect* target = appleCounter.get();
+    UiRect* target = AppleCounter();
     const Camera* cam = Camera::main();
-    if (!layer || !target || !cam || layer->scale().y <= 0) {
-        RefreshAppleCount();
-        return;
-    }
+    if (!layer || !target || !cam || layer->scale().y <= 0) return;
     const Vec2 unit = layer->scale();
     const Vec2 centre = layer->rect().center();
     const Vec2 screen = cam->WorldToScreenPoint(where);
@@ -112,10 +112,8 @@ void GameFeel::OnAppleCut(Vec2 where) {
     plus->alignment = TextAlign::Right;
     Object* o = &token->object();
     const Ref<UiRect> counter(target);
-    const Ref<GameFeel> self(this);
-    Tween::LocalMove(o, to - from, APPLE_FLIGHT_SECONDS).SetEase(Ease::InQuad).OnComplete([o, counter, self] {
+    Tween::LocalMove(o, to - from, APPLE_FLIGHT_SECONDS).SetEase(Ease::InQuad).OnComplete([o, counter] {
         o->app().Destroy(o);
-        if (GameFeel* feel = self.get()) feel->RefreshAppleCount();
         if (UiRect* c = counter.get()) {
             Object* co = &c->object();
             Tween::CancelAll(co);

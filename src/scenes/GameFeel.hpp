@@ -9,16 +9,13 @@ class Knife;
 
 // The answers of the game scene to what happens in play, all presentation: a hit flashes the
 // wheel and shakes the camera lightly; a failure flashes the screen red and shakes it harder; a cut
-// apple splits in two halves and a "+1" flies to the apple counter, which counts it and pulses as
-// it lands. It only listens to the
+// apple splits in two halves and a "+1" flies to the apple counter, which pulses as it lands. It only listens to the
 // game's events and changes no timing of play.
 class GameFeel : public Component {
 public:
     Ref<Object> cameraObject;
     Ref<UiImage> failFlash;     // a red sheet over the whole window, shown faded out
     Ref<UiRect> flyLayer;       // where the flying apple is drawn (the play canvas)
-    Ref<UiRect> appleCounter;   // where it flies to
-    Ref<Text> appleCount;       // shows the stored count once the "+1" has landed
 
     static constexpr float HIT_SHAKE = 0.05f;  // world units
     static constexpr float FAIL_SHAKE = 0.22f;
@@ -26,8 +23,8 @@ public:
 
     void Shake(float amplitude, float seconds);
     float shakeAmplitude() const { return shakeLeft_ > 0 ? shakeAmplitude_ : 0.0f; }
-    // Shows the stored apple count.
-    void RefreshAppleCount();
+    // The apple counter the cut apples fly to: the one of the persistent GeneralFunction.
+    static UiRect* AppleCounter();
 
 protected:
     void OnCreate() override;

@@ -288,17 +288,6 @@ void BuildGameScene(App& app, const LevelSet& levels) {
         stageIcons.emplace_back(&icon->object());
     }
 
-    // The apple counter of a run, at the top right (the shared one belongs to the home screen):
-    // a pill with the count and an apple; a cut apple's "+1" flies here and the count follows.
-    UiImage* appleBox = Ui::CreateImage(play, "AppleCounter", GameArt::Pill(), {230, 84}, Color::Hex(0x000000, 0.28f));
-    appleBox->raycastTarget = false;
-    Rect(appleBox)->Place({1, 1}, {-50, -62}, {230, 84});
-    UiImage* appleIcon = Ui::CreateImage(appleBox, "Apple", GameArt::Apple(), {72, 72});
-    appleIcon->raycastTarget = false;
-    Rect(appleIcon)->Place({1, 0.5f}, {-10, 0}, {72, 72});
-    Text* appleCount = GameUi::Title(appleBox, "Count", "0", 56, Color::White(), {0, 0.5f}, {22, 2}, {130, 80});
-    appleCount->alignment = TextAlign::Right;
-
     UiRect* counterRect = Ui::CreateElement(play, "KnifeCounter", {70, 900});
     counterRect->Place({0, 0}, {70, 150}, {70, 900});
     auto* column = counterRect->object().AddComponent<VerticalLayout>();
@@ -333,8 +322,6 @@ void BuildGameScene(App& app, const LevelSet& levels) {
     feel->cameraObject = camObj;
     feel->failFlash = failFlash;
     feel->flyLayer = UiRect::Of(&play->object());
-    feel->appleCounter = Rect(appleBox);
-    feel->appleCount = appleCount;
 
     // Boss intro banner: it slides in over play, names the boss and takes no presses.
     UiRect* intro = Ui::CreateElement(panels, "bossFightStart", {1080, 360});

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SceneFixture.hpp"
+#include "game/GeneralFunction.hpp"
 #include "platform/Render.hpp"
 #include "scenes/GameArt.hpp"
 #include "scenes/GameFeel.hpp"
@@ -47,7 +48,7 @@ TEST_F(GameFeelTest, AHitFlashesAndShakesLightlyAFailureFlashesRedAndShakesHarde
 }
 
 // A cut apple falls apart in two halves and a "+1" flies from it to the apple counter, which
-// counts it (the store has it at once) and pulses when the "+1" lands.
+// already shows the stored count and pulses when the "+1" lands.
 TEST_F(GameFeelTest, ACutAppleSplitsAndItsCountFliesToTheCounter) {
     LoadGame();
     UseWheels(Wheel(5, {1, {90}, {}}));  // an apple where the first knife lands
@@ -60,12 +61,11 @@ TEST_F(GameFeelTest, ACutAppleSplitsAndItsCountFliesToTheCounter) {
     EXPECT_NE(app.Find("AppleHalfLeft"), nullptr);
     EXPECT_NE(app.Find("AppleHalfRight"), nullptr);
     EXPECT_EQ(GameManager::Apple(), 1);
-    UiRect* counter = feel().appleCounter.get();
+    EXPECT_EQ(GeneralFunction::intance->appleLbl->text, "1");
+    UiRect* counter = GameFeel::AppleCounter();
     ASSERT_NE(counter, nullptr);
-    EXPECT_EQ(feel().appleCount->text, "0");
     ASSERT_TRUE(RunUntil([&] { return app.Find("FlyingApple") == nullptr; }, GameFeel::APPLE_FLIGHT_SECONDS + 0.1));
     app.AdvanceFrames(2);
-    EXPECT_EQ(feel().appleCount->text, "1");
     EXPECT_GT(counter->object().transform().localScale.x, 1.01f);
     app.Advance(1.5);
     EXPECT_EQ(app.Find("AppleHalfLeft"), nullptr);
