@@ -68,7 +68,7 @@ int RunGame(const std::string& args, const std::string& dataDir, std::string& ou
 }
 
 TEST(GameProgramTest, WithoutADisplayItPointsToTheHeadlessMode) {
-    const auto data = std::filesystem::temp_directory_path() / "skewer-app-test-nodisplay";
+    const auto data = std::filesystem::temp_directory_path() / ("skewer-app-test-nodisplay-" + std::to_string(::getpid()));
     std::string out;
     EXPECT_EQ(RunGame("", data.string(), out), 1);
     EXPECT_NE(out.find("no display"), std::string::npos) << out;
@@ -79,7 +79,7 @@ TEST(GameProgramTest, WithoutADisplayItPointsToTheHeadlessMode) {
 TEST(GameProgramTest, AnUnwritableDataFolderStopsWithAClearMessage) {
     namespace fs = std::filesystem;
     // A regular file where the folder should be: no user, root included, can create it.
-    const fs::path blocker = fs::temp_directory_path() / "skewer-app-test-blocker";
+    const fs::path blocker = fs::temp_directory_path() / ("skewer-app-test-blocker-" + std::to_string(::getpid()));
     std::ofstream(blocker) << "not a folder";
     std::string out;
     EXPECT_EQ(RunGame("--headless --max-seconds 1", (blocker / "data").string(), out), 1);
@@ -88,7 +88,7 @@ TEST(GameProgramTest, AnUnwritableDataFolderStopsWithAClearMessage) {
 }
 
 TEST(GameProgramTest, HeadlessAutoplayPrintsOneJsonLineOfTheRun) {
-    const auto data = std::filesystem::temp_directory_path() / "skewer-app-test-autoplay";
+    const auto data = std::filesystem::temp_directory_path() / ("skewer-app-test-autoplay-" + std::to_string(::getpid()));
     std::filesystem::remove_all(data);
     std::string out;
     ASSERT_EQ(RunGame("--headless --autoplay --seed 5 --max-seconds 20", data.string(), out), 0) << out;

@@ -96,6 +96,12 @@ TEST_F(HardeningTest, ManyIdleConnectionsTakeNoMoreThreadsAndTheServerRecovers) 
     c.keepAliveSeconds = 1;
     backend::GameServer server(std::move(c));
     server.Start();
+    // The workers start with the listener's loop, after Start returns: a first answer shows they run.
+    {
+        httplib::Client first("127.0.0.1", server.port());
+        first.set_read_timeout(60, 0);
+        ASSERT_TRUE(first.Get("/health"));
+    }
     const int threads = ThreadCount();
     std::vector<int> idle;
     // More than the workers and the queue together; each holds a worker until it times out.

@@ -116,9 +116,15 @@ TEST(MailerTest, TheOutboxGoesOutOnceEachOverSmtp) {
     }
     const std::vector<std::string> messages = smtp.Messages();
     ASSERT_EQ(messages.size(), 2u) << "each mail once";
-    EXPECT_NE(messages[0].find("To: ann@example.com"), std::string::npos);
-    EXPECT_NE(messages[0].find("Your code is 123456."), std::string::npos);
-    EXPECT_EQ(messages[0].find("\r\nBcc:"), std::string::npos) << "a line break in a header value starts no header";
+    // The mailers send side by side, so the mails may arrive in either order.
+    const bool annFirst = messages[0].find("To: ann@example.com") != std::string::npos;
+    const std::string& ann = messages[annFirst ? 0 : 1];
+    const std::string& bob = messages[annFirst ? 1 : 0];
+    EXPECT_NE(ann.find("To: ann@example.com"), std::string::npos);
+    EXPECT_NE(ann.find("Your code is 123456."), std::string::npos);
+    EXPECT_EQ(ann.find("\r\nBcc:"), std::string::npos) << "a line break in a header value starts no header";
+    EXPECT_NE(bob.find("To: bob@example.com"), std::string::npos);
+    EXPECT_NE(bob.find("Open the link."), std::string::npos);
     const std::int64_t unsent = db->WithConnection(
         [](backend::SqlConnection& c) { return c.QueryOne("SELECT COUNT(*) FROM outbox WHERE sent_ms IS NULL")->Int(0); });
     EXPECT_EQ(unsent, 0);
@@ -135,8 +141,11 @@ TEST(MailerTest, AMailServerThatIsDownLeavesTheMailWaitingWithTheReason) {
         FakeSmtpServer gone;  // a port that nobody listens on once it is closed
         port = gone.port();
     }
-    backend::Mailer mailer(*db, {"smtp://127.0.0.1:" + std::to_string(port), "game@example.com", "", ""}, [] { return std::int64_t{1}; });
-    EXPECT_EQ(mailer.SendWaiting(), 0);
+    {
+        // The mailer's own thread may hold the mail: its try has ended once the mailer is gone.
+        backend::Mailer mailer(*db, {"smtp://127.0.0.1:" + std::to_string(port), "game@example.com", "", ""}, [] { return std::int64_t{1}; });
+        EXPECT_EQ(mailer.SendWaiting(), 0);
+    }
     const backend::SqlRow row = *db->WithConnection(
         [](backend::SqlConnection& c) { return c.QueryOne("SELECT sent_ms, attempts, last_error FROM outbox"); });
     EXPECT_TRUE(row.IsNull(0));

@@ -9,6 +9,7 @@
 #include "platform/App.hpp"
 #include "platform/Crypto.hpp"
 #include "platform/Device.hpp"
+#include "platform/Http.hpp"
 #include "platform/Prefs.hpp"
 #include "platform/Ui.hpp"
 #include "platform/headless/HeadlessBackend.hpp"
@@ -67,8 +68,9 @@ protected:
         app->AdvanceFrames(1);
         return c;
     }
+    // The history comes apart from the loader's requests: the page has settled once no transfer is out.
     void Settle(WithdrawUIController& c) {
-        RunFramesUntil(*app, [&] { return !c.loader->activeSelf(); });
+        RunFramesUntil(*app, [&] { return !c.loader->activeSelf() && HttpClient::Instance().Pending() == 0; });
         app->AdvanceFrames(3);
     }
     static bool Shown(const Ref<Object>& o) { return o && o->activeInHierarchy(); }

@@ -6,6 +6,7 @@
 #include "game/GameManager.hpp"
 #include "game/SettingUI.hpp"
 #include "platform/Device.hpp"
+#include "platform/Http.hpp"
 #include "withdraw/PendingWithdrawUIController.hpp"
 #include "withdraw/WithdrawFixture.hpp"
 #include "withdraw/WithdrawHistoryItemUIController.hpp"
@@ -42,8 +43,9 @@ protected:
         screen->checkAndOpenWithdrawPanel();
         Settle();
     }
+    // The history comes apart from the loader's requests: the page has settled once no transfer is out.
     void Settle() {
-        Until([&] { return !Shown(screen->loader); });
+        Until([&] { return !Shown(screen->loader) && HttpClient::Instance().Pending() == 0; });
         app->AdvanceFrames(3);
     }
     static bool Shown(const Ref<Object>& o) { return o && o->activeInHierarchy(); }
@@ -363,7 +365,9 @@ TEST_F(WithdrawUIControllerTest, ASignOutClearsEverythingOfThePlayerWhoLeft) {
     AuthController::OnAccountSignedOut.Invoke();
     server.Release(HISTORY);
     RunFramesUntil(*app, [&] { return server.Answered(HISTORY) == 2; });
-    RunFramesFor(*app, 0.5);  // the answer reaches the client and is dropped
+    // The answer reaches the client and is dropped.
+    RunFramesUntil(*app, [] { return HttpClient::Instance().Pending() == 0; });
+    app->AdvanceFrames(3);
     EXPECT_TRUE(screen->withdrawHistoryObjects.empty());
     EXPECT_FALSE(oldRow);
     EXPECT_FALSE(screen->userPendingWithdraw.has_value());
