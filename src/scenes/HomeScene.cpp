@@ -363,15 +363,14 @@ void BuildHomeMenuScene(App& app) {
     // controller with its account pages, whose start decides the session, last of all.
     services->AddComponent<HomeStartup>();
     const AccountPages pages = BuildAccountPages(app, canvas, points);
-    // The top right is the account's: the profile panel, the cash-out button under it. The guest's
-    // caption is wider than the panel, so the panel keeps its distance from the edge.
-    if (pages.profile) UiRect::Of(&pages.profile->object())->Place({1, 1}, {-70, -20}, {400, 190});
+    // The top right is the account's: the profile panel, the cash-out button under it.
+    if (pages.profile) UiRect::Of(&pages.profile->object())->Place({1, 1}, {-30, -20}, {400, 190});
 
     // Cash Out: the button at the top opens the withdraw page.
     WithdrawUIController* withdraw = WithdrawScreen::Build(app, &screens->object());
     Button* cashOut = MakeButton(canvas, "CashOutButton", "CASH OUT", {0, 0}, {260, 80}, Color::Hex(0x2E9E8F),
                                  Call(withdraw, &WithdrawUIController::checkAndOpenWithdrawPanel), 30);
-    Rect(cashOut)->Place({1, 1}, {-140, -215}, {260, 80});
+    Rect(cashOut)->Place({1, 1}, {-100, -215}, {260, 80});
 }
 
 } // namespace skewer

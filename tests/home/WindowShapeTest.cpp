@@ -71,9 +71,9 @@ protected:
 };
 
 // In a phone's window, a wide one and a tall narrow one, the home menu's texts and buttons lie
-// whole in the window and apart from each other (the guest's "Sign in to keep your points" was cut
-// at the right edge), the apple counter keeps the menu's size, and every screen opened from it
-// shows its texts and buttons whole (the shop's Close was below a wide window's bottom edge).
+// whole in the window and apart from each other (the guest's caption over the sign-in button once
+// ran past the right edge), the apple counter keeps the menu's size, and every screen opened from
+// it shows its texts and buttons whole (the shop's Close was below a wide window's bottom edge).
 TEST_F(WindowShapeTest, HomeAndItsScreensFitEveryWindowShape) {
     const struct {
         int w, h;
