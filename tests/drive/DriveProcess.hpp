@@ -68,6 +68,9 @@ public:
     DriveProcess& operator=(const DriveProcess&) = delete;
 
     bool ok() const { return in_ && out_; }
+    // The player's data folder (where the local server keeps its database) and configuration folder.
+    std::filesystem::path dataDir() const { return root_ / "data"; }
+    std::filesystem::path configDir() const { return root_ / "config"; }
 
     // The raw answer line; empty when the program gave none.
     std::string SendLine(const std::string& line) {

@@ -221,3 +221,133 @@ TEST(DriveServerTest, AServerUrlThatIsNotOneStopsAtOnce) {
 
 } // namespace
 } // namespace skewer::testing
+
+namespace skewer::testing {
+namespace {
+
+// skewer-server admin on the drive's local server database: one JSON object per line.
+std::vector<Json> Admin(const DriveProcess& drive, const std::string& command) {
+    const std::string line = "SKEWER_CONFIG_DIR='" + drive.configDir().string() + "' '" SKEWER_SERVER_BINARY "' admin --data-dir '" +
+                             drive.dataDir().string() + "' " + command + " 2>/dev/null";
+    std::vector<Json> out;
+    if (std::FILE* pipe = ::popen(line.c_str(), "r")) {
+        char buffer[8192];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            if (std::optional<Json> j = ParseJsonValue(buffer)) out.push_back(*j);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+// The points shown after the continue offer's advertisement, from a run started at home and
+// ended back there. The video comes from AppLovin, whose reported revenue sets its eCPM.
+std::string EarnFromTheContinueOffer(DriveProcess& drive) {
+    EXPECT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "PLAY"}}))));
+    drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 1}}));
+    drive.Send(Cmd({{"cmd", "stand-in"}, {"service", "ads"}, {"next", {{"type", "rewarded"}, {"network", 6}, {"revenue", 0.02}}}}));
+    bool offered = false;
+    for (int i = 0; i < 150 && !offered; ++i) {
+        drive.Send(Cmd({{"cmd", "tap"}, {"x", 0.5}, {"y", 0.8}}));
+        drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 0.45}}));
+        offered = Ok(drive.Send(Cmd({{"cmd", "tap"}, {"name", "continueButton"}})));
+    }
+    EXPECT_TRUE(offered) << "a run ends in the continue offer";
+    const Json earned = drive.Send(Cmd({{"cmd", "until"}, {"text", "POINTS EARNED"}, {"seconds", 20}}));
+    EXPECT_TRUE(Ok(earned)) << DumpJson(earned);
+    std::string points;
+    const Json ui = drive.Send(Cmd({{"cmd", "ui"}}));
+    for (const Json& e : ui["elements"])
+        if (e["name"] == "pointsItem") points = e.value("text", "");
+    EXPECT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "OK"}}))));
+    bool home = false;
+    for (int i = 0; i < 150 && !home; ++i) {
+        drive.Send(Cmd({{"cmd", "tap"}, {"x", 0.5}, {"y", 0.8}}));
+        drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 0.45}}));
+        drive.Send(Cmd({{"cmd", "tap"}, {"text", "NO THANKS"}}));
+        home = Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "HOME"}})));
+    }
+    EXPECT_TRUE(Ok(drive.Send(Cmd({{"cmd", "until"}, {"text", "PLAY"}, {"seconds", 3}}))));
+    drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 2}}));  // the home screen's balance refresh
+    return points;
+}
+
+void TapLabel(DriveProcess& drive, const std::string& text) {
+    const Json ui = drive.Send(Cmd({{"cmd", "ui"}}));
+    for (const Json& e : ui["elements"])
+        if (e["text"] == text) {
+            ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"x", Num(e["x"]) + Num(e["w"]) / 2}, {"y", Num(e["y"]) + Num(e["h"]) / 2}}))));
+            return;
+        }
+    FAIL() << "no visible " << text;
+}
+
+// A guest's points from a watched video go with the account made on the sign-up page; the code
+// from the local server's outbox verifies it; two more videos reach the cash-out minimum; the
+// PayPal request zeroes the balance and shows as pending, and the operator's command completes it.
+TEST(DriveAccountTest, AGuestsPointsGoWithTheNewAccountToACompletedCashOut) {
+    DriveProcess drive;
+    ASSERT_TRUE(drive.ok());
+    PastHowTo(drive);
+    EXPECT_EQ(EarnFromTheContinueOffer(drive), "8000");  // 20 US$ eCPM x 0.4 x 1,000,000 points per US$ / 1000
+    Json state = drive.Send(Cmd({{"cmd", "state"}}));
+    EXPECT_EQ(Num(state["localPoints"]), 8000);
+    EXPECT_EQ(Num(state["energy"]), 19);
+
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "SIGN IN"}}))));
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"name", "signUpTab"}}))));
+    for (const char* field : {"signup_email", "signup_password", "signup_repeat_password"})
+        ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "type"}, {"name", field},
+                                       {"text", std::string(field) == "signup_email" ? "sam@example.com" : "correct horse 1"}}))));
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"name", "emailSignUpButton"}}))));
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "until"}, {"text", "VERIFY E-MAIL"}, {"seconds", 10}}))));
+    // The guest's points follow with the synchronisation that the sign-up starts.
+    for (int i = 0; i < 20; ++i) {
+        state = drive.Send(Cmd({{"cmd", "state"}}));
+        if (Num(state["localPoints"]) == 0) break;
+        drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 0.5}}));
+    }
+    EXPECT_EQ(state["email"], "sam@example.com");
+    EXPECT_EQ(Num(state["accountPoints"]), 8000);
+    EXPECT_EQ(Num(state["localPoints"]), 0);
+
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "VERIFY E-MAIL"}}))));
+    drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 2}}));
+    std::string code;
+    for (const Json& mail : Admin(drive, "outbox list")) {
+        const std::string body = mail.value("body", "");
+        if (mail.value("to", "") == "sam@example.com" && body.find("code is ") != std::string::npos)
+            code = body.substr(body.find("code is ") + 8, 6);
+    }
+    ASSERT_EQ(code.size(), 6u) << "the verification code is in the outbox";
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "type"}, {"name", "verify_email_code"}, {"text", code}}))));
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"name", "verifyEmailButton"}}))));
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "until"}, {"text", "VERIFIED"}, {"seconds", 10}}))));
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"name", "closeAccountButton"}}))));
+
+    EXPECT_EQ(EarnFromTheContinueOffer(drive), "8000");
+    EXPECT_EQ(EarnFromTheContinueOffer(drive), "8000");
+    EXPECT_EQ(Num(drive.Send(Cmd({{"cmd", "state"}}))["accountPoints"]), 24000);
+
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "CASH OUT"}}))));
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "until"}, {"text", "Choose how to cash out"}, {"seconds", 10}}))));
+    EXPECT_FALSE(Ok(drive.Send(Cmd({{"cmd", "until"}, {"text", "fees are too high"}, {"seconds", 0}}))));
+    TapLabel(drive, "PayPal");
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "type"}, {"name", "Email"}, {"text", "sam.pay@example.com"}}))));
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"name", "SendButton"}}))));
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "until"}, {"text", "Cash out pending"}, {"seconds", 10}}))));
+    EXPECT_EQ(Num(drive.Send(Cmd({{"cmd", "state"}}))["accountPoints"]), 0);
+
+    const std::vector<Json> pending = Admin(drive, "withdrawals list --pending");
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0]["type"], "PayPal");
+    EXPECT_EQ(pending[0]["destination"], "sam.pay@example.com");
+    EXPECT_EQ(Num(pending[0]["points"]), 24000);
+    const std::vector<Json> completed =
+        Admin(drive, "withdrawals complete " + std::to_string(static_cast<long long>(Num(pending[0]["id"]))) + " --tx PAYPAL-1");
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(completed[0]["status"], "completed");
+    EXPECT_TRUE(Admin(drive, "withdrawals list --pending").empty());
+}
+
+} // namespace
+} // namespace skewer::testing
