@@ -14,8 +14,8 @@ namespace HomePanels {
 
 // Canvas sorting orders, back to front.
 constexpr int SHOP_ORDER = 20;
+constexpr int APPLES_ORDER = 25;  // over the shop, which spends them, and the settings; under the other screens
 constexpr int SCREEN_ORDER = 30;
-constexpr int APPLES_ORDER = 50;
 constexpr int CONNECTIVITY_ORDER = 950;
 constexpr int TOAST_ORDER = 1100;
 constexpr int FADER_ORDER = 2000;

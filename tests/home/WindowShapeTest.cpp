@@ -18,6 +18,13 @@ float RootScale(const Object& o) {
     return scale;
 }
 
+const Canvas* RootCanvas(const Object& o) {
+    const Canvas* root = nullptr;
+    for (const Object* p = &o; p; p = p->transform().parent())
+        if (const Canvas* c = p->GetComponent<Canvas>()) root = c;
+    return root;
+}
+
 bool UnderButton(const Object& o) {
     for (const Object* p = o.transform().parent(); p; p = p->transform().parent())
         if (p->GetComponent<Button>()) return true;
@@ -108,6 +115,15 @@ TEST_F(WindowShapeTest, HomeAndItsScreensFitEveryWindowShape) {
             });
             EXPECT_FALSE(shown.empty()) << s.button << " opens nothing";
             ExpectInsideWindow(shown, s.button);
+            // The apple counter shows over the shop, which spends apples, and the knife game's
+            // settings beside it, and under every other screen (it was drawn over the cash-out
+            // page's first way).
+            const int counterOrder = Component<Canvas>("AppleCanvas")->sortingOrder;
+            if (std::string(s.button) == "ShopButton" || std::string(s.button) == "SettingsButton") {
+                EXPECT_GT(counterOrder, RootCanvas(*Named(s.close))->sortingOrder);
+            } else {
+                EXPECT_LT(counterOrder, RootCanvas(*Named(s.close))->sortingOrder) << s.button;
+            }
             Tap(s.close);
             app.AdvanceFrames(60);
             EXPECT_FALSE(Shown(s.close)) << s.close << " does not close its screen";
