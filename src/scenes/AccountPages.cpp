@@ -12,6 +12,7 @@
 #include "platform/Time.hpp"
 #include "scenes/GameArt.hpp"
 #include "scenes/GameUi.hpp"
+#include "server/AuthenticationHTTPService.hpp"
 
 namespace skewer {
 namespace {
@@ -355,7 +356,7 @@ void BuildProfilePanel(AccountPages& out) {
 
     UiRect* guest = Ui::CreateElement(panel, "sendToSignUp", {400, 190});
     guest->Stretch();
-    Body(guest, "caption", "Sign in to keep your points", 30, Color::White(), {0.5f, 1}, {0, 0}, {400, 50}, true);
+    Body(guest, "caption", "Save your points", 30, Color::White(), {0.5f, 1}, {0, 0}, {400, 50}, true);
     Button* signIn = MakeButton(guest, "signInButton", "SIGN IN", {0, 0}, {360, 110}, GREEN, Open(out.loginPage));
     Rect(signIn)->Place({0.5f, 1}, {0, -60}, {360, 110});
     profile->sendToSignUp = &guest->object();
@@ -400,9 +401,12 @@ void BuildLoading(App& app, AccountPages& out) {
 
 } // namespace
 
-AccountPages BuildAccountPages(App& app, Canvas* menuCanvas, AuthController* auth, UserController* userController) {
+AccountPages BuildAccountPages(App& app, Canvas* menuCanvas, UserController* userController) {
     App::BuildScope scope(app);
     AccountPages out;
+    Object* host = app.CreateObject("AuthController");
+    host->AddComponent<AuthenticationHTTPService>();
+    AuthController* auth = host->AddComponent<AuthController>();
     out.auth = auth;
 
     Canvas* canvas = Ui::CreateCanvas(app, "AccountCanvas", REFERENCE, 0.5f, PAGES_ORDER);

@@ -26,11 +26,13 @@ struct AccountPages {
     VerifyEmailController* verify = nullptr;
 };
 
-// The account screens of the home screen, wired to the screen's account controller `auth`: the
-// profile panel on `menuCanvas` (the menu page), and, on a canvas of their own, the sign-in and
-// sign-up forms with their marks, forgot-password, the e-mail verification with its resend
-// countdown, the account page with its provider rows and profile entries, and the loading
-// overlay. `userController` sets the username and the referral (may be null).
-AccountPages BuildAccountPages(App& app, Canvas* menuCanvas, AuthController* auth, UserController* userController);
+// The accounts of the home screen: an object with the authentication service and the account
+// controller (whose start decides between a guest start and a silent sign-in: build it after the
+// screen's other components), the profile panel on `menuCanvas` (the menu page), and, on a canvas
+// of their own, the sign-in and sign-up forms with their marks, forgot-password, the e-mail
+// verification with its resend countdown, the account page with its provider rows and profile
+// entries, and the loading overlay. `userController` sets the username and the referral (may be
+// null).
+AccountPages BuildAccountPages(App& app, Canvas* menuCanvas, UserController* userController);
 
 } // namespace skewer

@@ -34,7 +34,7 @@ UiRect* GameFeel::AppleCounter() {
     const GeneralFunction* general = GeneralFunction::intance;
     const Text* label = general ? general->appleLbl.get() : nullptr;
     Object* holder = label ? label->object().transform().parent() : nullptr;
-    return holder ? UiRect::Of(holder) : nullptr;
+    return holder && holder->activeInHierarchy() ? UiRect::Of(holder) : nullptr;
 }
 
 void GameFeel::Shake(float amplitude, float seconds) {

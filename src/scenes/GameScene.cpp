@@ -458,23 +458,4 @@ void BuildGameScene(App& app, const LevelSet& levels) {
     gpm->newBestScore = &newBest->object();
 }
 
-void BuildHomeScene(App& app) {
-    EnsurePersistentServices(app);
-    Object* camObj = app.CreateObject("Main Camera");
-    auto* cam = camObj->AddComponent<Camera>();
-    cam->orthographicSize = 5;
-    cam->backgroundColor = BACKDROP;
-    Canvas* canvas = Ui::CreateCanvas(app, "HomeCanvas", REFERENCE, 0.5f, 0);
-    GameUi::Title(canvas, "Title", "SKEWER DASH", 124, ACCENT, {0.5f, 0.5f}, {0, 520}, {1060, 180});
-    UiImage* knife = Ui::CreateImage(canvas, "Knife", GameArt::Knife(), {96, 360});
-    Rect(knife)->SetPosition({0, 170});
-    Text* best = GameUi::Body(canvas, "BestLabel", "BEST 0", 56, Color::White(), {0.5f, 0.5f}, {0, -120}, {1000, 80}, true);
-    best->object().AddComponent<HighScoreLabel>()->label = best;
-    Button* playButton = GameUi::MakeButton(canvas, "PlayButton", "PLAY", {0, -360}, {600, 180}, GREEN, [&app] {
-        if (SoundManager* sm = SoundManager::instance) sm->PlaybtnSfx();
-        app.LoadScene(1);
-    });
-    (void)playButton;
-}
-
 } // namespace skewer

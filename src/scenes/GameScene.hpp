@@ -40,13 +40,10 @@ Template MakeAppleTemplate();
 
 // Builds "GameScene": camera, spawn points, the controller with its wheels, the play labels, stage
 // icons and knife counter, the boss, continue and game-over panels, and the persistent sound
-// player and advertisement stand-in when they do not exist yet.
+// player and ads controller when they do not exist yet.
 void BuildGameScene(App& app, const LevelSet& levels);
 
-// The stand-in home screen: a title, the best score and a Play button that opens the game scene.
-void BuildHomeScene(App& app);
-
-// The sound player and the advertisement stand-in, kept across scene loads; made once.
+// The sound player and the ads controller, kept across scene loads; made once.
 void EnsurePersistentServices(App& app);
 
 } // namespace skewer

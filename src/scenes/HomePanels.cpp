@@ -91,6 +91,8 @@ Template GameMasterTemplate() {
 
         Canvas* apples = Ui::CreateCanvas(app, "AppleCanvas", REFERENCE, 0.5f, APPLES_ORDER);
         apples->fitStage = true;  // in the game's letterboxed stage, beside the play labels
+        // At home it fills the window: it scales as the menu's canvas does, beside the points.
+        apples->object().AddComponent<CanvasHelper>();
         apples->object().transform().SetParent(root, false);
         UiRect* corner = Ui::CreateElement(apples, "appleCounter", {300, 80});
         corner->Place({0, 1}, {40, -245}, {300, 80});

@@ -1,7 +1,6 @@
 #include "scenes/HomeScene.hpp"
 
 #include "accounts/AccountScreens.hpp"
-#include "accounts/AuthController.hpp"
 #include "economy/AccountManager.hpp"
 #include "economy/EnergyUIController.hpp"
 #include "economy/UserController.hpp"
@@ -20,7 +19,6 @@
 #include "scenes/HighScoreLabel.hpp"
 #include "scenes/HomePanels.hpp"
 #include "scenes/HomeStartup.hpp"
-#include "server/AuthenticationHTTPService.hpp"
 #include "server/GeneralHTTPService.hpp"
 #include "server/UserHTTPService.hpp"
 #include "settings/GameSettings.hpp"
@@ -364,16 +362,16 @@ void BuildHomeMenuScene(App& app) {
     // The sequence's report starts after every other component of the screen, and the sign-in
     // controller with its account pages, whose start decides the session, last of all.
     services->AddComponent<HomeStartup>();
-    services->AddComponent<AuthenticationHTTPService>();  // the sign-in controller's endpoints, on its object
-    const AccountPages pages = BuildAccountPages(app, canvas, services->AddComponent<AuthController>(), points);
-    // The top right is the account's: the profile panel, the cash-out button under it.
-    if (pages.profile) UiRect::Of(&pages.profile->object())->Place({1, 1}, {-30, -20}, {400, 190});
+    const AccountPages pages = BuildAccountPages(app, canvas, points);
+    // The top right is the account's: the profile panel, the cash-out button under it. The guest's
+    // caption is wider than the panel, so the panel keeps its distance from the edge.
+    if (pages.profile) UiRect::Of(&pages.profile->object())->Place({1, 1}, {-70, -20}, {400, 190});
 
     // Cash Out: the button at the top opens the withdraw page.
     WithdrawUIController* withdraw = WithdrawScreen::Build(app, &screens->object());
     Button* cashOut = MakeButton(canvas, "CashOutButton", "CASH OUT", {0, 0}, {260, 80}, Color::Hex(0x2E9E8F),
                                  Call(withdraw, &WithdrawUIController::checkAndOpenWithdrawPanel), 30);
-    Rect(cashOut)->Place({1, 1}, {-100, -215}, {260, 80});
+    Rect(cashOut)->Place({1, 1}, {-140, -215}, {260, 80});
 }
 
 } // namespace skewer

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "game/GamePlayManager.hpp"
+#include "game/GeneralFunction.hpp"
 #include "platform/App.hpp"
 #include "platform/types/Log.hpp"
 #include "platform/Random.hpp"
@@ -24,6 +25,15 @@ namespace {
 std::string& StartupError() {
     static std::string error;
     return error;
+}
+
+// Every canvas of a screen scales with the window's shape the way the menu does (by width in a
+// tall window, by height in a wide one), so panels laid out for a portrait phone stay whole in any
+// window; a canvas made for the whole run (the ads controller's) gets its helper once.
+void FitCanvasesToWindow(App& app) {
+    for (const auto& o : app.objects())
+        if (!o->destroyRequested() && o->GetComponent<Canvas>() && !o->GetComponent<CanvasHelper>())
+            o->AddComponent<CanvasHelper>();
 }
 } // namespace
 
@@ -50,11 +60,13 @@ void RegisterScenes(App& app) {
     app.RegisterScene(0, GamePlayManager::HOME_SCENE, [](App& a) {
         BuildHomeMenuScene(a);
         PopupManager::Build(a);
+        FitCanvasesToWindow(a);
     });
     app.RegisterScene(1, GamePlayManager::GAME_SCENE, [](App& a) {
         if (const LevelSet* levels = GameLevels::Current()) BuildGameScene(a, *levels);
         HomePanels::BuildShared(a, false);
         PopupManager::Build(a);
+        FitCanvasesToWindow(a);
     });
 }
 

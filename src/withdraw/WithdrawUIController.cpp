@@ -339,8 +339,9 @@ void WithdrawUIController::ShowPendingWithdraw() {
 }
 
 void WithdrawUIController::clearUI() {
-    for (const Ref<Object>* o : {&withdrawNotAvailable, &withdrawHeader, &feesToHighWarning, &coinbaseSection,
-                                 &paypalSection, &blockchainSection, &coinbaseSectionExpanded, &paypalSectionExpanded,
+    for (const Ref<Object>* o : {&withdrawNotAvailable, &withdrawHeader, &feesToHighWarning, &feesToHigh_Blockchain,
+                                 &feesToHigh_Coinbase, &feesToHigh_PayPal, &coinbaseSection, &paypalSection,
+                                 &blockchainSection, &coinbaseSectionExpanded, &paypalSectionExpanded,
                                  &blockchainSectionExpanded, &pendingSection})
         Show(*o, false);
 }

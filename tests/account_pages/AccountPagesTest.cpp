@@ -17,7 +17,7 @@
 #include "platform/sim/SignInSim.hpp"
 #include "platform/types/Config.hpp"
 #include "platform/types/Statics.hpp"
-#include "server/AuthenticationHTTPService.hpp"
+#include "scenes/Scenes.hpp"
 #include "shell/PopupManager.hpp"
 #include "storage/StringCipher.hpp"
 #include "storage/TestSupport.hpp"
@@ -31,7 +31,7 @@ namespace {
 // The account pages as the home screen builds them, played with taps and typing in a headless
 // app, against the real game server on loopback that trusts the sign-in stand-ins' key, as the
 // game's own local server does.
-class AccountPagesTest : public ::testing::Test {
+class ServerAndStandIns : public ::testing::Test {
 protected:
     struct Setup {
         explicit Setup(TempDir& dir) {
@@ -46,26 +46,18 @@ protected:
         std::shared_ptr<SignInKey> key;
     };
 
-    AccountPagesTest() {
+    ServerAndStandIns() {
         server.UseAsGameServer();
         google = std::make_shared<GoogleSignInSim>(setup.key);
         facebook = std::make_shared<FacebookSim>(setup.key, Config::Get("facebook_app_id"));
         facebook->initDelaySeconds = 0;
         SignIn::SetGoogle(google);
         SignIn::SetFacebook(facebook);
-        {
-            App::BuildScope scope(*app);
-            PopupManager::Build(*app);
-            menu = Ui::CreateCanvas(*app, "Menu");
-            Object* host = app->CreateObject("services");
-            host->AddComponent<AuthenticationHTTPService>();
-            pages = BuildAccountPages(*app, menu, host->AddComponent<AuthController>(), nullptr);
-        }
         AuthController::OnInitializedGuestWithConfig += [this] { ++guestStarts; };
         AuthController::OnAccountSignedOut += [this] { ++signedOut; };
         AuthController::OnNewAccountConnected += [this] { ++newAccounts; };
     }
-    ~AccountPagesTest() override {
+    ~ServerAndStandIns() override {
         app.reset();
         Statics::ResetAll();
     }
@@ -107,9 +99,19 @@ protected:
     std::shared_ptr<FacebookSim> facebook;
     HeadlessBackend* backend = new HeadlessBackend(1080, 1920);
     std::unique_ptr<App> app = std::make_unique<App>(std::unique_ptr<Backend>(backend));
+    int guestStarts = 0, signedOut = 0, newAccounts = 0;
+};
+
+class AccountPagesTest : public ServerAndStandIns {
+protected:
+    AccountPagesTest() {
+        App::BuildScope scope(*app);
+        PopupManager::Build(*app);
+        menu = Ui::CreateCanvas(*app, "Menu");
+        pages = BuildAccountPages(*app, menu, nullptr);
+    }
     Canvas* menu = nullptr;
     AccountPages pages;
-    int guestStarts = 0, signedOut = 0, newAccounts = 0;
 };
 
 TEST_F(AccountPagesTest, SignUpVerifySignOutThenGoogleWithFacebookLinked) {
@@ -240,6 +242,34 @@ TEST_F(AccountPagesTest, TheLastTypedAddressCountsAndAFailedSignInClearsThePassw
     EXPECT_EQ(pages.reset->buttonTextToControl->text, "SEND LINK") << "no cooldown after a refusal";
     EXPECT_TRUE(pages.reset->buttonToControl->interactable);
     EXPECT_FALSE(pages.loading->activeSelf());
+}
+
+// The home screen as the game builds it: its start-up runs through the account controller, a
+// Google account made there signs in silently at the next start, without the chooser.
+TEST_F(ServerAndStandIns, TheHomeScreenStartsThroughTheAccountController) {
+    int silentEnds = 0;
+    RegisterScenes(*app);
+    ASSERT_TRUE(app->LoadSceneNow("HomeScene"));
+    ASSERT_TRUE(Until([&] { return guestStarts > 0; }));
+    ASSERT_TRUE(AuthController::instance);
+    if (Object* howTo = app->Find("howToPopup")) howTo->SetActive(false);
+    app->AdvanceFrames(2);
+    Tap("signInButton");
+    google->ScriptNext({SignInScript::Kind::Identity, {"gina@example.com", "Gina"}});
+    Tap("googleButton");
+    ASSERT_TRUE(Until([&] { return newAccounts > 0; }));
+
+    ASSERT_TRUE(app->LoadSceneNow("GameScene"));
+    app->AdvanceFrames(2);
+    ASSERT_TRUE(app->LoadSceneNow("HomeScene"));
+    AuthController::OnSilentSignInCompleted += [&] { ++silentEnds; };
+    ASSERT_TRUE(Until([&] { return silentEnds > 0; }));
+    app->AdvanceFrames(30);
+    EXPECT_EQ(silentEnds, 1);
+    EXPECT_EQ(guestStarts, 1);
+    EXPECT_EQ(app->Find("AccountChooser"), nullptr) << "a silent sign-in shows nothing";
+    EXPECT_TRUE(AccountManager::hasActiveSignIn) << "the server confirmed the stored account";
+    EXPECT_TRUE(Shown("settingsButton"));
 }
 
 } // namespace

@@ -75,6 +75,10 @@ TEST_F(WithdrawUIControllerTest, TheWaysOpenAtTwentyThousandPoints) {
     Open();
     EXPECT_TRUE(Shown(screen->withdrawNotAvailable));
     EXPECT_FALSE(Shown(screen->withdrawHeader));
+    // No way is offered yet, so none is said to be closed for its fees.
+    for (const Ref<Object>* fees : {&screen->feesToHighWarning, &screen->feesToHigh_Blockchain, &screen->feesToHigh_Coinbase,
+                                    &screen->feesToHigh_PayPal})
+        EXPECT_FALSE(Shown(*fees));
     EXPECT_EQ(server.Count(QUOTES), 0u);
     SignIn("a@example.com", 20000);
     Open();
@@ -348,7 +352,8 @@ TEST_F(WithdrawUIControllerTest, ASignOutClearsEverythingOfThePlayerWhoLeft) {
     server.AnswerOnce(HISTORY, History({Row("PayPal", "USD", "10", true)}));
     Open();
     ASSERT_TRUE(Shown(screen->pendingSection));
-    ASSERT_EQ(screen->withdrawHistoryObjects.size(), 1u);
+    // The history is a request of its own, which may answer after the page has settled.
+    ASSERT_TRUE(RunFramesUntil(*app, [&] { return screen->withdrawHistoryObjects.size() == 1u; }));
     const Ref<Object> oldRow = screen->withdrawHistoryObjects[0];
     // An answer on its way for the first player...
     server.Hold(HISTORY);
@@ -375,7 +380,7 @@ TEST_F(WithdrawUIControllerTest, ASignOutClearsEverythingOfThePlayerWhoLeft) {
     Open();
     EXPECT_FALSE(Shown(screen->pendingSection));
     EXPECT_TRUE(Shown(screen->coinbaseSection));
-    ASSERT_EQ(screen->withdrawHistoryObjects.size(), 1u);
+    ASSERT_TRUE(RunFramesUntil(*app, [&] { return screen->withdrawHistoryObjects.size() == 1u; }));
     EXPECT_EQ(screen->withdrawHistoryObjects[0]->GetComponent<WithdrawHistoryItemUIController>()->amountText->text,
               "0.50000000 BTC");
     EXPECT_EQ(server.Count(PENDING), 2u);
