@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <set>
 #include <sstream>
-#include <thread>
 #include <unistd.h>
 
 #include "platform/App.hpp"
@@ -52,12 +51,6 @@ TEST(GalleryTest, EveryScreenAndStateIsReachedAndDrawn) {
         for (const Gallery::Shot& shot : Gallery::Shots()) {
             SCOPED_TRACE(shot.name + " at " + dir.filename().string());
             auto backend = SdlBackend::Create(size.width, size.height);
-            if (!backend) {
-                // A loaded machine's virtual display now and then refuses one connection of the
-                // many this test opens; one more try tells that apart from a display that is gone.
-                std::this_thread::sleep_for(std::chrono::seconds(1));
-                backend = SdlBackend::Create(size.width, size.height);
-            }
             ASSERT_NE(backend, nullptr);
             {
                 App app(std::move(backend));
