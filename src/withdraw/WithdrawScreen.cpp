@@ -111,6 +111,8 @@ WithdrawUIController* WithdrawScreen::Build(App& app, Object* canvasObject) {
         section = way.section;
         expanded = way.expanded;
         feesToHigh = way.feesToHigh;
+        // The estimate, the address and the button, top to bottom, apart.
+        way.expanded->GetComponent<UiRect>()->sizeDelta.y = 380;
         estimate = Label(way.expanded, "Estimate", "", 52, ACCENT, {0.5f, 1}, {0, -30});
         InputField* input = Ui::CreateInputField(way.expanded, "Email", title + " e-mail address", {900, 100});
         UiRect::Of(&input->object())->Place({0.5f, 0.5f}, {0, 0}, {900, 100});

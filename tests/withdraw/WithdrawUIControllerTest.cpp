@@ -89,6 +89,14 @@ TEST_F(WithdrawUIControllerTest, TheWaysOpenAtTwentyThousandPoints) {
     EXPECT_TRUE(Shown(screen->blockchainSection));
     EXPECT_FALSE(Shown(screen->feesToHighWarning));
     EXPECT_EQ(server.Count(PENDING), 1u);  // asked once in the run
+    // An open way's address field and its button lie apart.
+    for (const Ref<Object>* way : {&screen->coinbaseSectionExpanded, &screen->paypalSectionExpanded}) {
+        Expand(*way);
+        app->ui().Layout();
+        const ScreenRect field = UiRect::Of((*way)->FindChild("Email"))->rect();
+        const ScreenRect button = UiRect::Of((*way)->FindChild("SendButton"))->rect();
+        EXPECT_TRUE(field.Intersect(button).Empty()) << (*way)->name;
+    }
 }
 
 // Estimates from the decimal value: grouping ",", point ".", half away from zero; exactly one
