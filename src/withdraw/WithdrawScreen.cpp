@@ -19,6 +19,7 @@ const Color CARD = Color::Hex(0x22345A);
 const Color ACCENT = Color::Hex(0xFFC93C);
 const Color GREEN = Color::Hex(0x3DBE5A);
 const Color MUTED = Color::Hex(0xAAB4C3);
+const Color COPY = Color::Hex(0x3B5285);  // the copy buttons, a shade lighter than the card they sit on
 const Color WARN = Color::Hex(0xE67E22);
 const Color BLOCKCHAIN = Color::Hex(0x5B4B9A);
 const Color PAYPAL = Color::Hex(0x1F5FAF);
@@ -178,12 +179,12 @@ WithdrawUIController* WithdrawScreen::Build(App& app, Object* canvasObject) {
     p->amountText = Label(pendingPanel, "Amount", "", 64, ACCENT, {0.5f, 1}, {0, -210});
     p->dateText = Label(pendingPanel, "Date", "", 36, MUTED, {0.5f, 1}, {0, -280});
     Ref<PendingWithdrawUIController> pendingRef(p);
-    Button* receiver = MakeButton(pendingPanel, "CopyReceiverButton", "", {0.5f, 0}, {-230, 30}, {420, 90}, CARD,
+    Button* receiver = MakeButton(pendingPanel, "CopyReceiverButton", "", {0.5f, 0}, {-230, 30}, {420, 90}, COPY,
                                   [pendingRef] {
                                       if (auto* q = pendingRef.get()) q->CopyReceiver();
                                   });
     p->copyReceiverText = receiver->object().FindChild("Label")->GetComponent<Text>();
-    Button* transaction = MakeButton(pendingPanel, "TransactionButton", "", {0.5f, 0}, {230, 30}, {420, 90}, CARD,
+    Button* transaction = MakeButton(pendingPanel, "TransactionButton", "", {0.5f, 0}, {230, 30}, {420, 90}, COPY,
                                      [pendingRef] {
                                          if (auto* q = pendingRef.get()) q->CopyTransaction();
                                      });
