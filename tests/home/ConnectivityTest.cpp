@@ -1,5 +1,7 @@
 #include "HomeFixture.hpp"
 
+#include <atomic>
+
 #include "shell/InternetController.hpp"
 #include "support/HttpsTestServer.hpp"
 
@@ -11,8 +13,13 @@ class ConnectivityTest : public HomeTest {
 protected:
     void SetUp() override {
         server.UseAsGameServer();
-        // The root of the server answers 500: reachable all the same.
-        server.OnGet("/", [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
+        // The root of the server answers 500: reachable all the same. While `hold` is set the
+        // answer waits, so a test can see the probe under way.
+        server.OnGet("/", [this](const httplib::Request&, httplib::Response& res) {
+            for (int i = 0; i < 1000 && hold; ++i)
+                if (!server.SleepUnlessStopping(0.01)) break;
+            res.status = 500;
+        });
         LoadHome();
     }
     bool PanelShown() { return Shown("CheckInternetPanel"); }
@@ -21,6 +28,7 @@ protected:
     void UseAddress(const std::string& url) { Config::Set("server_url", url); }
 
     HttpsTestServer server;
+    std::atomic<bool> hold{false};
 };
 
 TEST_F(ConnectivityTest, ServerGoesAwayAndComesBack) {
@@ -37,9 +45,11 @@ TEST_F(ConnectivityTest, ServerGoesAwayAndComesBack) {
 
     // Back: the try-again button probes at once; it hides while the probe runs.
     UseAddress(server.BaseUrl());
+    hold = true;
     Tap("tryAgainButton");
     EXPECT_FALSE(Shown("tryAgainButton"));
     EXPECT_TRUE(Shown("localLoader"));
+    hold = false;
     ASSERT_TRUE(RunUntil([&] { return !PanelShown(); }));
     EXPECT_TRUE(InternetController::HasInternet);
     app.AdvanceFrames(1);
