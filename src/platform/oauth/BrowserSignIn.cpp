@@ -24,34 +24,18 @@ constexpr const char* RETURN_PAGE =
     "<body style=\"font-family:sans-serif;text-align:center;margin-top:20vh\">"
     "<h1>You are signed in</h1><p>You can close this page and return to the game.</p></body>";
 
-std::string Base64Url(const unsigned char* data, std::size_t size) {
-    static const char* ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string out;
-    std::size_t i = 0;
-    for (; i + 2 < size; i += 3) {
-        const unsigned v = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
-        for (int s : {18, 12, 6, 0}) out += ALPHABET[(v >> s) & 63];
-    }
-    if (const std::size_t rest = size - i; rest > 0) {
-        const unsigned v = (data[i] << 16) | (rest == 2 ? data[i + 1] << 8 : 0);
-        out += ALPHABET[(v >> 18) & 63];
-        out += ALPHABET[(v >> 12) & 63];
-        if (rest == 2) out += ALPHABET[(v >> 6) & 63];
-    }
-    return out;
-}
 
 std::string RandomText(std::size_t bytes) {
     std::string raw(bytes, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), static_cast<int>(bytes)) != 1) return {};
-    return Base64Url(reinterpret_cast<const unsigned char*>(raw.data()), raw.size());
+    return Base64UrlEncode(raw);
 }
 
 std::string S256(const std::string& verifier) {
     unsigned char digest[32];
     unsigned int length = 0;
     EVP_Digest(verifier.data(), verifier.size(), digest, &length, EVP_sha256(), nullptr);
-    return Base64Url(digest, length);
+    return Base64UrlEncode(std::string_view(reinterpret_cast<const char*>(digest), length));
 }
 
 int HexDigit(char c) {

@@ -1,9 +1,5 @@
 #include "platform/sim/SignInKey.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
@@ -12,19 +8,15 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <optional>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <vector>
 
 #include "platform/types/Config.hpp"
+#include "platform/types/Files.hpp"
 #include "platform/types/Log.hpp"
+#include "platform/types/Url.hpp"
 
 namespace skewer {
 namespace fs = std::filesystem;
@@ -57,57 +49,7 @@ std::string BigEndian(const BIGNUM* n) {
     return out;
 }
 
-// Writes `text` to `path` with `mode`, replacing it in one step, so a kill never leaves half a key.
-bool WriteAtomically(const fs::path& path, const std::string& text, mode_t mode, std::string& error) {
-    const std::string temp = path.string() + ".tmp-" + std::to_string(::getpid());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
-    if (fd < 0) {
-        error = "cannot write " + temp + ": " + std::strerror(errno);
-        return false;
-    }
-    ::fchmod(fd, mode);
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
-    error = "cannot write " + path.string() + ": " + std::strerror(errno);
-    ::unlink(temp.c_str());
-    return false;
-}
-
-std::optional<std::string> ReadSmallRegularFile(const fs::path& path, std::string& error) {
-    std::error_code ec;
-    const fs::file_status st = fs::symlink_status(path, ec);
-    if (ec || !fs::exists(st)) return std::nullopt;
-    if (!fs::is_regular_file(st) || fs::file_size(path, ec) > 64 * 1024) {
-        error = path.string() + " is not a key file";
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 } // namespace
-
-std::string SignInKey::Base64Url(const std::string& bytes) {
-    static const char* ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string out;
-    std::size_t i = 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    for (; i + 2 < bytes.size(); i += 3) {
-        const unsigned v = (p[i] << 16) | (p[i + 1] << 8) | p[i + 2];
-        out += ALPHABET[(v >> 18) & 63];
-        out += ALPHABET[(v >> 12) & 63];
-        out += ALPHABET[(v >> 6) & 63];
-        out += ALPHABET[v & 63];
-    }
-    if (const std::size_t rest = bytes.size() - i; rest > 0) {
-        const unsigned v = (p[i] << 16) | (rest == 2 ? p[i + 1] << 8 : 0);
-        out += ALPHABET[(v >> 18) & 63];
-        out += ALPHABET[(v >> 12) & 63];
-        if (rest == 2) out += ALPHABET[(v >> 6) & 63];
-    }
-    return out;
-}
 
 std::shared_ptr<SignInKey> SignInKey::LoadOrCreate(const std::string& folder, std::string& error) {
     const fs::path dir = folder.empty() ? fs::path(Config::ConfigDir()) : fs::path(folder);
@@ -116,7 +58,13 @@ std::shared_ptr<SignInKey> SignInKey::LoadOrCreate(const std::string& folder, st
     self->impl_ = std::make_unique<Impl>();
     self->jwksPath_ = (dir / JWKS_FILE).string();
 
-    if (std::optional<std::string> pem = ReadSmallRegularFile(keyPath, error)) {
+    const Files::ReadResult kept = Files::ReadBounded(keyPath.string(), 64 * Files::KiB);
+    if (!kept.ok() && !kept.missing()) {
+        error = kept.error;
+        return nullptr;
+    }
+    if (kept.ok()) {
+        const std::string* pem = &kept.content;
         BIO* bio = BIO_new_mem_buf(pem->data(), static_cast<int>(pem->size()));
         self->impl_->key = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
         BIO_free(bio);
@@ -127,7 +75,6 @@ std::shared_ptr<SignInKey> SignInKey::LoadOrCreate(const std::string& folder, st
             return nullptr;
         }
     } else {
-        if (!error.empty()) return nullptr;
         self->impl_->key = EVP_RSA_gen(2048);
         if (!self->impl_->key) {
             error = "no key pair could be made for the sign-in stand-ins";
@@ -141,7 +88,7 @@ std::shared_ptr<SignInKey> SignInKey::LoadOrCreate(const std::string& folder, st
         BIO_free(bio);
         std::error_code ec;
         fs::create_directories(dir, ec);
-        if (!WriteAtomically(keyPath, text, 0600, error)) return nullptr;
+        if (!Files::WriteReplacing(keyPath.string(), text, error)) return nullptr;
         Log::Info("a key pair for the sign-in stand-ins was made in " + keyPath.string());
     }
 
@@ -160,7 +107,7 @@ std::shared_ptr<SignInKey> SignInKey::LoadOrCreate(const std::string& folder, st
     BN_free(e);
     self->kid_ = Sha256Hex(modulus + exponent).substr(0, 16);
     const std::string jwks = self->JwksText();
-    if (!WriteAtomically(self->jwksPath_, jwks, 0644, error)) return nullptr;
+    if (!Files::WriteReplacing(self->jwksPath_, jwks, error)) return nullptr;
     return self;
 }
 
@@ -174,8 +121,8 @@ std::string SignInKey::JwksText() const {
     key["use"] = "sig";
     key["alg"] = "RS256";
     key["kid"] = kid_;
-    key["n"] = Base64Url(BigEndian(n));
-    key["e"] = Base64Url(BigEndian(e));
+    key["n"] = Base64UrlEncode(BigEndian(n));
+    key["e"] = Base64UrlEncode(BigEndian(e));
     BN_free(n);
     BN_free(e);
     nlohmann::ordered_json set;
@@ -188,7 +135,7 @@ std::string SignInKey::Sign(const nlohmann::ordered_json& claims) const {
     header["alg"] = "RS256";
     header["typ"] = "JWT";
     header["kid"] = kid_;
-    const std::string input = Base64Url(header.dump()) + "." + Base64Url(claims.dump());
+    const std::string input = Base64UrlEncode(header.dump()) + "." + Base64UrlEncode(claims.dump());
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     std::size_t length = 0;
     std::string signature;
@@ -206,7 +153,7 @@ std::string SignInKey::Sign(const nlohmann::ordered_json& claims) const {
         Log::Error("an identity token could not be signed");
         return {};
     }
-    return input + "." + Base64Url(signature);
+    return input + "." + Base64UrlEncode(signature);
 }
 
 std::string SignInKey::IdentityToken(const std::string& issuer, const std::string& audience,

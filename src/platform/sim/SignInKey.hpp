@@ -37,9 +37,6 @@ public:
     std::string IdentityToken(const std::string& issuer, const std::string& audience, const std::string& subjectPrefix,
                               const std::string& email, const std::string& name) const;
 
-    // URL-safe Base64 without padding, as JWTs use it.
-    static std::string Base64Url(const std::string& bytes);
-
 private:
     SignInKey() = default;
     struct Impl;

@@ -8,4 +8,7 @@ namespace skewer {
 // other byte becomes %XX with upper-case hex digits. The one encoder of every URL the game builds.
 std::string PercentEncode(std::string_view text);
 
+// URL-safe Base64 without padding (RFC 4648 section 5), as JWTs and PKCE use it.
+std::string Base64UrlEncode(std::string_view bytes);
+
 } // namespace skewer
