@@ -29,7 +29,7 @@
 #include "shell/OpenAppOrUrl.hpp"
 #include "shell/RatingPopupTimer.hpp"
 #include "shell/ShareController.hpp"
-#include "shell/SpecialPopupController.hpp"
+#include "shell/AppOpenPrompts.hpp"
 #include "surveys/SurveyController.hpp"
 #include "withdraw/WithdrawScreen.hpp"
 #include "withdraw/WithdrawUIController.hpp"

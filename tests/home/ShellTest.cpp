@@ -6,7 +6,7 @@
 #include "shell/OpenAppOrUrl.hpp"
 #include "shell/OpenStore.hpp"
 #include "shell/ShareController.hpp"
-#include "shell/SpecialPopupController.hpp"
+#include "shell/AppOpenPrompts.hpp"
 
 namespace skewer::testing {
 namespace {

@@ -3,7 +3,7 @@
 #include "economy/AccountManager.hpp"
 #include "shell/PackageInstanceKeeper.hpp"
 #include "shell/RatingPopupTimer.hpp"
-#include "shell/SpecialPopupController.hpp"
+#include "shell/AppOpenPrompts.hpp"
 
 namespace skewer::testing {
 namespace {

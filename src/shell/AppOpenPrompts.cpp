@@ -1,4 +1,4 @@
-#include "shell/SpecialPopupController.hpp"
+#include "shell/AppOpenPrompts.hpp"
 
 #include <algorithm>
 
