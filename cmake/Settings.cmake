@@ -1,4 +1,4 @@
-# The build's settings: the defaults of platform/Config. Each is a cache variable SKEWER_<KEY>
+# The build's settings: the defaults of types/Config. Each is a cache variable SKEWER_<KEY>
 # (cmake -DSKEWER_SERVER_URL=https://game.example.org/ ...), may be overridden at run time by the
 # settings file and by the environment variable of the same name, and is read in the code as
 # Config::Get("<key>"). An empty value means unset. To add a setting, add one line below.

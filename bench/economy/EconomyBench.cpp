@@ -14,8 +14,8 @@
 #include <benchmark/benchmark.h>
 
 #include "economy/AccountManager.hpp"
-#include "platform/Prefs.hpp"
-#include "platform/types/Statics.hpp"
+#include "prefs/Prefs.hpp"
+#include "types/Statics.hpp"
 #include "settings/GameSettings.hpp"
 #include "storage/EncryptedSave.hpp"
 #include "storage/StringCipher.hpp"

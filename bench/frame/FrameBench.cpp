@@ -16,18 +16,19 @@
 #include <box2d/box2d.h>
 
 #include "game/GamePlayManager.hpp"
-#include "platform/App.hpp"
-#include "platform/Physics.hpp"
-#include "platform/Prefs.hpp"
-#include "platform/Random.hpp"
-#include "platform/Render.hpp"
-#include "platform/types/Log.hpp"
-#include "platform/Tasks.hpp"
-#include "platform/Time.hpp"
-#include "platform/Tween.hpp"
-#include "platform/Ui.hpp"
-#include "platform/headless/HeadlessBackend.hpp"
+#include "engine/App.hpp"
+#include "engine/physics/Physics.hpp"
+#include "prefs/Prefs.hpp"
+#include "engine/Random.hpp"
+#include "engine/render/Render.hpp"
+#include "types/Log.hpp"
+#include "engine/Tasks.hpp"
+#include "engine/Time.hpp"
+#include "engine/Tween.hpp"
+#include "engine/ui/Ui.hpp"
+#include "backends/headless/HeadlessBackend.hpp"
 #include "scenes/Scenes.hpp"
+#include "backends/sim/StandIns.hpp"
 
 namespace {
 std::atomic<std::uint64_t> gAllocations{0};
@@ -329,6 +330,7 @@ void BM_RealGameSceneFrame(benchmark::State& state) {
     {
         auto* backend = new DrawListBackend(720, 1280);
         App app{std::unique_ptr<Backend>(backend)};
+        InstallMissingStandIns();
         RegisterScenes(app);
         if (!app.LoadSceneNow("GameScene") || !GamePlayManager::instance) {
             state.SkipWithError("the game scene could not be built");

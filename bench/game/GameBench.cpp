@@ -17,14 +17,15 @@
 #include "game/GameManager.hpp"
 #include "game/GamePlayManager.hpp"
 #include "game/Knife.hpp"
-#include "platform/App.hpp"
-#include "platform/types/Log.hpp"
-#include "platform/Prefs.hpp"
-#include "platform/Random.hpp"
-#include "platform/headless/HeadlessBackend.hpp"
+#include "engine/App.hpp"
+#include "types/Log.hpp"
+#include "prefs/Prefs.hpp"
+#include "engine/Random.hpp"
+#include "backends/headless/HeadlessBackend.hpp"
 #include "scenes/Autoplay.hpp"
 #include "scenes/GameScene.hpp"
 #include "scenes/Scenes.hpp"
+#include "backends/sim/StandIns.hpp"
 
 namespace {
 
@@ -41,6 +42,7 @@ std::unique_ptr<App> GameApp(std::uint64_t seed) {
     Prefs::OpenInMemory();
     Random::InitState(seed);
     auto app = std::make_unique<App>(std::make_unique<HeadlessBackend>(720, 1280));
+    InstallMissingStandIns();
     RegisterScenes(*app);
     if (!app->LoadSceneNow("GameScene")) std::abort();
     return app;

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/Http.hpp"
-#include "platform/types/Json.hpp"
-#include "server/BaseHTTPService.hpp"
+#include "http/Http.hpp"
+#include "types/Json.hpp"
+#include "api_client/BaseHTTPService.hpp"
 #include "storage/StringCipher.hpp"
 
 namespace skewer {

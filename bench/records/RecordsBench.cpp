@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "server/AccountRecords.hpp"
+#include "api_client/AccountRecords.hpp"
 
 namespace skewer {
 namespace {

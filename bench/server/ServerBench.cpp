@@ -16,12 +16,12 @@
 #include <thread>
 #include <vector>
 
-#include "backend/GameServer.hpp"
-#include "backend/Secrets.hpp"
-#include "platform/Crypto.hpp"
-#include "platform/types/Guid.hpp"
-#include "server/AccountRecords.hpp"
-#include "server/BaseHTTPService.hpp"
+#include "server/GameServer.hpp"
+#include "server/Secrets.hpp"
+#include "crypto/Crypto.hpp"
+#include "types/Guid.hpp"
+#include "api_client/AccountRecords.hpp"
+#include "api_client/BaseHTTPService.hpp"
 #include "storage/StringCipher.hpp"
 
 using namespace skewer;

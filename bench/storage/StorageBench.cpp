@@ -13,8 +13,8 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include "platform/Prefs.hpp"
-#include "server/AccountRecords.hpp"
+#include "prefs/Prefs.hpp"
+#include "api_client/AccountRecords.hpp"
 #include "storage/EncryptedSave.hpp"
 #include "storage/StringCipher.hpp"
 

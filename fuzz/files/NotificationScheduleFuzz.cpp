@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "FuzzFolder.hpp"
-#include "platform/sim/NotificationsSim.hpp"
-#include "platform/types/Log.hpp"
+#include "backends/sim/NotificationsSim.hpp"
+#include "types/Log.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     skewer::Log::SetSink([](skewer::Log::Level, std::string_view) {});

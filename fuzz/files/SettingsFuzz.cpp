@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "FuzzFolder.hpp"
-#include "platform/types/Config.hpp"
-#include "platform/types/Log.hpp"
+#include "types/Config.hpp"
+#include "types/Log.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     skewer::Log::SetSink([](skewer::Log::Level, std::string_view) {});

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "FuzzFolder.hpp"
-#include "platform/Prefs.hpp"
-#include "platform/types/Log.hpp"
+#include "prefs/Prefs.hpp"
+#include "types/Log.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     skewer::Log::SetSink([](skewer::Log::Level, std::string_view) {});

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/types/Json.hpp"
-#include "server/AccountRecords.hpp"
+#include "types/Json.hpp"
+#include "api_client/AccountRecords.hpp"
 
 using namespace skewer;
 

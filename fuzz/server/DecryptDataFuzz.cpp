@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/Crypto.hpp"
-#include "platform/types/Json.hpp"
-#include "server/BaseHTTPService.hpp"
+#include "crypto/Crypto.hpp"
+#include "types/Json.hpp"
+#include "api_client/BaseHTTPService.hpp"
 #include "storage/StringCipher.hpp"
 
 using namespace skewer;

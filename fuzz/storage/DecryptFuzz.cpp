@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/Crypto.hpp"
+#include "crypto/Crypto.hpp"
 #include "storage/StringCipher.hpp"
 
 namespace {

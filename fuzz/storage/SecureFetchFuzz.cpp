@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/types/DateTime.hpp"
-#include "platform/types/Decimal.hpp"
-#include "platform/Prefs.hpp"
+#include "types/DateTime.hpp"
+#include "types/Decimal.hpp"
+#include "prefs/Prefs.hpp"
 #include "storage/EncryptedSave.hpp"
 #include "storage/StringCipher.hpp"
 

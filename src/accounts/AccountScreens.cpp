@@ -5,7 +5,7 @@
 #include "accounts/AuthController.hpp"
 #include "economy/AccountManager.hpp"
 #include "economy/UserController.hpp"
-#include "platform/Ui.hpp"
+#include "engine/ui/Ui.hpp"
 
 namespace skewer {
 

@@ -2,9 +2,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/Object.hpp"
-#include "platform/Tasks.hpp"
-#include "server/AccountRecords.hpp"
+#include "engine/Object.hpp"
+#include "engine/Tasks.hpp"
+#include "api_client/AccountRecords.hpp"
 
 namespace skewer {
 

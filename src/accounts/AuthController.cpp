@@ -6,9 +6,9 @@
 #include "accounts/EmailAuthManager.hpp"
 #include "accounts/ProviderAuthManager.hpp"
 #include "economy/AccountManager.hpp"
-#include "platform/Ui.hpp"
-#include "platform/types/Log.hpp"
-#include "server/AuthenticationHTTPService.hpp"
+#include "engine/ui/Ui.hpp"
+#include "types/Log.hpp"
+#include "api_client/AuthenticationHTTPService.hpp"
 #include "shell/PopupManager.hpp"
 #include "storage/EncryptedSave.hpp"
 

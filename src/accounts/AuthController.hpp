@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/Event.hpp"
-#include "platform/Instance.hpp"
-#include "platform/Object.hpp"
-#include "server/AccountRecords.hpp"
+#include "engine/Event.hpp"
+#include "engine/Instance.hpp"
+#include "engine/Object.hpp"
+#include "api_client/AccountRecords.hpp"
 
 namespace skewer {
 

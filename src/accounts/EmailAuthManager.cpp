@@ -4,11 +4,11 @@
 #include <stdexcept>
 
 #include "economy/AccountManager.hpp"
-#include "platform/types/Log.hpp"
+#include "types/Log.hpp"
 #include "shell/StringUtils.hpp"
 #include "shell/TimeUtils.hpp"
 #include "storage/EncryptedSave.hpp"
-#include "platform/Crypto.hpp"
+#include "crypto/Crypto.hpp"
 
 namespace skewer {
 

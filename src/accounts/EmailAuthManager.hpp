@@ -5,11 +5,11 @@
 #include <string>
 
 #include "economy/AccountManager.hpp"
-#include "platform/Object.hpp"
-#include "platform/types/DateTime.hpp"
-#include "platform/types/Json.hpp"
-#include "server/AccountRecords.hpp"
-#include "server/AuthenticationHTTPService.hpp"
+#include "engine/Object.hpp"
+#include "types/DateTime.hpp"
+#include "types/Json.hpp"
+#include "api_client/AccountRecords.hpp"
+#include "api_client/AuthenticationHTTPService.hpp"
 
 namespace skewer {
 

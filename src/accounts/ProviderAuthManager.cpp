@@ -2,11 +2,11 @@
 
 #include <stdexcept>
 
-#include "platform/App.hpp"
-#include "platform/Tasks.hpp"
-#include "platform/Time.hpp"
-#include "platform/types/Log.hpp"
-#include "server/BrimoGamesConstants.hpp"
+#include "engine/App.hpp"
+#include "engine/Tasks.hpp"
+#include "engine/Time.hpp"
+#include "types/Log.hpp"
+#include "api_client/BrimoGamesConstants.hpp"
 
 namespace skewer {
 namespace {

@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/Event.hpp"
-#include "platform/Object.hpp"
-#include "platform/SignIn.hpp"
-#include "server/AccountRecords.hpp"
-#include "server/AuthenticationHTTPService.hpp"
+#include "engine/Event.hpp"
+#include "engine/Object.hpp"
+#include "services/SignIn.hpp"
+#include "api_client/AccountRecords.hpp"
+#include "api_client/AuthenticationHTTPService.hpp"
 
 namespace skewer {
 

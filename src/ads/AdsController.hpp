@@ -1,9 +1,9 @@
 #pragma once
 #include <functional>
 
-#include "platform/Ads.hpp"
-#include "platform/Instance.hpp"
-#include "platform/Object.hpp"
+#include "services/Ads.hpp"
+#include "engine/Instance.hpp"
+#include "engine/Object.hpp"
 
 namespace skewer {
 

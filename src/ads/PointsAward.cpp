@@ -1,9 +1,9 @@
 #include "ads/PointsAward.hpp"
 
 #include "economy/UserController.hpp"
-#include "platform/App.hpp"
-#include "platform/types/Log.hpp"
-#include "server/UserHTTPService.hpp"
+#include "engine/App.hpp"
+#include "types/Log.hpp"
+#include "api_client/UserHTTPService.hpp"
 
 namespace skewer {
 

@@ -2,7 +2,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/types/Decimal.hpp"
+#include "types/Decimal.hpp"
 
 namespace skewer {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/types/Json.hpp"
+#include "types/Json.hpp"
 
 namespace skewer {
 

@@ -4,9 +4,9 @@
 #include <exception>
 #include <filesystem>
 
-#include "backend/GameServer.hpp"
-#include "backend/ServerOptions.hpp"
-#include "platform/types/Config.hpp"
+#include "server/GameServer.hpp"
+#include "server/ServerOptions.hpp"
+#include "types/Config.hpp"
 
 namespace skewer {
 

@@ -2,13 +2,13 @@
 
 #include <memory>
 
-#include "platform/SignIn.hpp"
-#include "platform/oauth/BrowserSignIn.hpp"
-#include "platform/sim/SignInKey.hpp"
-#include "platform/sim/SignInSim.hpp"
-#include "platform/types/Config.hpp"
-#include "platform/types/Log.hpp"
-#include "server/BrimoGamesConstants.hpp"
+#include "services/SignIn.hpp"
+#include "backends/oauth/BrowserSignIn.hpp"
+#include "backends/sim/SignInKey.hpp"
+#include "backends/sim/SignInSim.hpp"
+#include "types/Config.hpp"
+#include "types/Log.hpp"
+#include "api_client/BrimoGamesConstants.hpp"
 
 namespace skewer {
 

@@ -14,30 +14,32 @@
 #include "app/LocalServer.hpp"
 #include "app/Options.hpp"
 #include "app/SignInServices.hpp"
-#include "platform/App.hpp"
-#include "platform/types/Config.hpp"
-#include "platform/types/Files.hpp"
-#include "platform/Device.hpp"
-#include "platform/types/Log.hpp"
-#include "platform/Prefs.hpp"
-#include "platform/Time.hpp"
-#include "platform/headless/HeadlessBackend.hpp"
-#include "platform/sdl/SdlBackend.hpp"
+#include "engine/App.hpp"
+#include "types/Config.hpp"
+#include "types/Files.hpp"
+#include "engine/Device.hpp"
+#include "types/Log.hpp"
+#include "prefs/Prefs.hpp"
+#include "engine/Time.hpp"
+#include "backends/headless/HeadlessBackend.hpp"
+#include "backends/sdl/SdlBackend.hpp"
 #include "scenes/DemoScene.hpp"
 #include "scenes/GameLevels.hpp"
 #include "scenes/Scenes.hpp"
 #include "scenes/ScenesStartup.hpp"
-#include "platform/Messaging.hpp"
-#include "platform/Notifications.hpp"
-#include "platform/Ads.hpp"
-#include "platform/SignIn.hpp"
-#include "platform/Surveys.hpp"
-#include "platform/sim/AdsSim.hpp"
-#include "platform/sim/MessagingSim.hpp"
-#include "platform/sim/NotificationsSim.hpp"
-#include "platform/sim/SignInSim.hpp"
-#include "platform/sim/SurveySim.hpp"
-#include "server/BrimoGamesConstants.hpp"
+#include "services/Messaging.hpp"
+#include "services/Notifications.hpp"
+#include "services/Ads.hpp"
+#include "services/Share.hpp"
+#include "services/SignIn.hpp"
+#include "services/Surveys.hpp"
+#include "backends/sim/AdsSim.hpp"
+#include "backends/sim/MessagingSim.hpp"
+#include "backends/sim/NotificationsSim.hpp"
+#include "backends/sim/ShareFolder.hpp"
+#include "backends/sim/SignInSim.hpp"
+#include "backends/sim/SurveySim.hpp"
+#include "api_client/BrimoGamesConstants.hpp"
 #include "settings/GameSettings.hpp"
 #include "shell/FirebaseController.hpp"
 #include "storage/StringCipher.hpp"
@@ -48,7 +50,7 @@ namespace {
 
 constexpr double DEFAULT_HEADLESS_SECONDS = 600;
 
-// The push-messaging, local-notification, advertising, survey and sign-in services are stand-ins
+// The push-messaging, local-notification, advertising, survey, share and sign-in services are stand-ins
 // on this platform (the sign-in ones are set before the local server starts); their controllers
 // are scene data (the services object and the home screen).
 // Headless, advertisements play themselves through to the end unless the drive scripts them.
@@ -64,6 +66,7 @@ DriveStandIns StartDeviceServices(bool headless, const SignInStandIns& signIn) {
     Notifications::SetService(s.notifications);
     Ads::SetService(s.ads);
     Surveys::SetService(s.surveys);
+    Share::SetService(std::make_shared<ShareFolder>());
     s.google = signIn.google;
     s.facebook = signIn.facebook;
     return s;

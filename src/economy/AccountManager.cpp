@@ -5,10 +5,10 @@
 #include <limits>
 
 #include "economy/SettingsInForce.hpp"
-#include "platform/types/Guid.hpp"
-#include "platform/types/Log.hpp"
-#include "platform/types/Statics.hpp"
-#include "server/BrimoGamesConstants.hpp"
+#include "types/Guid.hpp"
+#include "types/Log.hpp"
+#include "types/Statics.hpp"
+#include "api_client/BrimoGamesConstants.hpp"
 #include "shell/TimeUtils.hpp"
 #include "storage/EncryptedSave.hpp"
 

@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "server/AccountRecords.hpp"
+#include "api_client/AccountRecords.hpp"
 
 namespace skewer {
 

@@ -5,7 +5,7 @@
 
 #include "economy/ECPMManager.hpp"
 #include "economy/SettingsInForce.hpp"
-#include "platform/types/Log.hpp"
+#include "types/Log.hpp"
 
 namespace skewer {
 

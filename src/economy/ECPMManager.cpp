@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "economy/SettingsInForce.hpp"
-#include "platform/types/Log.hpp"
+#include "types/Log.hpp"
 #include "storage/EncryptedSave.hpp"
 
 namespace skewer {

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/types/Decimal.hpp"
+#include "types/Decimal.hpp"
 
 namespace skewer {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "economy/AccountManager.hpp"
-#include "platform/types/DateTime.hpp"
-#include "server/BrimoGamesConstants.hpp"
+#include "types/DateTime.hpp"
+#include "api_client/BrimoGamesConstants.hpp"
 
 namespace skewer {
 

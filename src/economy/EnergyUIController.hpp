@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Object.hpp"
-#include "platform/Tasks.hpp"
-#include "platform/Ui.hpp"
+#include "engine/Object.hpp"
+#include "engine/Tasks.hpp"
+#include "engine/ui/Ui.hpp"
 
 namespace skewer {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/types/Decimal.hpp"
+#include "types/Decimal.hpp"
 
 namespace skewer {
 

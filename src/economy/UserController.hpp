@@ -6,10 +6,10 @@
 
 #include "economy/AccountManager.hpp"
 #include "economy/EnergyUIController.hpp"
-#include "platform/Event.hpp"
-#include "platform/Object.hpp"
-#include "platform/types/Decimal.hpp"
-#include "server/AccountRecords.hpp"
+#include "engine/Event.hpp"
+#include "engine/Object.hpp"
+#include "types/Decimal.hpp"
+#include "api_client/AccountRecords.hpp"
 
 namespace skewer {
 

@@ -1,9 +1,9 @@
 #include "game/Apple.hpp"
 
-#include "platform/types/Math.hpp"
+#include "types/Math.hpp"
 #include "game/GameManager.hpp"
 #include "game/SoundManager.hpp"
-#include "platform/App.hpp"
+#include "engine/App.hpp"
 
 namespace skewer {
 

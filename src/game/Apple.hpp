@@ -1,9 +1,9 @@
 #pragma once
-#include "platform/Audio.hpp"
-#include "platform/Event.hpp"
-#include "platform/Object.hpp"
-#include "platform/Physics.hpp"
-#include "platform/Render.hpp"
+#include "engine/audio/Audio.hpp"
+#include "engine/Event.hpp"
+#include "engine/Object.hpp"
+#include "engine/physics/Physics.hpp"
+#include "engine/render/Render.hpp"
 
 namespace skewer {
 

@@ -3,15 +3,15 @@
 #include <cmath>
 #include <string>
 
-#include "platform/types/Math.hpp"
+#include "types/Math.hpp"
 #include "game/GameManager.hpp"
 #include "game/GamePlayManager.hpp"
 #include "game/Knife.hpp"
 #include "game/SoundManager.hpp"
-#include "platform/types/Log.hpp"
-#include "platform/Physics.hpp"
-#include "platform/Random.hpp"
-#include "platform/Tween.hpp"
+#include "types/Log.hpp"
+#include "engine/physics/Physics.hpp"
+#include "engine/Random.hpp"
+#include "engine/Tween.hpp"
 
 namespace skewer {
 namespace {

@@ -2,11 +2,11 @@
 #include <vector>
 
 #include "game/LevelRecords.hpp"
-#include "platform/App.hpp"
-#include "platform/Audio.hpp"
-#include "platform/Event.hpp"
-#include "platform/Object.hpp"
-#include "platform/Render.hpp"
+#include "engine/App.hpp"
+#include "engine/audio/Audio.hpp"
+#include "engine/Event.hpp"
+#include "engine/Object.hpp"
+#include "engine/render/Render.hpp"
 
 namespace skewer {
 

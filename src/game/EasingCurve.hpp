@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Tween.hpp"
+#include "engine/Tween.hpp"
 
 namespace skewer {
 

@@ -4,11 +4,11 @@
 
 #include "game/GamePlayManager.hpp"
 #include "game/GeneralFunction.hpp"
-#include "platform/types/Log.hpp"
-#include "platform/Prefs.hpp"
-#include "platform/Render.hpp"
-#include "platform/types/Statics.hpp"
-#include "platform/types/WallClock.hpp"
+#include "types/Log.hpp"
+#include "prefs/Prefs.hpp"
+#include "engine/render/Render.hpp"
+#include "types/Statics.hpp"
+#include "types/WallClock.hpp"
 
 namespace skewer {
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "platform/App.hpp"
-#include "platform/types/DateTime.hpp"
+#include "engine/App.hpp"
+#include "types/DateTime.hpp"
 
 namespace skewer {
 

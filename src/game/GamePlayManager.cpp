@@ -10,14 +10,14 @@
 #include "game/KnifeShop.hpp"
 #include "game/SettingUI.hpp"
 #include "game/SoundManager.hpp"
-#include "platform/Input.hpp"
-#include "platform/types/Log.hpp"
-#include "platform/Random.hpp"
-#include "platform/Render.hpp"
-#include "platform/Share.hpp"
-#include "platform/Time.hpp"
-#include "platform/Tween.hpp"
-#include "platform/Ui.hpp"
+#include "engine/Input.hpp"
+#include "types/Log.hpp"
+#include "engine/Random.hpp"
+#include "engine/render/Render.hpp"
+#include "services/Share.hpp"
+#include "engine/Time.hpp"
+#include "engine/Tween.hpp"
+#include "engine/ui/Ui.hpp"
 
 namespace skewer {
 

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/App.hpp"
-#include "platform/Audio.hpp"
-#include "platform/Event.hpp"
-#include "platform/types/Math.hpp"
-#include "platform/Instance.hpp"
-#include "platform/Object.hpp"
+#include "engine/App.hpp"
+#include "engine/audio/Audio.hpp"
+#include "engine/Event.hpp"
+#include "types/Math.hpp"
+#include "engine/Instance.hpp"
+#include "engine/Object.hpp"
 
 namespace skewer {
 

@@ -8,9 +8,9 @@
 #include "game/MainMenu.hpp"
 #include "game/ScreenFader.hpp"
 #include "game/Toast.hpp"
-#include "platform/Device.hpp"
-#include "platform/Input.hpp"
-#include "platform/Time.hpp"
+#include "engine/Device.hpp"
+#include "engine/Input.hpp"
+#include "engine/Time.hpp"
 
 namespace skewer {
 

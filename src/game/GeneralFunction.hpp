@@ -1,10 +1,10 @@
 #pragma once
 #include <string>
 
-#include "platform/App.hpp"
-#include "platform/Instance.hpp"
-#include "platform/Object.hpp"
-#include "platform/Ui.hpp"
+#include "engine/App.hpp"
+#include "engine/Instance.hpp"
+#include "engine/Object.hpp"
+#include "engine/ui/Ui.hpp"
 
 namespace skewer {
 

@@ -4,11 +4,11 @@
 #include "game/GameManager.hpp"
 #include "game/GamePlayManager.hpp"
 #include "game/SoundManager.hpp"
-#include "platform/App.hpp"
-#include "platform/Device.hpp"
-#include "platform/types/Log.hpp"
-#include "platform/Random.hpp"
-#include "platform/Tween.hpp"
+#include "engine/App.hpp"
+#include "engine/Device.hpp"
+#include "types/Log.hpp"
+#include "engine/Random.hpp"
+#include "engine/Tween.hpp"
 
 namespace skewer {
 

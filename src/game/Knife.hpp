@@ -1,8 +1,8 @@
 #pragma once
-#include "platform/Audio.hpp"
-#include "platform/Event.hpp"
-#include "platform/Object.hpp"
-#include "platform/Physics.hpp"
+#include "engine/audio/Audio.hpp"
+#include "engine/Event.hpp"
+#include "engine/Object.hpp"
+#include "engine/physics/Physics.hpp"
 
 namespace skewer {
 

@@ -1,7 +1,7 @@
 #include "game/KnifeCounter.hpp"
 
-#include "platform/Render.hpp"
-#include "platform/Ui.hpp"
+#include "engine/render/Render.hpp"
+#include "engine/ui/Ui.hpp"
 
 namespace skewer {
 

@@ -1,10 +1,10 @@
 #pragma once
 #include <vector>
 
-#include "platform/App.hpp"
-#include "platform/types/Math.hpp"
-#include "platform/Instance.hpp"
-#include "platform/Object.hpp"
+#include "engine/App.hpp"
+#include "types/Math.hpp"
+#include "engine/Instance.hpp"
+#include "engine/Object.hpp"
 
 namespace skewer {
 

@@ -5,8 +5,8 @@
 #include "game/SettingUI.hpp"
 #include "game/SoundManager.hpp"
 #include "game/Toast.hpp"
-#include "platform/Prefs.hpp"
-#include "platform/Random.hpp"
+#include "prefs/Prefs.hpp"
+#include "engine/Random.hpp"
 
 namespace skewer {
 

@@ -1,12 +1,12 @@
 #pragma once
 #include <vector>
 
-#include "platform/App.hpp"
-#include "platform/Audio.hpp"
-#include "platform/Event.hpp"
-#include "platform/Instance.hpp"
-#include "platform/Object.hpp"
-#include "platform/Ui.hpp"
+#include "engine/App.hpp"
+#include "engine/audio/Audio.hpp"
+#include "engine/Event.hpp"
+#include "engine/Instance.hpp"
+#include "engine/Object.hpp"
+#include "engine/ui/Ui.hpp"
 
 namespace skewer {
 

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/types/Files.hpp"
+#include "types/Files.hpp"
 
 namespace skewer {
 namespace {

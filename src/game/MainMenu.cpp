@@ -9,11 +9,11 @@
 #include "game/SettingUI.hpp"
 #include "game/SoundManager.hpp"
 #include "game/Toast.hpp"
-#include "platform/Device.hpp"
-#include "platform/Random.hpp"
-#include "platform/Tween.hpp"
-#include "platform/types/Config.hpp"
-#include "platform/types/WallClock.hpp"
+#include "engine/Device.hpp"
+#include "engine/Random.hpp"
+#include "engine/Tween.hpp"
+#include "types/Config.hpp"
+#include "types/WallClock.hpp"
 
 namespace skewer {
 

@@ -1,11 +1,11 @@
 #pragma once
-#include "platform/App.hpp"
-#include "platform/Audio.hpp"
-#include "platform/Event.hpp"
-#include "platform/Instance.hpp"
-#include "platform/Object.hpp"
-#include "platform/Ui.hpp"
-#include "platform/types/DateTime.hpp"
+#include "engine/App.hpp"
+#include "engine/audio/Audio.hpp"
+#include "engine/Event.hpp"
+#include "engine/Instance.hpp"
+#include "engine/Object.hpp"
+#include "engine/ui/Ui.hpp"
+#include "types/DateTime.hpp"
 
 namespace skewer {
 

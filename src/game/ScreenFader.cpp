@@ -1,8 +1,8 @@
 #include "game/ScreenFader.hpp"
 
-#include "platform/App.hpp"
-#include "platform/types/Log.hpp"
-#include "platform/Tween.hpp"
+#include "engine/App.hpp"
+#include "types/Log.hpp"
+#include "engine/Tween.hpp"
 
 namespace skewer {
 

@@ -2,9 +2,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/Event.hpp"
-#include "platform/Instance.hpp"
-#include "platform/Object.hpp"
+#include "engine/Event.hpp"
+#include "engine/Instance.hpp"
+#include "engine/Object.hpp"
 
 namespace skewer {
 

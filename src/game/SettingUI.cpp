@@ -2,8 +2,8 @@
 
 #include "game/GameManager.hpp"
 #include "game/SoundManager.hpp"
-#include "platform/Device.hpp"
-#include "platform/types/Statics.hpp"
+#include "engine/Device.hpp"
+#include "types/Statics.hpp"
 #include "storage/EncryptedSave.hpp"
 
 namespace skewer {

@@ -1,10 +1,10 @@
 #pragma once
 #include <vector>
 
-#include "platform/Audio.hpp"
-#include "platform/Instance.hpp"
-#include "platform/Object.hpp"
-#include "platform/Ui.hpp"
+#include "engine/audio/Audio.hpp"
+#include "engine/Instance.hpp"
+#include "engine/Object.hpp"
+#include "engine/ui/Ui.hpp"
 
 namespace skewer {
 

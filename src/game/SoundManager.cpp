@@ -1,9 +1,9 @@
 #include "game/SoundManager.hpp"
 
 #include "game/GameManager.hpp"
-#include "platform/App.hpp"
-#include "platform/Device.hpp"
-#include "platform/Render.hpp"
+#include "engine/App.hpp"
+#include "engine/Device.hpp"
+#include "engine/render/Render.hpp"
 
 namespace skewer {
 

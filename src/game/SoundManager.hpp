@@ -1,7 +1,7 @@
 #pragma once
-#include "platform/Audio.hpp"
-#include "platform/Instance.hpp"
-#include "platform/Object.hpp"
+#include "engine/audio/Audio.hpp"
+#include "engine/Instance.hpp"
+#include "engine/Object.hpp"
 
 namespace skewer {
 

@@ -1,7 +1,7 @@
 #include "game/Toast.hpp"
 
-#include "platform/types/Log.hpp"
-#include "platform/Tween.hpp"
+#include "types/Log.hpp"
+#include "engine/Tween.hpp"
 
 namespace skewer {
 

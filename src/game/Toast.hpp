@@ -2,9 +2,9 @@
 #include <deque>
 #include <string>
 
-#include "platform/Instance.hpp"
-#include "platform/Object.hpp"
-#include "platform/Ui.hpp"
+#include "engine/Instance.hpp"
+#include "engine/Object.hpp"
+#include "engine/ui/Ui.hpp"
 
 namespace skewer {
 

@@ -8,11 +8,11 @@
 #include "accounts/AuthController.hpp"
 #include "economy/AccountManager.hpp"
 #include "economy/UserController.hpp"
-#include "platform/App.hpp"
-#include "platform/Time.hpp"
+#include "engine/App.hpp"
+#include "engine/Time.hpp"
 #include "scenes/GameArt.hpp"
 #include "scenes/GameUi.hpp"
-#include "server/AuthenticationHTTPService.hpp"
+#include "api_client/AuthenticationHTTPService.hpp"
 
 namespace skewer {
 namespace {

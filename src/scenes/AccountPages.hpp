@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/Ui.hpp"
+#include "engine/ui/Ui.hpp"
 
 namespace skewer {
 

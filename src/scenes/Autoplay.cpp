@@ -9,14 +9,13 @@
 #include "game/GameManager.hpp"
 #include "game/GamePlayManager.hpp"
 #include "game/Knife.hpp"
-#include "platform/App.hpp"
-#include "platform/Device.hpp"
-#include "platform/Physics.hpp"
-#include "platform/Time.hpp"
-#include "platform/Ui.hpp"
+#include "engine/App.hpp"
+#include "engine/Device.hpp"
+#include "engine/physics/Physics.hpp"
+#include "engine/Time.hpp"
+#include "engine/ui/Ui.hpp"
 #include "scenes/GameScene.hpp"
-#include "platform/Ads.hpp"
-#include "platform/sim/AdsSim.hpp"
+#include "services/Ads.hpp"
 #include "shell/PopupManager.hpp"
 
 namespace skewer {
@@ -36,8 +35,8 @@ enum State { NONE, HOME, PLAY, BOSS_NEXT, BOSS_OK, OFFER, OFFER_OK, OFFER_WAIT, 
 bool Shown(const Ref<Object>& o) { return o && o->activeInHierarchy(); }
 // A stand-in advertisement covers the screen.
 bool AdShowing() {
-    auto* sim = dynamic_cast<AdsSim*>(Ads::Service());
-    return sim && sim->isShowing();
+    AdsService* ads = Ads::Service();
+    return ads && ads->IsShowingInWindow();
 }
 
 float Wrap180(float degrees) {
@@ -209,8 +208,8 @@ void Autoplay::LateUpdate() {
             break;
         case OFFER_WAIT:
             // Watches the advertisement to its end, as a player who wants the points does.
-            if (auto* sim = dynamic_cast<AdsSim*>(Ads::Service()); sim && Waited(PANEL_DELAY / 2))
-                Press(sim->closeButton());
+            if (AdsService* ads = Ads::Service(); ads && Waited(PANEL_DELAY / 2))
+                Press(ads->WindowCloseButton());
             break;
         default:
             break;

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "game/GamePlayManager.hpp"
-#include "platform/Instance.hpp"
-#include "platform/Object.hpp"
+#include "engine/Instance.hpp"
+#include "engine/Object.hpp"
 
 namespace skewer {
 

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "platform/App.hpp"
-#include "platform/Art.hpp"
-#include "platform/Audio.hpp"
-#include "platform/Input.hpp"
-#include "platform/Render.hpp"
-#include "platform/Tween.hpp"
-#include "platform/Ui.hpp"
+#include "engine/App.hpp"
+#include "engine/render/Art.hpp"
+#include "engine/audio/Audio.hpp"
+#include "engine/Input.hpp"
+#include "engine/render/Render.hpp"
+#include "engine/Tween.hpp"
+#include "engine/ui/Ui.hpp"
 
 namespace skewer {
 namespace {

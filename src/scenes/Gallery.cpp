@@ -4,7 +4,7 @@
 #include "game/GameManager.hpp"
 #include "game/GamePlayManager.hpp"
 #include "game/Knife.hpp"
-#include "platform/Random.hpp"
+#include "engine/Random.hpp"
 #include "scenes/Autoplay.hpp"
 #include "scenes/GameArt.hpp"
 #include "scenes/GameLevels.hpp"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/App.hpp"
+#include "engine/App.hpp"
 
 namespace skewer {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <map>
 
-#include "platform/Art.hpp"
+#include "engine/render/Art.hpp"
 
 namespace skewer::GameArt {
 namespace {

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/DrawList.hpp"
+#include "engine/render/DrawList.hpp"
 
 namespace skewer {
 

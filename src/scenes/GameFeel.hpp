@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/App.hpp"
-#include "platform/Ui.hpp"
+#include "engine/App.hpp"
+#include "engine/ui/Ui.hpp"
 
 namespace skewer {
 

@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "platform/types/Log.hpp"
+#include "types/Log.hpp"
 #include "scenes/GameArt.hpp"
 
 namespace skewer {

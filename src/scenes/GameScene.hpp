@@ -1,6 +1,6 @@
 #pragma once
 #include "game/LevelFile.hpp"
-#include "platform/App.hpp"
+#include "engine/App.hpp"
 
 namespace skewer {
 

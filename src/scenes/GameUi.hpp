@@ -2,7 +2,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/Ui.hpp"
+#include "engine/ui/Ui.hpp"
 
 namespace skewer {
 

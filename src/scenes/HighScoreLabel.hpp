@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/Object.hpp"
-#include "platform/Ui.hpp"
+#include "engine/Object.hpp"
+#include "engine/ui/Ui.hpp"
 
 namespace skewer {
 

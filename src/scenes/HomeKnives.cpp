@@ -3,8 +3,8 @@
 #include <cmath>
 #include <functional>
 
-#include "platform/Art.hpp"
-#include "platform/Render.hpp"
+#include "engine/render/Art.hpp"
+#include "engine/render/Render.hpp"
 #include "scenes/GameArt.hpp"
 #include "scenes/GameScene.hpp"
 

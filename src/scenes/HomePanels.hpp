@@ -2,8 +2,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/App.hpp"
-#include "platform/Ui.hpp"
+#include "engine/App.hpp"
+#include "engine/ui/Ui.hpp"
 
 namespace skewer {
 

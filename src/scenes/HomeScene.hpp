@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/App.hpp"
+#include "engine/App.hpp"
 
 namespace skewer {
 

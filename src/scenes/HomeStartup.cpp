@@ -1,7 +1,7 @@
 #include "scenes/HomeStartup.hpp"
 
 #include "accounts/AuthController.hpp"
-#include "platform/types/Log.hpp"
+#include "types/Log.hpp"
 #include "settings/GameSettings.hpp"
 
 namespace skewer {

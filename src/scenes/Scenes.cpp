@@ -4,13 +4,11 @@
 
 #include "game/GamePlayManager.hpp"
 #include "game/GeneralFunction.hpp"
-#include "platform/App.hpp"
-#include "platform/types/Log.hpp"
-#include "platform/Random.hpp"
-#include "platform/Share.hpp"
-#include "platform/Ads.hpp"
-#include "platform/sim/AdsSim.hpp"
-#include "platform/sim/ShareFolder.hpp"
+#include "engine/App.hpp"
+#include "types/Log.hpp"
+#include "engine/Random.hpp"
+#include "services/Share.hpp"
+#include "services/Ads.hpp"
 #include "scenes/Autoplay.hpp"
 #include "scenes/GameLevels.hpp"
 #include "scenes/GameScene.hpp"
@@ -49,13 +47,6 @@ void RegisterScenes(App& app) {
         return;
     }
     StartupError().clear();
-    if (!Share::Service()) Share::SetService(std::make_shared<ShareFolder>());
-    if (!Ads::Service()) {
-        // Without a layer chosen by the program (tests, tools): the stand-in, playing itself.
-        auto ads = std::make_shared<AdsSim>(std::vector<int>{0, 6, 9, 2}, AdsSim::IN_MEMORY);
-        ads->playsItself = true;
-        Ads::SetService(ads);
-    }
     // Every screen carries the popup service, in front of its own canvases.
     app.RegisterScene(0, GamePlayManager::HOME_SCENE, [](App& a) {
         BuildHomeMenuScene(a);

@@ -1,6 +1,6 @@
 #include "settings/GameSettings.hpp"
 
-#include "platform/types/Statics.hpp"
+#include "types/Statics.hpp"
 #include "storage/EncryptedSave.hpp"
 
 namespace skewer {

@@ -2,9 +2,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/types/Decimal.hpp"
-#include "platform/Event.hpp"
-#include "platform/types/Json.hpp"
+#include "types/Decimal.hpp"
+#include "engine/Event.hpp"
+#include "types/Json.hpp"
 
 namespace skewer {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/types/Decimal.hpp"
-#include "platform/types/Json.hpp"
+#include "types/Decimal.hpp"
+#include "types/Json.hpp"
 
 namespace skewer {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/Audio.hpp"
-#include "platform/Time.hpp"
-#include "platform/types/Log.hpp"
-#include "platform/types/Statics.hpp"
+#include "engine/audio/Audio.hpp"
+#include "engine/Time.hpp"
+#include "types/Log.hpp"
+#include "types/Statics.hpp"
 #include "storage/EncryptedSave.hpp"
 
 namespace skewer {

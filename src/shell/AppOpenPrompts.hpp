@@ -1,9 +1,9 @@
 #pragma once
 #include <functional>
 
-#include "platform/Audio.hpp"
-#include "platform/Object.hpp"
-#include "platform/types/Decimal.hpp"
+#include "engine/audio/Audio.hpp"
+#include "engine/Object.hpp"
+#include "types/Decimal.hpp"
 #include "shell/RatingPopupTimer.hpp"
 
 namespace skewer {

@@ -1,7 +1,7 @@
 #include "shell/FirebaseController.hpp"
 
-#include "platform/types/Log.hpp"
-#include "platform/types/Statics.hpp"
+#include "types/Log.hpp"
+#include "types/Statics.hpp"
 #include "storage/EncryptedSave.hpp"
 
 namespace skewer {

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/Event.hpp"
-#include "platform/Messaging.hpp"
-#include "platform/Object.hpp"
+#include "engine/Event.hpp"
+#include "services/Messaging.hpp"
+#include "engine/Object.hpp"
 
 namespace skewer {
 

@@ -1,7 +1,7 @@
 #include "shell/GameVersionController.hpp"
 
-#include "platform/Device.hpp"
-#include "server/BrimoGamesConstants.hpp"
+#include "engine/Device.hpp"
+#include "api_client/BrimoGamesConstants.hpp"
 #include "settings/GameSettings.hpp"
 #include "shell/OpenStore.hpp"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/Object.hpp"
+#include "engine/Object.hpp"
 #include "shell/PopupManager.hpp"
 
 namespace skewer {

@@ -1,9 +1,9 @@
 #include "shell/ImageDownloader.hpp"
 
-#include "platform/Art.hpp"
-#include "platform/Http.hpp"
-#include "platform/types/Log.hpp"
-#include "server/BaseHTTPService.hpp"
+#include "engine/render/Art.hpp"
+#include "http/Http.hpp"
+#include "types/Log.hpp"
+#include "api_client/BaseHTTPService.hpp"
 #include "shell/PngCodec.hpp"
 #include "storage/EncryptedSave.hpp"
 

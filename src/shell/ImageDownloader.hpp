@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/DrawList.hpp"
-#include "platform/Instance.hpp"
-#include "platform/Object.hpp"
+#include "engine/render/DrawList.hpp"
+#include "engine/Instance.hpp"
+#include "engine/Object.hpp"
 
 namespace skewer {
 

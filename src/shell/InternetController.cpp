@@ -1,9 +1,9 @@
 #include "shell/InternetController.hpp"
 
-#include "platform/types/Log.hpp"
-#include "platform/types/Statics.hpp"
-#include "server/BaseHTTPService.hpp"
-#include "server/BrimoGamesConstants.hpp"
+#include "types/Log.hpp"
+#include "types/Statics.hpp"
+#include "api_client/BaseHTTPService.hpp"
+#include "api_client/BrimoGamesConstants.hpp"
 
 namespace skewer {
 

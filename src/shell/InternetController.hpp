@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "platform/Http.hpp"
-#include "platform/Object.hpp"
+#include "http/Http.hpp"
+#include "engine/Object.hpp"
 
 namespace skewer {
 

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <set>
 
-#include "platform/types/WallClock.hpp"
-#include "server/BrimoGamesConstants.hpp"
+#include "types/WallClock.hpp"
+#include "api_client/BrimoGamesConstants.hpp"
 #include "shell/ImageDownloader.hpp"
 #include "shell/OpenStore.hpp"
 #include "storage/EncryptedSave.hpp"

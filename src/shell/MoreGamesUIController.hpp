@@ -3,11 +3,11 @@
 #include <string>
 
 #include "game/SettingUI.hpp"
-#include "platform/App.hpp"
-#include "platform/Object.hpp"
-#include "platform/Ui.hpp"
-#include "server/CatalogueRecords.hpp"
-#include "server/GeneralHTTPService.hpp"
+#include "engine/App.hpp"
+#include "engine/Object.hpp"
+#include "engine/ui/Ui.hpp"
+#include "api_client/CatalogueRecords.hpp"
+#include "api_client/GeneralHTTPService.hpp"
 
 namespace skewer {
 

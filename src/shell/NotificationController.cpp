@@ -1,9 +1,9 @@
 #include "shell/NotificationController.hpp"
 
-#include "platform/types/Log.hpp"
-#include "platform/Notifications.hpp"
-#include "platform/types/Statics.hpp"
-#include "server/BrimoGamesConstants.hpp"
+#include "types/Log.hpp"
+#include "services/Notifications.hpp"
+#include "types/Statics.hpp"
+#include "api_client/BrimoGamesConstants.hpp"
 #include "storage/EncryptedSave.hpp"
 
 namespace skewer {

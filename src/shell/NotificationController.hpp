@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/types/DateTime.hpp"
-#include "platform/Object.hpp"
+#include "types/DateTime.hpp"
+#include "engine/Object.hpp"
 
 namespace skewer {
 

@@ -1,8 +1,8 @@
 #include "shell/OpenAppOrUrl.hpp"
 
-#include "platform/Device.hpp"
-#include "platform/types/Log.hpp"
-#include "server/BrimoGamesConstants.hpp"
+#include "engine/Device.hpp"
+#include "types/Log.hpp"
+#include "api_client/BrimoGamesConstants.hpp"
 #include "shell/OpenStore.hpp"
 
 namespace skewer {

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "platform/Object.hpp"
+#include "engine/Object.hpp"
 
 namespace skewer {
 

@@ -1,12 +1,12 @@
 #include "shell/OpenStore.hpp"
 
-#include "platform/types/Url.hpp"
+#include "types/Url.hpp"
 
 #include <algorithm>
 #include <string_view>
 
-#include "platform/Device.hpp"
-#include "platform/types/Log.hpp"
+#include "engine/Device.hpp"
+#include "types/Log.hpp"
 
 namespace skewer {
 

@@ -1,6 +1,6 @@
 #include "shell/PackageInstanceKeeper.hpp"
 
-#include "platform/App.hpp"
+#include "engine/App.hpp"
 
 namespace skewer {
 

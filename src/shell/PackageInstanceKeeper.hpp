@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/Instance.hpp"
-#include "platform/Object.hpp"
+#include "engine/Instance.hpp"
+#include "engine/Object.hpp"
 
 namespace skewer {
 

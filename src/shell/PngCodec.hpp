@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/DrawList.hpp"
+#include "engine/render/DrawList.hpp"
 
 namespace skewer {
 

@@ -5,12 +5,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/App.hpp"
-#include "platform/Art.hpp"
-#include "platform/Device.hpp"
-#include "platform/types/Log.hpp"
-#include "platform/Ui.hpp"
-#include "server/BrimoGamesConstants.hpp"
+#include "engine/App.hpp"
+#include "engine/render/Art.hpp"
+#include "engine/Device.hpp"
+#include "types/Log.hpp"
+#include "engine/ui/Ui.hpp"
+#include "api_client/BrimoGamesConstants.hpp"
 
 namespace skewer {
 

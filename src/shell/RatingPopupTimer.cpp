@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "platform/Prefs.hpp"
-#include "platform/types/WallClock.hpp"
+#include "prefs/Prefs.hpp"
+#include "types/WallClock.hpp"
 
 namespace skewer {
 

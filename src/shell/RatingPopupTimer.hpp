@@ -2,9 +2,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/Event.hpp"
-#include "platform/Object.hpp"
-#include "platform/types/DateTime.hpp"
+#include "engine/Event.hpp"
+#include "engine/Object.hpp"
+#include "types/DateTime.hpp"
 #include "shell/PopupManager.hpp"
 
 namespace skewer {

@@ -1,7 +1,7 @@
 #include "shell/ShareController.hpp"
 
-#include "platform/Device.hpp"
-#include "platform/Share.hpp"
+#include "engine/Device.hpp"
+#include "services/Share.hpp"
 
 namespace skewer {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Object.hpp"
+#include "engine/Object.hpp"
 #include "shell/PopupManager.hpp"
 
 namespace skewer {

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "platform/types/WallClock.hpp"
+#include "types/WallClock.hpp"
 
 namespace skewer {
 namespace {

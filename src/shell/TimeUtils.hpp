@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/types/DateTime.hpp"
+#include "types/DateTime.hpp"
 
 namespace skewer {
 

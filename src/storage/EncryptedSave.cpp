@@ -1,7 +1,7 @@
 #include "storage/EncryptedSave.hpp"
 
-#include "platform/Crypto.hpp"
-#include "platform/types/Log.hpp"
+#include "crypto/Crypto.hpp"
+#include "types/Log.hpp"
 #include "storage/StringCipher.hpp"
 
 namespace skewer {

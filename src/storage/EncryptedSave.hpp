@@ -8,8 +8,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/types/Json.hpp"
-#include "platform/Prefs.hpp"
+#include "types/Json.hpp"
+#include "prefs/Prefs.hpp"
 
 namespace skewer {
 

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "platform/Crypto.hpp"
+#include "crypto/Crypto.hpp"
 
 namespace skewer {
 

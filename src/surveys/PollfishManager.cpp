@@ -2,11 +2,11 @@
 
 #include <set>
 
-#include "platform/Object.hpp"
-#include "platform/types/Config.hpp"
-#include "platform/types/Log.hpp"
-#include "platform/types/Statics.hpp"
-#include "server/BrimoGamesConstants.hpp"
+#include "engine/Object.hpp"
+#include "types/Config.hpp"
+#include "types/Log.hpp"
+#include "types/Statics.hpp"
+#include "api_client/BrimoGamesConstants.hpp"
 
 namespace skewer {
 

@@ -2,8 +2,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/Event.hpp"
-#include "platform/Surveys.hpp"
+#include "engine/Event.hpp"
+#include "services/Surveys.hpp"
 
 namespace skewer {
 

@@ -8,7 +8,7 @@
 #include "economy/AccountManager.hpp"
 #include "economy/SettingsInForce.hpp"
 #include "economy/UserController.hpp"
-#include "server/BrimoGamesConstants.hpp"
+#include "api_client/BrimoGamesConstants.hpp"
 #include "settings/GameSettings.hpp"
 #include "shell/PopupManager.hpp"
 

@@ -2,8 +2,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Instance.hpp"
-#include "platform/Object.hpp"
+#include "engine/Instance.hpp"
+#include "engine/Object.hpp"
 #include "surveys/PollfishManager.hpp"
 
 namespace skewer {

@@ -1,7 +1,7 @@
 #include "withdraw/PendingWithdrawUIController.hpp"
 
-#include "platform/Device.hpp"
-#include "platform/Ui.hpp"
+#include "engine/Device.hpp"
+#include "engine/ui/Ui.hpp"
 
 namespace skewer {
 

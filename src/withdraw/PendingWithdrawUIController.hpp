@@ -2,8 +2,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/Object.hpp"
-#include "server/WithdrawRecords.hpp"
+#include "engine/Object.hpp"
+#include "api_client/WithdrawRecords.hpp"
 
 namespace skewer {
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "server/BaseHTTPService.hpp"
-#include "server/WithdrawRecords.hpp"
+#include "api_client/BaseHTTPService.hpp"
+#include "api_client/WithdrawRecords.hpp"
 
 namespace skewer {
 

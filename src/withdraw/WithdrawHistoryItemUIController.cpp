@@ -1,9 +1,9 @@
 #include "withdraw/WithdrawHistoryItemUIController.hpp"
 
 #include "game/SettingUI.hpp"
-#include "platform/App.hpp"
-#include "platform/Device.hpp"
-#include "platform/Ui.hpp"
+#include "engine/App.hpp"
+#include "engine/Device.hpp"
+#include "engine/ui/Ui.hpp"
 
 namespace skewer {
 

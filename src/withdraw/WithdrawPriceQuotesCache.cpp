@@ -1,7 +1,7 @@
 #include "withdraw/WithdrawPriceQuotesCache.hpp"
 
-#include "platform/types/Statics.hpp"
-#include "platform/types/WallClock.hpp"
+#include "types/Statics.hpp"
+#include "types/WallClock.hpp"
 
 namespace skewer {
 

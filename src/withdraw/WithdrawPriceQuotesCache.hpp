@@ -1,9 +1,9 @@
 #pragma once
 #include <memory>
 
-#include "platform/types/DateTime.hpp"
-#include "platform/types/Decimal.hpp"
-#include "server/WithdrawRecords.hpp"
+#include "types/DateTime.hpp"
+#include "types/Decimal.hpp"
+#include "api_client/WithdrawRecords.hpp"
 
 namespace skewer {
 

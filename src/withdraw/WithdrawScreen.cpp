@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/App.hpp"
-#include "platform/Ui.hpp"
+#include "engine/App.hpp"
+#include "engine/ui/Ui.hpp"
 #include "withdraw/PendingWithdrawUIController.hpp"
 #include "withdraw/WithdrawHTTPService.hpp"
 #include "withdraw/WithdrawHistoryItemUIController.hpp"

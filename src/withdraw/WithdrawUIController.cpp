@@ -4,8 +4,8 @@
 
 #include "accounts/AuthController.hpp"
 #include "economy/AccountManager.hpp"
-#include "platform/Ui.hpp"
-#include "platform/types/Log.hpp"
+#include "engine/ui/Ui.hpp"
+#include "types/Log.hpp"
 #include "shell/PopupManager.hpp"
 #include "shell/StringUtils.hpp"
 #include "withdraw/PendingWithdrawUIController.hpp"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/App.hpp"
-#include "platform/Event.hpp"
-#include "platform/Object.hpp"
-#include "server/WithdrawRecords.hpp"
+#include "engine/App.hpp"
+#include "engine/Event.hpp"
+#include "engine/Object.hpp"
+#include "api_client/WithdrawRecords.hpp"
 
 namespace skewer {
 

@@ -8,11 +8,11 @@
 
 #include "accounts/AuthController.hpp"
 #include "economy/AccountManager.hpp"
-#include "platform/Ui.hpp"
-#include "platform/sim/SignInSim.hpp"
-#include "platform/types/WallClock.hpp"
-#include "server/AuthenticationHTTPService.hpp"
-#include "server_services/ServicesFixture.hpp"
+#include "engine/ui/Ui.hpp"
+#include "backends/sim/SignInSim.hpp"
+#include "types/WallClock.hpp"
+#include "api_client/AuthenticationHTTPService.hpp"
+#include "api_client/ServicesFixture.hpp"
 #include "shell/PopupManager.hpp"
 
 namespace skewer {

@@ -9,9 +9,9 @@
 
 #include "accounts/EmailAuthManager.hpp"
 #include "economy/AccountManager.hpp"
-#include "platform/Ui.hpp"
-#include "platform/sim/SignInSim.hpp"
-#include "server_services/ServicesFixture.hpp"
+#include "engine/ui/Ui.hpp"
+#include "backends/sim/SignInSim.hpp"
+#include "api_client/ServicesFixture.hpp"
 #include "shell/PopupManager.hpp"
 #include "storage/EncryptedSave.hpp"
 

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "economy/AccountManager.hpp"
-#include "platform/types/WallClock.hpp"
-#include "server_services/ServicesFixture.hpp"
+#include "types/WallClock.hpp"
+#include "api_client/ServicesFixture.hpp"
 
 namespace skewer {
 namespace {

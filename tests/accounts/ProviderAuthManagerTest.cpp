@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Time.hpp"
-#include "platform/sim/SignInSim.hpp"
-#include "server_services/ServicesFixture.hpp"
+#include "engine/Time.hpp"
+#include "backends/sim/SignInSim.hpp"
+#include "api_client/ServicesFixture.hpp"
 
 namespace skewer {
 namespace {

@@ -7,7 +7,7 @@
 #include "economy/ECPMManager.hpp"
 #include "game/GamePlayManager.hpp"
 #include "game/KnifeShop.hpp"
-#include "server/BrimoGamesConstants.hpp"
+#include "api_client/BrimoGamesConstants.hpp"
 #include "storage/EncryptedSave.hpp"
 
 namespace skewer::testing {

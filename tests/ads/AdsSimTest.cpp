@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "ads/AdsFixture.hpp"
-#include "common/LogCapture.hpp"
-#include "platform/Random.hpp"
+#include "support/LogCapture.hpp"
+#include "engine/Random.hpp"
 
 namespace skewer::testing {
 namespace {

@@ -2,12 +2,12 @@
 #include <string>
 
 #include "economy/AccountManager.hpp"
-#include "platform/Ads.hpp"
-#include "platform/Crypto.hpp"
-#include "platform/sim/AdsSim.hpp"
-#include "platform/types/Json.hpp"
+#include "services/Ads.hpp"
+#include "crypto/Crypto.hpp"
+#include "backends/sim/AdsSim.hpp"
+#include "types/Json.hpp"
 #include "scenes/SceneFixture.hpp"
-#include "server/AuthenticationHTTPService.hpp"
+#include "api_client/AuthenticationHTTPService.hpp"
 #include "settings/GameSettings.hpp"
 #include "storage/StringCipher.hpp"
 #include "support/Frames.hpp"

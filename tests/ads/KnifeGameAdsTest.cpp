@@ -1,8 +1,8 @@
 #include <string>
 
 #include "economy/AccountManager.hpp"
-#include "platform/Ads.hpp"
-#include "platform/sim/AdsSim.hpp"
+#include "services/Ads.hpp"
+#include "backends/sim/AdsSim.hpp"
 #include "scenes/SceneFixture.hpp"
 #include "settings/GameSettings.hpp"
 #include "shell/PopupManager.hpp"

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Prefs.hpp"
-#include "platform/SignIn.hpp"
-#include "platform/oauth/BrowserSignIn.hpp"
-#include "platform/sim/SignInSim.hpp"
-#include "platform/types/Config.hpp"
-#include "platform/types/Statics.hpp"
+#include "prefs/Prefs.hpp"
+#include "services/SignIn.hpp"
+#include "backends/oauth/BrowserSignIn.hpp"
+#include "backends/sim/SignInSim.hpp"
+#include "types/Config.hpp"
+#include "types/Statics.hpp"
 #include "support/IsolatedConfig.hpp"
 
 namespace skewer {

@@ -1,5 +1,5 @@
-#include "common/Hex.hpp"
-#include "platform/Crypto.hpp"
+#include "support/Hex.hpp"
+#include "crypto/Crypto.hpp"
 
 #include <random>
 #include <string>

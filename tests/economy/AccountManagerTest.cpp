@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "common/LogCapture.hpp"
+#include "support/LogCapture.hpp"
 #include "economy/EconomyFixture.hpp"
-#include "platform/types/Guid.hpp"
-#include "platform/Prefs.hpp"
+#include "types/Guid.hpp"
+#include "prefs/Prefs.hpp"
 #include "storage/EncryptedSave.hpp"
 
 namespace skewer {

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "common/LogCapture.hpp"
+#include "support/LogCapture.hpp"
 #include "economy/ECPMManager.hpp"
 #include "economy/EconomyFixture.hpp"
-#include "platform/Prefs.hpp"
+#include "prefs/Prefs.hpp"
 #include "storage/EncryptedSave.hpp"
 
 namespace skewer {

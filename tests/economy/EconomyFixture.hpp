@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/App.hpp"
-#include "platform/Notifications.hpp"
-#include "platform/Prefs.hpp"
-#include "platform/types/Statics.hpp"
-#include "platform/types/WallClock.hpp"
-#include "platform/headless/HeadlessBackend.hpp"
-#include "platform/sim/NotificationsSim.hpp"
+#include "engine/App.hpp"
+#include "services/Notifications.hpp"
+#include "prefs/Prefs.hpp"
+#include "types/Statics.hpp"
+#include "types/WallClock.hpp"
+#include "backends/headless/HeadlessBackend.hpp"
+#include "backends/sim/NotificationsSim.hpp"
 #include "settings/GameSettings.hpp"
 #include "storage/StringCipher.hpp"
 #include "storage/TestSupport.hpp"

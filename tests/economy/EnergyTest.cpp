@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "common/LogCapture.hpp"
+#include "support/LogCapture.hpp"
 #include "economy/AccountManager.hpp"
 #include "economy/EconomyFixture.hpp"
 #include "economy/EnergyUIController.hpp"
 #include "economy/UserController.hpp"
-#include "platform/Ui.hpp"
+#include "engine/ui/Ui.hpp"
 #include "shell/NotificationController.hpp"
 #include "storage/EncryptedSave.hpp"
 

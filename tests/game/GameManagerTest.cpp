@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "common/LogCapture.hpp"
+#include "support/LogCapture.hpp"
 #include "game/GameManager.hpp"
-#include "platform/App.hpp"
-#include "platform/Prefs.hpp"
-#include "platform/Render.hpp"
-#include "platform/types/WallClock.hpp"
-#include "platform/headless/HeadlessBackend.hpp"
+#include "engine/App.hpp"
+#include "prefs/Prefs.hpp"
+#include "engine/render/Render.hpp"
+#include "types/WallClock.hpp"
+#include "backends/headless/HeadlessBackend.hpp"
 
 namespace skewer {
 namespace {

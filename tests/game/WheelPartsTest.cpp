@@ -8,13 +8,13 @@
 #include "game/Knife.hpp"
 #include "game/KnifeCounter.hpp"
 #include "game/SoundManager.hpp"
-#include "platform/App.hpp"
-#include "platform/Art.hpp"
-#include "platform/Physics.hpp"
-#include "platform/Prefs.hpp"
-#include "platform/Random.hpp"
-#include "platform/Render.hpp"
-#include "platform/headless/HeadlessBackend.hpp"
+#include "engine/App.hpp"
+#include "engine/render/Art.hpp"
+#include "engine/physics/Physics.hpp"
+#include "prefs/Prefs.hpp"
+#include "engine/Random.hpp"
+#include "engine/render/Render.hpp"
+#include "backends/headless/HeadlessBackend.hpp"
 
 namespace skewer {
 namespace {

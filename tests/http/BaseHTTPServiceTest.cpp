@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "common/LogCapture.hpp"
-#include "platform/App.hpp"
-#include "platform/types/Config.hpp"
-#include "platform/Http.hpp"
-#include "platform/headless/HeadlessBackend.hpp"
-#include "server/BaseHTTPService.hpp"
-#include "server/BrimoGamesConstants.hpp"
+#include "support/LogCapture.hpp"
+#include "engine/App.hpp"
+#include "types/Config.hpp"
+#include "http/Http.hpp"
+#include "backends/headless/HeadlessBackend.hpp"
+#include "api_client/BaseHTTPService.hpp"
+#include "api_client/BrimoGamesConstants.hpp"
 #include "storage/StringCipher.hpp"
 #include "support/Envelope.hpp"
 #include "support/Frames.hpp"

@@ -12,12 +12,12 @@
 #include <sstream>
 #include <string>
 
-#include "common/AsAnotherUser.hpp"
-#include "common/LogCapture.hpp"
-#include "platform/App.hpp"
-#include "platform/types/Config.hpp"
-#include "platform/headless/HeadlessBackend.hpp"
-#include "server/BrimoGamesConstants.hpp"
+#include "support/AsAnotherUser.hpp"
+#include "support/LogCapture.hpp"
+#include "engine/App.hpp"
+#include "types/Config.hpp"
+#include "backends/headless/HeadlessBackend.hpp"
+#include "api_client/BrimoGamesConstants.hpp"
 #include "support/IsolatedConfig.hpp"
 
 namespace skewer {

@@ -1,4 +1,4 @@
-#include "platform/Prefs.hpp"
+#include "prefs/Prefs.hpp"
 
 #include <algorithm>
 #include <csignal>
@@ -11,9 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "common/AsAnotherUser.hpp"
-#include "common/LogCapture.hpp"
-#include "platform/types/Statics.hpp"
+#include "support/AsAnotherUser.hpp"
+#include "support/LogCapture.hpp"
+#include "types/Statics.hpp"
 #include "storage/TestSupport.hpp"
 
 namespace skewer {

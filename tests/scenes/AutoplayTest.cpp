@@ -3,8 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "SceneFixture.hpp"
-#include "platform/Time.hpp"
+#include "engine/Time.hpp"
 #include "scenes/Autoplay.hpp"
+#include "backends/sim/StandIns.hpp"
 
 namespace skewer {
 namespace {
@@ -39,6 +40,7 @@ TEST(AutoplaySeedTest, TheSameSeedPlaysTheSameGame) {
     auto play = [](std::uint64_t seed) {
         Prefs::OpenInMemory();
         App app(std::make_unique<HeadlessBackend>(720, 1280));
+        InstallMissingStandIns();
         RegisterScenes(app);
         EXPECT_TRUE(app.LoadSceneNow("GameScene"));
         EnableAutoplay(app, seed);

@@ -2,7 +2,7 @@
 
 #include "SceneFixture.hpp"
 #include "game/GeneralFunction.hpp"
-#include "platform/Render.hpp"
+#include "engine/render/Render.hpp"
 #include "scenes/GameArt.hpp"
 #include "scenes/GameFeel.hpp"
 #include "scenes/GameUi.hpp"

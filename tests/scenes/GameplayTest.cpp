@@ -4,11 +4,11 @@
 #include "SceneFixture.hpp"
 #include "game/Apple.hpp"
 #include "game/SoundManager.hpp"
-#include "platform/Physics.hpp"
-#include "platform/Render.hpp"
+#include "engine/physics/Physics.hpp"
+#include "engine/render/Render.hpp"
 #include "scenes/GameArt.hpp"
-#include "platform/Ads.hpp"
-#include "platform/sim/AdsSim.hpp"
+#include "services/Ads.hpp"
+#include "backends/sim/AdsSim.hpp"
 #include "settings/GameSettings.hpp"
 
 namespace skewer {

@@ -8,17 +8,18 @@
 
 #include <unistd.h>
 
-#include "common/LogCapture.hpp"
-#include "platform/App.hpp"
-#include "platform/headless/HeadlessBackend.hpp"
+#include "support/LogCapture.hpp"
+#include "engine/App.hpp"
+#include "backends/headless/HeadlessBackend.hpp"
 #include "game/GameManager.hpp"
 #include "game/GamePlayManager.hpp"
-#include "platform/Prefs.hpp"
+#include "prefs/Prefs.hpp"
 #include "scenes/Autoplay.hpp"
 #include "scenes/GameArt.hpp"
 #include "scenes/GameLevels.hpp"
 #include "scenes/Scenes.hpp"
 #include "scenes/ScenesStartup.hpp"
+#include "backends/sim/StandIns.hpp"
 
 namespace skewer {
 namespace {
@@ -129,6 +130,7 @@ TEST_F(ShippedLevels, EveryBossIsBeatenAtStageFive) {
         SCOPED_TRACE(levels->BossTemplates[i].Bossname);
         App app(std::make_unique<HeadlessBackend>());
         Prefs::OpenInMemory();
+        InstallMissingStandIns();
         RegisterScenes(app);
         ASSERT_TRUE(app.LoadSceneNow("GameScene"));
         GamePlayManager::instance->isDebug = true;
@@ -204,6 +206,7 @@ TEST(LevelDataTest, FaultyLevelDataStopsTheGameWithTheFileAndTheFault) {
         if (c.text) {
             App app(std::make_unique<HeadlessBackend>());
             testing::LogCapture log;
+            InstallMissingStandIns();
             RegisterScenes(app);
             EXPECT_TRUE(app.quitRequested()) << c.fault;
             EXPECT_NE(ScenesStartupError().find((dir / "levels.json").string()), std::string::npos) << ScenesStartupError();

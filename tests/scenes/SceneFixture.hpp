@@ -9,14 +9,15 @@
 #include "game/GamePlayManager.hpp"
 #include "game/Knife.hpp"
 #include "game/KnifeCounter.hpp"
-#include "platform/App.hpp"
-#include "platform/Prefs.hpp"
-#include "platform/Random.hpp"
-#include "platform/Ui.hpp"
-#include "platform/headless/HeadlessBackend.hpp"
+#include "engine/App.hpp"
+#include "prefs/Prefs.hpp"
+#include "engine/Random.hpp"
+#include "engine/ui/Ui.hpp"
+#include "backends/headless/HeadlessBackend.hpp"
 #include "scenes/GameLevels.hpp"
 #include "scenes/GameScene.hpp"
 #include "scenes/Scenes.hpp"
+#include "backends/sim/StandIns.hpp"
 
 namespace skewer::testing {
 
@@ -26,6 +27,7 @@ protected:
     explicit SceneTest(std::uint64_t seed = 1) {
         Prefs::OpenInMemory();
         Random::InitState(seed);
+        InstallMissingStandIns();
         RegisterScenes(app);
     }
     ~SceneTest() override { Prefs::Close(); }

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "SceneFixture.hpp"
-#include "platform/Render.hpp"
+#include "engine/render/Render.hpp"
 
 namespace skewer {
 namespace {

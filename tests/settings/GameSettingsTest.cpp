@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Prefs.hpp"
-#include "platform/types/Statics.hpp"
+#include "prefs/Prefs.hpp"
+#include "types/Statics.hpp"
 #include "storage/EncryptedSave.hpp"
 #include "storage/StringCipher.hpp"
 #include "storage/TestSupport.hpp"

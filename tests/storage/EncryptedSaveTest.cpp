@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "common/LogCapture.hpp"
-#include "platform/Crypto.hpp"
-#include "platform/types/Statics.hpp"
+#include "support/LogCapture.hpp"
+#include "crypto/Crypto.hpp"
+#include "types/Statics.hpp"
 #include "storage/StringCipher.hpp"
 #include "storage/TestSupport.hpp"
 

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Crypto.hpp"
-#include "platform/Prefs.hpp"
-#include "platform/types/Statics.hpp"
+#include "crypto/Crypto.hpp"
+#include "prefs/Prefs.hpp"
+#include "types/Statics.hpp"
 #include "storage/EncryptedSave.hpp"
 #include "storage/StringCipher.hpp"
 #include "storage/TestSupport.hpp"

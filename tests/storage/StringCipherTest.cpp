@@ -1,4 +1,4 @@
-#include "common/Hex.hpp"
+#include "support/Hex.hpp"
 #include "storage/StringCipher.hpp"
 
 #include <algorithm>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Crypto.hpp"
+#include "crypto/Crypto.hpp"
 #include "storage/TestSupport.hpp"
 
 namespace skewer {

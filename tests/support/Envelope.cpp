@@ -1,6 +1,6 @@
 #include "support/Envelope.hpp"
 
-#include "server/BaseHTTPService.hpp"
+#include "api_client/BaseHTTPService.hpp"
 
 namespace skewer::testing {
 

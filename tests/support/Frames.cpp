@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/App.hpp"
+#include "engine/App.hpp"
 
 namespace skewer::testing {
 

@@ -12,8 +12,8 @@
 #include <stdexcept>
 #include <strings.h>
 
-#include "platform/types/Config.hpp"
-#include "platform/Http.hpp"
+#include "types/Config.hpp"
+#include "http/Http.hpp"
 
 namespace skewer::testing {
 namespace {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "platform/types/Config.hpp"
+#include "types/Config.hpp"
 
 namespace skewer::testing {
 

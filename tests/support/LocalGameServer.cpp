@@ -12,11 +12,11 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "backend/Admin.hpp"
-#include "backend/GameServer.hpp"
-#include "backend/Secrets.hpp"
-#include "backend/ServerOptions.hpp"
-#include "platform/types/Config.hpp"
+#include "server/Admin.hpp"
+#include "server/GameServer.hpp"
+#include "server/Secrets.hpp"
+#include "server/ServerOptions.hpp"
+#include "types/Config.hpp"
 #include "storage/StringCipher.hpp"
 
 namespace skewer::testing {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/types/Json.hpp"
+#include "types/Json.hpp"
 
 namespace skewer::backend {
 class GameServer;

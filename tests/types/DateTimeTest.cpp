@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/types/DateTime.hpp"
-#include "platform/types/Statics.hpp"
-#include "platform/types/WallClock.hpp"
+#include "types/DateTime.hpp"
+#include "types/Statics.hpp"
+#include "types/WallClock.hpp"
 
 namespace skewer {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "common/LogCapture.hpp"
-#include "platform/types/Decimal.hpp"
+#include "support/LogCapture.hpp"
+#include "types/Decimal.hpp"
 
 namespace skewer {
 namespace {

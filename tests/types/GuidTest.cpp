@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "platform/types/Guid.hpp"
+#include "types/Guid.hpp"
 
 namespace skewer {
 namespace {

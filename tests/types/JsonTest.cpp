@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/types/Json.hpp"
+#include "types/Json.hpp"
 
 namespace skewer {
 namespace {

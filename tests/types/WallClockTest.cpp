@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/types/Statics.hpp"
-#include "platform/types/WallClock.hpp"
+#include "types/Statics.hpp"
+#include "types/WallClock.hpp"
 
 namespace skewer {
 namespace {

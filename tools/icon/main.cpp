@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/Art.hpp"
+#include "engine/render/Art.hpp"
 #include "scenes/GameArt.hpp"
 
 using namespace skewer;

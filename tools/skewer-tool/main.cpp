@@ -18,10 +18,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/types/Config.hpp"
-#include "platform/types/Files.hpp"
-#include "platform/types/Json.hpp"
-#include "platform/Prefs.hpp"
+#include "types/Config.hpp"
+#include "types/Files.hpp"
+#include "types/Json.hpp"
+#include "prefs/Prefs.hpp"
 #include "storage/StringCipher.hpp"
 
 namespace {

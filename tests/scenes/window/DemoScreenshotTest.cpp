@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "platform/App.hpp"
-#include "platform/Render.hpp"
-#include "platform/sdl/SdlBackend.hpp"
+#include "engine/App.hpp"
+#include "engine/render/Render.hpp"
+#include "backends/sdl/SdlBackend.hpp"
 #include "scenes/DemoScene.hpp"
-#include "sdl/WindowTestSupport.hpp"
+#include "support/WindowTestSupport.hpp"
 
 namespace skewer {
 namespace {

@@ -8,12 +8,13 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "platform/App.hpp"
-#include "platform/Prefs.hpp"
-#include "platform/sdl/SdlBackend.hpp"
+#include "engine/App.hpp"
+#include "prefs/Prefs.hpp"
+#include "backends/sdl/SdlBackend.hpp"
 #include "scenes/Gallery.hpp"
 #include "scenes/Scenes.hpp"
-#include "sdl/WindowTestSupport.hpp"
+#include "support/WindowTestSupport.hpp"
+#include "backends/sim/StandIns.hpp"
 
 namespace skewer {
 namespace {
@@ -55,6 +56,7 @@ TEST(GalleryTest, EveryScreenAndStateIsReachedAndDrawn) {
             {
                 App app(std::move(backend));
                 Prefs::OpenInMemory();
+                InstallMissingStandIns();
                 RegisterScenes(app);
                 std::string why;
                 EXPECT_TRUE(shot.reach(app, why)) << why;

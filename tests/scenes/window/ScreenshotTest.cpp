@@ -9,18 +9,19 @@
 
 #include "game/Circle.hpp"
 #include "game/GamePlayManager.hpp"
-#include "platform/App.hpp"
-#include "common/LogCapture.hpp"
-#include "platform/Prefs.hpp"
-#include "platform/Share.hpp"
-#include "platform/Ui.hpp"
-#include "platform/sim/ShareFolder.hpp"
-#include "platform/Random.hpp"
-#include "platform/sdl/SdlBackend.hpp"
+#include "engine/App.hpp"
+#include "support/LogCapture.hpp"
+#include "prefs/Prefs.hpp"
+#include "services/Share.hpp"
+#include "engine/ui/Ui.hpp"
+#include "backends/sim/ShareFolder.hpp"
+#include "engine/Random.hpp"
+#include "backends/sdl/SdlBackend.hpp"
 #include "scenes/Gallery.hpp"
 #include "scenes/GameScene.hpp"
 #include "scenes/Scenes.hpp"
-#include "sdl/WindowTestSupport.hpp"
+#include "support/WindowTestSupport.hpp"
+#include "backends/sim/StandIns.hpp"
 
 namespace skewer {
 namespace {
@@ -40,6 +41,7 @@ TEST(ScreenshotTest, AStageInProgressShowsTheWheelTheKnivesAndTheCounter) {
     {
         App app(std::move(backend));
         Prefs::OpenInMemory();
+        InstallMissingStandIns();
         RegisterScenes(app);
         std::string why;
         ASSERT_TRUE(Gallery::Find("stage")->reach(app, why)) << why;
@@ -98,6 +100,7 @@ TEST(ScreenshotTest, ShareSavesTheScreenInTheSharesFolder) {
     {
         App app(std::move(backend));
         Prefs::OpenInMemory();
+        InstallMissingStandIns();
         RegisterScenes(app);
         auto shares = std::make_shared<ShareFolder>(folder.string());
         Share::SetService(shares);

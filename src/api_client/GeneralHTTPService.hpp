@@ -1,0 +1,25 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api_client/BaseHTTPService.hpp"
+#include "api_client/CatalogueRecords.hpp"
+
+namespace skewer {
+
+// The catalogue of the maker's games for the more-games screen.
+class GeneralHTTPService : public BaseHTTPService {
+public:
+    using GamesHandler = std::function<void(std::optional<std::vector<GameItem>>)>;
+
+    std::string allGamesEndpoint = "api/serverstatus/allgames";
+
+    // Calls back once with the reply's list (absent when the reply has none, whatever its
+    // Succeeded), or absent when no readable reply came. Entries whose identifiers could not
+    // safely build a store or icon URL are left out (logged).
+    void FetchAllGames(GamesHandler completionCallback);
+};
+
+} // namespace skewer

@@ -1,0 +1,46 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "types/Decimal.hpp"
+#include "api_client/AccountRecords.hpp"
+#include "api_client/BaseHTTPService.hpp"
+
+namespace skewer {
+
+// The user endpoints: username, referral, and the two points uploads, all acting on the account
+// that the server recognises from the sign-in. Every reply becomes a UserResponse; a transport
+// failure becomes one with "NETWORK_ERROR" or "UNKNOWN_ERROR". Each callback runs exactly once, on
+// the main thread.
+//
+// The points requests outlive this service: their answers carry the storage effects of an award
+// (the server's account, pending points, what was synchronised), which must not be lost when the
+// screen that asked goes away in the meantime. They run on a service of their own that is kept
+// across scene loads; their callbacks must not rely on the caller still being there.
+class UserHTTPService : public BaseHTTPService {
+public:
+    using ResultHandler = std::function<void(UserResponse)>;
+
+    std::string setUsernameEndpoint = "api/user/setUsername";
+    std::string setReferralEndpoint = "api/user/setReferral";
+    std::string registerPointsEndpoint = "api/user/RegisterPoints";
+    std::string syncOfflinePointsEndpoint = "api/user/SyncOfflinePoints";
+
+    // The name travels as the bare text inside the envelope, not as a JSON document.
+    void SetUsername(const std::string& username, ResultHandler resultHandler);
+    void SetReferral(const std::string& referral, ResultHandler resultHandler);
+    // Posts a new points record: the points as survey or other points, a fresh SyncGUID, which it
+    // returns (an award whose registration gets no answer keeps it, see UserController).
+    std::string RegisterPoints(int points, bool isSurvey, const std::string& userEmail, int pointsHeight,
+                        const std::string& adsProvider, const Decimal& eCPM, ResultHandler resultHandler);
+    // Posts the given record with its own SyncGUID; only GameId is set (to GAME_ID).
+    void SyncOfflinePoints(PointsSyncDTO pointsData, ResultHandler resultHandler);
+    // Posts an already serialised points record to `endpoint`.
+    void sendPoints(const std::string& pointsData, const std::string& endpoint, ResultHandler resultHandler);
+
+    // The reply record for a transport result.
+    static UserResponse ReadReply(const std::optional<std::string>& text);
+};
+
+} // namespace skewer

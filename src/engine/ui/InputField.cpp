@@ -1,0 +1,114 @@
+#include "engine/App.hpp"
+#include "engine/ui/Ui.hpp"
+
+namespace skewer {
+namespace {
+
+// Bytes of the UTF-8 sequence that starts with `lead`; 0 for a byte that cannot start one.
+std::size_t SequenceLength(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if ((lead & 0xE0) == 0xC0) return 2;
+    if ((lead & 0xF0) == 0xE0) return 3;
+    if ((lead & 0xF8) == 0xF0) return 4;
+    return 0;
+}
+
+std::size_t CountCodePoints(const std::string& s) {
+    std::size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+} // namespace
+
+std::string InputField::Accept(const std::string& current, const std::string& typed) const {
+    std::string out = current;
+    std::size_t count = CountCodePoints(current);
+    std::size_t i = 0;
+    while (i < typed.size()) {
+        const auto lead = static_cast<unsigned char>(typed[i]);
+        std::size_t len = SequenceLength(lead);
+        bool valid = len > 0 && i + len <= typed.size();
+        for (std::size_t k = 1; valid && k < len; ++k)
+            valid = (static_cast<unsigned char>(typed[i + k]) & 0xC0) == 0x80;
+        if (!valid) {  // stray bytes are dropped, so the text stays valid UTF-8
+            ++i;
+            continue;
+        }
+        bool keep = !(len == 1 && (lead < 0x20 || lead == 0x7F));  // one line: no control characters
+        if (keep && contentType == ContentType::Email) keep = !(len == 1 && lead == ' ');
+        if (keep && contentType == ContentType::Number) keep = len == 1 && lead >= '0' && lead <= '9';
+        if (keep && characterLimit > 0 && count >= static_cast<std::size_t>(characterLimit)) break;
+        if (keep) {
+            out.append(typed, i, len);
+            ++count;
+        }
+        i += len;
+    }
+    return out;
+}
+
+void InputField::SetText(std::string value) {
+    const std::string next = Accept({}, value);
+    allSelected_ = false;
+    if (next == text_) return;
+    text_ = next;
+    const std::string copy = text_;  // a listener may change the text again
+    onValueChanged.Invoke(copy);
+}
+
+void InputField::SetTextWithoutNotify(std::string value) {
+    text_ = Accept({}, value);
+    allSelected_ = false;
+}
+
+bool InputField::isFocused() const { return app().ui().focusedField() == this; }
+
+void InputField::ActivateInputField() {
+    if (IsInteractable()) app().ui().Focus(this);
+}
+
+void InputField::DeactivateInputField() { app().ui().Unfocus(this, true); }
+
+void InputField::OnPointerDown(Vec2) { ActivateInputField(); }
+
+void InputField::OnDisable() { app().ui().Unfocus(this, false); }
+
+void InputField::Type(const std::string& typed) {
+    // A selection is replaced by what is typed, unless nothing of it is accepted.
+    std::string next = Accept(allSelected_ ? std::string() : text_, typed);
+    if (allSelected_ && next.empty()) return;
+    allSelected_ = false;
+    if (next == text_) return;
+    text_ = next;
+    const std::string copy = text_;
+    onValueChanged.Invoke(copy);
+}
+
+void InputField::Backspace() {
+    if (allSelected_) {
+        allSelected_ = false;
+        text_.clear();
+        const std::string copy = text_;
+        onValueChanged.Invoke(copy);
+        return;
+    }
+    if (text_.empty()) return;
+    std::size_t end = text_.size() - 1;
+    while (end > 0 && (static_cast<unsigned char>(text_[end]) & 0xC0) == 0x80) --end;
+    text_.erase(end);
+    const std::string copy = text_;
+    onValueChanged.Invoke(copy);
+}
+
+void InputField::OnLayout() {
+    if (Text* shown = textComponent.get()) {
+        std::string display = password ? std::string(CountCodePoints(text_), '*') : text_;
+        if (shown->text != display) shown->text = std::move(display);
+    }
+    if (Text* hint = placeholder.get())
+        if (hint->enabled() != text_.empty()) hint->SetEnabled(text_.empty());
+}
+
+} // namespace skewer

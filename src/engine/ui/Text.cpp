@@ -1,0 +1,91 @@
+#include <cmath>
+
+#include "engine/ui/Fonts.hpp"
+#include "engine/ui/Ui.hpp"
+
+namespace skewer {
+namespace {
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = s.find(sep, start);
+        parts.push_back(s.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) return parts;
+        start = end + 1;
+    }
+}
+
+std::size_t NextCodePoint(const std::string& s, std::size_t i) {
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+    return i;
+}
+
+// Greedy breaking between words; a word wider than the line is broken between characters.
+void WrapParagraph(const std::string& paragraph, int px, bool bold, FontFace face, float width, std::vector<std::string>& out) {
+    auto fits = [&](const std::string& s) { return Fonts::Measure(s, px, bold, face).x <= width + 0.5f; };
+    std::string line;
+    bool started = false;
+    for (const std::string& word : Split(paragraph, ' ')) {
+        std::string candidate = started ? line + " " + word : word;
+        if (fits(candidate)) {
+            line = std::move(candidate);
+            started = true;
+            continue;
+        }
+        if (started) out.push_back(line);
+        line.clear();
+        started = true;
+        std::size_t i = 0;
+        while (i < word.size()) {
+            const std::size_t next = NextCodePoint(word, i);
+            std::string grown = line + word.substr(i, next - i);
+            if (!line.empty() && !fits(grown)) {
+                out.push_back(line);
+                line = word.substr(i, next - i);
+            } else {
+                line = std::move(grown);
+            }
+            i = next;
+        }
+    }
+    out.push_back(line);
+}
+
+} // namespace
+
+const Text::Lines& Text::LinesFor(int pixelSize, float widthPixels) const {
+    if (cachedText_ == text && cachedSize_ == pixelSize && cachedWrap_ == wrap && cachedBold_ == bold && cachedFace_ == face &&
+        (!wrap || cachedWidth_ == widthPixels))
+        return lines_;
+    cachedText_ = text;
+    cachedSize_ = pixelSize;
+    cachedWidth_ = widthPixels;
+    cachedWrap_ = wrap;
+    cachedBold_ = bold;
+    cachedFace_ = face;
+    lines_.text.clear();
+    lines_.widths.clear();
+    for (const std::string& paragraph : Split(text, '\n')) {
+        if (wrap && widthPixels > 0)
+            WrapParagraph(paragraph, pixelSize, bold, face, widthPixels, lines_.text);
+        else
+            lines_.text.push_back(paragraph);
+    }
+    for (const std::string& line : lines_.text) lines_.widths.push_back(Fonts::Measure(line, pixelSize, bold, face).x);
+    return lines_;
+}
+
+float Text::preferredWidth() const { return Fonts::Measure(text, fontSize, bold, face).x; }
+
+float Text::preferredHeight() const {
+    if (text.empty()) return 0;
+    const UiRect* rect = object().GetComponent<UiRect>();
+    const float width = rect ? rect->size().x : 0;
+    const Lines& lines = LinesFor(fontSize, wrap ? width : 0);
+    return Fonts::LineHeight(fontSize, bold, face) * static_cast<float>(lines.text.size());
+}
+
+} // namespace skewer

@@ -1,9 +1,0 @@
-#include "platform/Ui.hpp"
-
-namespace skewer {
-
-void Button::OnPointerClick() {
-    if (IsInteractable()) onClick.Invoke();
-}
-
-} // namespace skewer

@@ -1,0 +1,71 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/GameService.hpp"
+#include "server/Mailer.hpp"
+#include "server/Sql.hpp"
+
+namespace skewer::backend {
+
+struct ServerConfig {
+    // A SQLite file path or a postgresql:// URL.
+    std::string database;
+    std::string host = "127.0.0.1";
+    int port = 0;  // 0: a free port
+    std::string tlsCert, tlsKey;
+    // The cipher pass phrase of the envelope, the same as the client's.
+    std::string passPhrase;
+    // Requests run on this many threads; at most `maxQueued` accepted connections wait for one,
+    // and beyond that the listener stops accepting until a thread is free.
+    int workers = 0;  // 0: one per core, at least 4
+    int maxQueued = 256;
+    int readTimeoutSeconds = 10;
+    int keepAliveSeconds = 5;
+    std::size_t maxBodyBytes = 64 * 1024;
+    // Load balancers whose X-Forwarded-For is believed: for calls from these addresses the
+    // player's address (for the sign-in limits) is the last one that header names.
+    std::vector<std::string> trustedProxies;
+    // One line per call: method, path (never the query, which may carry a token), status, time.
+    bool accessLog = false;
+    ServiceOptions service;  // publicUrl empty: the server's own base URL
+    SmtpConfig smtp;         // not configured: mails wait in the outbox
+};
+
+// The game server: HTTP/1.1 (HTTPS with a certificate) over cpp-httplib, the {"data"} envelope
+// in both directions, and the game's endpoints on one database.
+class GameServer {
+public:
+    explicit GameServer(ServerConfig config);
+    ~GameServer();
+    GameServer(const GameServer&) = delete;
+    GameServer& operator=(const GameServer&) = delete;
+
+    // Binds the port at once (so port() and BaseUrl() are known) and serves on a thread.
+    void Start();
+    // Binds and serves on the calling thread until Stop().
+    void Run();
+    void Stop();
+
+    int port() const { return port_; }
+    // "http://127.0.0.1:<port>/" (https with TLS).
+    std::string BaseUrl() const;
+    Database& database() { return *db_; }
+    GameService& service() { return *service_; }
+
+private:
+    void Bind();
+    struct Http;
+    ServerConfig config_;
+    std::unique_ptr<Database> db_;
+    std::unique_ptr<GameService> service_;
+    std::unique_ptr<Http> http_;
+    std::unique_ptr<Mailer> mailer_;
+    std::thread thread_;
+    int port_ = 0;
+    bool bound_ = false;
+};
+
+} // namespace skewer::backend

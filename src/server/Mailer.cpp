@@ -1,0 +1,133 @@
+#include "server/Mailer.hpp"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "types/Log.hpp"
+
+namespace skewer::backend {
+
+namespace {
+
+constexpr int MAX_ATTEMPTS = 5;
+
+struct Upload {
+    std::string text;
+    std::size_t at = 0;
+};
+
+std::size_t ReadUpload(char* buffer, std::size_t size, std::size_t count, void* user) {
+    auto* upload = static_cast<Upload*>(user);
+    const std::size_t n = std::min(size * count, upload->text.size() - upload->at);
+    std::memcpy(buffer, upload->text.data() + upload->at, n);
+    upload->at += n;
+    return n;
+}
+
+// Header values come from the database; a line break in one would start a header of its own.
+std::string OneLine(std::string s) {
+    for (char& c : s)
+        if (c == '\r' || c == '\n') c = ' ';
+    return s;
+}
+
+} // namespace
+
+Mailer::Mailer(Database& db, SmtpConfig config, std::function<std::int64_t()> nowMs)
+    : db_(db), config_(std::move(config)), nowMs_(std::move(nowMs)) {
+    if (!config_.configured()) return;
+    thread_ = std::thread([this] {
+        std::unique_lock lock(mutex_);
+        while (!stopping_) {
+            lock.unlock();
+            try {
+                SendWaiting();
+            } catch (const std::exception& e) {
+                Log::Error(std::string("the outbox could not be read: ") + e.what());
+            }
+            lock.lock();
+            wake_.wait_for(lock, std::chrono::seconds(5), [&] { return stopping_; });
+        }
+    });
+}
+
+Mailer::~Mailer() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+int Mailer::SendWaiting() {
+    if (!config_.configured()) return 0;
+    const SqlRows waiting = db_.WithConnection([&](SqlConnection& c) {
+        return c.Query("SELECT id, to_address, subject, body FROM outbox WHERE sent_ms IS NULL AND attempts < ? "
+                       "ORDER BY id LIMIT 20",
+                       {std::int64_t{MAX_ATTEMPTS}});
+    });
+    int sent = 0;
+    for (const SqlRow& row : waiting) {
+        const std::int64_t id = row.Int(0);
+        // The lease: one sender has the mail for a minute, and a mail whose sender died is
+        // taken again after that.
+        const std::int64_t now = nowMs_();
+        const bool mine = db_.Transaction([&](SqlConnection& c) {
+            return c.QueryOne("UPDATE outbox SET attempts = attempts + 1, claimed_until_ms = ? WHERE id = ? AND sent_ms IS NULL "
+                              "AND (claimed_until_ms IS NULL OR claimed_until_ms < ?) RETURNING id",
+                              {now + 60'000, id, now})
+                .has_value();
+        });
+        if (!mine) continue;
+        std::string error;
+        const bool ok = Send(row.Text(1), row.Text(2), row.Text(3), error);
+        db_.WithConnection([&](SqlConnection& c) {
+            if (ok) c.Execute("UPDATE outbox SET sent_ms = ?, last_error = NULL WHERE id = ?", {nowMs_(), id});
+            else c.Execute("UPDATE outbox SET last_error = ?, claimed_until_ms = NULL WHERE id = ?", {error, id});
+        });
+        if (ok) ++sent;
+        // The log names the mail, never its content (codes and links are secrets).
+        else Log::Error("mail " + std::to_string(id) + " was not sent: " + error);
+    }
+    return sent;
+}
+
+bool Mailer::Send(const std::string& to, const std::string& subject, const std::string& body, std::string& error) {
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        error = "libcurl failed";
+        return false;
+    }
+    Upload upload;
+    upload.text = "From: " + OneLine(config_.from) + "\r\nTo: " + OneLine(to) + "\r\nSubject: " + OneLine(subject) +
+                  "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + body + "\r\n";
+    curl_slist* recipients = curl_slist_append(nullptr, ("<" + OneLine(to) + ">").c_str());
+    curl_easy_setopt(curl, CURLOPT_URL, config_.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, ("<" + OneLine(config_.from) + ">").c_str());
+    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadUpload);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    if (!config_.user.empty()) {
+        curl_easy_setopt(curl, CURLOPT_USERNAME, config_.user.c_str());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, config_.password.c_str());
+        // A login travels only over TLS: smtps://, or STARTTLS required on smtp://.
+        curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    }
+    const CURLcode rc = curl_easy_perform(curl);
+    curl_slist_free_all(recipients);
+    curl_easy_cleanup(curl);
+    if (rc != CURLE_OK) {
+        error = curl_easy_strerror(rc);
+        return false;
+    }
+    return true;
+}
+
+} // namespace skewer::backend

@@ -1,0 +1,122 @@
+#include <libpq-fe.h>
+
+#include <unordered_map>
+
+#include "server/Sql.hpp"
+
+namespace skewer::backend {
+
+namespace {
+
+// `?` placeholders become $1, $2, ... outside quoted text.
+std::string NumberPlaceholders(const std::string& sql) {
+    std::string out;
+    out.reserve(sql.size() + 16);
+    int n = 0;
+    char quote = 0;
+    for (char ch : sql) {
+        if (quote) {
+            if (ch == quote) quote = 0;
+            out += ch;
+        } else if (ch == '\'' || ch == '"') {
+            quote = ch;
+            out += ch;
+        } else if (ch == '?') {
+            out += '$' + std::to_string(++n);
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+class PostgresConnection final : public SqlConnection {
+public:
+    explicit PostgresConnection(const std::string& url) : conn_(PQconnectdb(url.c_str())) {
+        if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+            // The message names the host and the reason, never the password of the URL.
+            const std::string message = conn_ ? PQerrorMessage(conn_) : "out of memory";
+            PQfinish(conn_);
+            conn_ = nullptr;
+            throw SqlError(SqlError::Kind::Other, "cannot connect to PostgreSQL: " + message);
+        }
+        ExecuteScript("SET client_min_messages TO warning");
+    }
+    ~PostgresConnection() override { PQfinish(conn_); }
+
+    SqlEngine engine() const override { return SqlEngine::Postgres; }
+
+    SqlRows Query(const std::string& sql, const SqlParams& params) override {
+        std::vector<std::string> texts(params.size());
+        std::vector<const char*> values(params.size(), nullptr);
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            if (const auto* n = std::get_if<std::int64_t>(&params[i])) {
+                texts[i] = std::to_string(*n);
+                values[i] = texts[i].c_str();
+            } else if (const auto* s = std::get_if<std::string>(&params[i])) {
+                values[i] = s->c_str();
+            }
+        }
+        const std::string& text = Numbered(sql);
+        PGresult* res = PQexecParams(conn_, text.c_str(), static_cast<int>(params.size()), nullptr, values.data(),
+                                     nullptr, nullptr, 0);
+        Check(res);
+        SqlRows rows;
+        const int nrows = PQntuples(res);
+        const int ncols = PQnfields(res);
+        rows.reserve(static_cast<std::size_t>(nrows));
+        for (int r = 0; r < nrows; ++r) {
+            SqlRow row;
+            row.columns.reserve(static_cast<std::size_t>(ncols));
+            for (int c = 0; c < ncols; ++c) {
+                if (PQgetisnull(res, r, c)) {
+                    row.columns.emplace_back(std::nullopt);
+                } else {
+                    row.columns.emplace_back(std::string(PQgetvalue(res, r, c), static_cast<std::size_t>(PQgetlength(res, r, c))));
+                }
+            }
+            rows.push_back(std::move(row));
+        }
+        PQclear(res);
+        return rows;
+    }
+
+    void ExecuteScript(const std::string& sql) override {
+        PGresult* res = PQexec(conn_, sql.c_str());
+        Check(res);
+        PQclear(res);
+    }
+
+    void Begin() override { ExecuteScript("BEGIN"); }
+    void Commit() override { ExecuteScript("COMMIT"); }
+    void Rollback() override { ExecuteScript("ROLLBACK"); }
+    const char* ForUpdate() const override { return " FOR UPDATE"; }
+
+private:
+    const std::string& Numbered(const std::string& sql) {
+        auto it = numbered_.find(sql);
+        if (it == numbered_.end()) it = numbered_.emplace(sql, NumberPlaceholders(sql)).first;
+        return it->second;
+    }
+    void Check(PGresult* res) {
+        const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
+        const char* field = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+        const std::string code = field ? field : "";
+        std::string message = PQerrorMessage(conn_);
+        PQclear(res);
+        SqlError::Kind kind = SqlError::Kind::Other;
+        if (code == "23505") kind = SqlError::Kind::UniqueViolation;
+        if (code == "40001" || code == "40P01") kind = SqlError::Kind::Conflict;
+        throw SqlError(kind, message);
+    }
+
+    PGconn* conn_;
+    std::unordered_map<std::string, std::string> numbered_;
+};
+
+} // namespace
+
+std::unique_ptr<SqlConnection> OpenPostgres(const std::string& url) { return std::make_unique<PostgresConnection>(url); }
+
+} // namespace skewer::backend

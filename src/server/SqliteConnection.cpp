@@ -1,0 +1,152 @@
+#include <sqlite3.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "server/Sql.hpp"
+
+namespace skewer::backend {
+
+namespace {
+
+// SQLite has one writer at a time, and a writer that finds the database locked sleeps in
+// millisecond steps. Writers of one process therefore queue on a mutex per file instead, so the
+// lock passes on at once; other processes still meet the busy timeout.
+std::shared_ptr<std::mutex> WriterMutex(const std::string& path) {
+    static std::mutex guard;
+    static std::map<std::string, std::weak_ptr<std::mutex>> mutexes;
+    std::lock_guard lock(guard);
+    std::shared_ptr<std::mutex> m = mutexes[path].lock();
+    if (!m) {
+        m = std::make_shared<std::mutex>();
+        mutexes[path] = m;
+    }
+    return m;
+}
+
+class SqliteConnection final : public SqlConnection {
+public:
+    explicit SqliteConnection(const std::string& path) : writer_(WriterMutex(path)) {
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+        if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+            const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+            sqlite3_close(db_);
+            db_ = nullptr;
+            throw SqlError(SqlError::Kind::Other, "cannot open the database: " + message);
+        }
+        sqlite3_busy_timeout(db_, 10000);
+        // WAL lets readers run beside the one writer; NORMAL syncs at checkpoints, so a killed
+        // process loses no committed transaction (only a power cut could lose the last few).
+        // Checkpoints run on the database's own thread (Database), not inside a writer's commit.
+        ExecuteScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA wal_autocheckpoint=0;");
+    }
+    ~SqliteConnection() override {
+        for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+        sqlite3_close(db_);
+    }
+
+    SqlEngine engine() const override { return SqlEngine::Sqlite; }
+
+    SqlRows Query(const std::string& sql, const SqlParams& params) override {
+        sqlite3_stmt* stmt = Prepare(sql);
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            const int index = static_cast<int>(i + 1);
+            int rc = SQLITE_OK;
+            if (const auto* n = std::get_if<std::int64_t>(&params[i])) {
+                rc = sqlite3_bind_int64(stmt, index, *n);
+            } else if (const auto* s = std::get_if<std::string>(&params[i])) {
+                rc = sqlite3_bind_text(stmt, index, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+            } else {
+                rc = sqlite3_bind_null(stmt, index);
+            }
+            if (rc != SQLITE_OK) Fail(rc);
+        }
+        SqlRows rows;
+        for (;;) {
+            const int rc = sqlite3_step(stmt);
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) {
+                sqlite3_reset(stmt);
+                Fail(rc);
+            }
+            SqlRow row;
+            const int n = sqlite3_column_count(stmt);
+            row.columns.reserve(static_cast<std::size_t>(n));
+            for (int c = 0; c < n; ++c) {
+                if (sqlite3_column_type(stmt, c) == SQLITE_NULL) {
+                    row.columns.emplace_back(std::nullopt);
+                } else {
+                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                    row.columns.emplace_back(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))));
+                }
+            }
+            rows.push_back(std::move(row));
+        }
+        sqlite3_reset(stmt);
+        return rows;
+    }
+
+    void ExecuteScript(const std::string& sql) override {
+        char* error = nullptr;
+        const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error);
+        if (rc != SQLITE_OK) {
+            const std::string message = error ? error : sqlite3_errstr(rc);
+            sqlite3_free(error);
+            throw SqlError(KindOf(rc), message);
+        }
+    }
+
+    // IMMEDIATE takes the write lock at once, so two transactions never both read and then
+    // deadlock on upgrading; the busy timeout queues writers.
+    void Begin() override {
+        writing_ = std::unique_lock(*writer_);
+        try {
+            ExecuteScript("BEGIN IMMEDIATE");
+        } catch (...) {
+            writing_ = {};
+            throw;
+        }
+    }
+    void Commit() override {
+        ExecuteScript("COMMIT");
+        writing_ = {};
+    }
+    void Rollback() override {
+        if (!sqlite3_get_autocommit(db_)) ExecuteScript("ROLLBACK");
+        writing_ = {};
+    }
+    const char* ForUpdate() const override { return ""; }
+
+private:
+    static SqlError::Kind KindOf(int rc) {
+        if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) return SqlError::Kind::UniqueViolation;
+        if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) return SqlError::Kind::Conflict;
+        return SqlError::Kind::Other;
+    }
+    [[noreturn]] void Fail(int) {
+        const int rc = sqlite3_extended_errcode(db_);
+        throw SqlError(KindOf(rc), sqlite3_errmsg(db_));
+    }
+    sqlite3_stmt* Prepare(const std::string& sql) {
+        if (auto it = cache_.find(sql); it != cache_.end()) return it->second;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) Fail(0);
+        cache_.emplace(sql, stmt);
+        return stmt;
+    }
+
+    std::shared_ptr<std::mutex> writer_;
+    std::unique_lock<std::mutex> writing_;
+    sqlite3* db_ = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> cache_;
+};
+
+} // namespace
+
+std::unique_ptr<SqlConnection> OpenSqlite(const std::string& path) { return std::make_unique<SqliteConnection>(path); }
+
+} // namespace skewer::backend
