@@ -115,8 +115,8 @@ int main(int argc, char** argv) {
     // --server-url outranks every other setting of the server's address for this run; without
     // any, the local server starts below.
     if (!options->serverUrl.empty()) {
-        setenv("SKEWER_SERVER_URL", options->serverUrl.c_str(), 1);
-        setenv("SKEWER_DEV_SERVER_URL", options->serverUrl.c_str(), 1);
+        Config::SetForProcess("server_url", options->serverUrl);
+        Config::SetForProcess("dev_server_url", options->serverUrl);
     }
 
     // Faulty level data stops the game before any window or sound opens.
