@@ -6,6 +6,11 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   # GCC 12 reports -Wrestrict, -Warray-bounds and -Wstringop-overflow falsely on optimised std::string concatenation
   # (GCC bugs 105329, 105651); the sanitizers check bounds for real.
   list(APPEND SKEWER_WARNINGS -Wno-restrict -Wno-array-bounds -Wno-stringop-overflow)
+  # With ThreadSanitizer's instrumentation it also reports -Wmaybe-uninitialized falsely on the
+  # destruction of nested std::optional (GCC bug 80635).
+  if(SKEWER_TSAN)
+    list(APPEND SKEWER_WARNINGS -Wno-maybe-uninitialized)
+  endif()
 endif()
 if(SKEWER_WERROR)
   list(APPEND SKEWER_WARNINGS -Werror)
@@ -85,7 +90,7 @@ set(SKEWER_TEST_ENVIRONMENT
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-  "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/tsan.supp:second_deadlock_stack=1:print_suppressions=0")
+  "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/tsan.supp:halt_on_error=1:second_deadlock_stack=1:print_suppressions=0")
 set(SKEWER_TEST_TIMEOUT 300)
 
 # skewer_test(<name> DEPS <targets...> [LABELS <labels...>] [WINDOW]): every .cpp of the current
