@@ -6,9 +6,9 @@
 
 #include "types/CommandLine.hpp"
 #include "types/Json.hpp"
-#include "api_client/BrimoGamesConstants.hpp"
-#include "api_client/CatalogueRecords.hpp"
-#include "settings/GameSettingsDTO.hpp"
+#include "protocol/GameRules.hpp"
+#include "protocol/CatalogueRecords.hpp"
+#include "protocol/GameSettingsDTO.hpp"
 
 namespace skewer::backend {
 
@@ -272,7 +272,7 @@ const std::vector<AdminCommand>& Commands() {
         {"settings", "set", "KEY VALUE [--game GAME_ID]", 2, {{{"game", "GAME_ID"}}}, {},
          [](Database& db, const CommandLine& line, std::ostream& out, std::int64_t) {
              SettingsSet(db, line.operands[0], line.operands[1],
-                         line.Value("game") ? *line.Value("game") : std::string(BrimoGamesConstants::GAME_ID), out);
+                         line.Value("game") ? *line.Value("game") : std::string(GameRules::GAME_ID), out);
          }},
         {"users", "list", "", 0, {}, {}, [](Database& db, const CommandLine&, std::ostream& out, std::int64_t) {
              UsersList(db, out);
