@@ -6,6 +6,7 @@
 #include "game/BossTier.hpp"
 #include "game/Circle.hpp"
 #include "game/GameManager.hpp"
+#include "game/GeneralFunction.hpp"
 #include "game/Knife.hpp"
 #include "game/KnifeCounter.hpp"
 #include "game/KnifeShop.hpp"
@@ -295,7 +296,6 @@ Task GamePlayManager::ShowAdPopup() {
 }
 
 void GamePlayManager::OnShowAds() {
-    doneWatchingAd = false;
     if (SoundManager* sm = SoundManager::instance) sm->StopTimerSound();
     Click();
     usedAdContinue = true;
@@ -348,30 +348,27 @@ void GamePlayManager::ShowGameOverPopup() {
     Show(newBestScore, score > best && score > 0);
 }
 
-void GamePlayManager::HandleVideoRewarded() {
-    if (!usedAdContinue || !adsShowView || !adsShowView->activeSelf()) return;
-    doneWatchingAd = true;
-    AdShowSucessfully();
-}
-
-void GamePlayManager::HandleVideoClosed() {
-    if (!usedAdContinue || !adsShowView || !adsShowView->activeSelf() || doneWatchingAd) return;
-    Show(adsShowView, false);
-    usedAdContinue = false;
-    ShowGameOverPopup();
-}
-
 // ---- leaving the run, side panels ----
+
+namespace {
+// Through the app-wide scene loader when it is there; a game scene built on its own has none.
+void LoadSceneByName(App& app, const std::string& name) {
+    if (GeneralFunction* general = GeneralFunction::intance)
+        general->LoadSceneByName(name);
+    else
+        app.LoadScene(name);
+}
+} // namespace
 
 void GamePlayManager::RestartGame() {
     Click();
-    app().LoadScene(GAME_SCENE);
+    LoadSceneByName(app(), GAME_SCENE);
 }
 
 void GamePlayManager::BackToHome() {
     Click();
     OnStopGame.Invoke();
-    app().LoadScene(HOME_SCENE);
+    LoadSceneByName(app(), HOME_SCENE);
 }
 
 void GamePlayManager::OpenShop() {
@@ -388,8 +385,6 @@ void GamePlayManager::ShareClick() {
     Click();
     StartTask(ShareScreenshot());
 }
-
-void GamePlayManager::FBClick() { ShareClick(); }
 
 Task GamePlayManager::ShareScreenshot() {
     co_await EndOfFrame{};
