@@ -100,6 +100,7 @@ TEST_F(PointsTest, RefusalsChangeNothing) {
 }
 
 TEST_F(PointsTest, WithoutEnergyAwardsAreRefusedUntilTheSixHourRefill) {
+    server.FreezeClock();
     for (int i = 0; i < 20; ++i) ASSERT_TRUE(Register(*ann, Award("ann@example.com", 10)).Succeeded);
     EXPECT_EQ(Register(*ann, Award("ann@example.com", 10)).ErrorMessage, "NO_ENERGY");
     server.AdvanceClock(5 * 3600 + 3599);
