@@ -46,9 +46,8 @@ void UserHTTPService::SetReferral(const std::string& referral, ResultHandler res
     Post(setReferralEndpoint, referral, Replying(std::move(resultHandler)), true, true);
 }
 
-std::string UserHTTPService::RegisterPoints(int points, bool isSurvey, const std::string& userEmail, int pointsHeight,
-                                     const std::string& adsProvider, const Decimal& eCPM,
-                                     ResultHandler resultHandler) {
+PointsSyncDTO UserHTTPService::AwardRecord(int points, bool isSurvey, const std::string& userEmail, int pointsHeight,
+                                           const std::string& adsProvider, const Decimal& eCPM) {
     PointsSyncDTO rec;
     rec.GameId = BrimoGamesConstants::GAME_ID;
     rec.Points = isSurvey ? 0 : points;
@@ -61,8 +60,19 @@ std::string UserHTTPService::RegisterPoints(int points, bool isSurvey, const std
     rec.UserEmail = userEmail;
     rec.EnergyToSync = 0;
     rec.energyRechargeTimestamp = DateTime();  // the first instant of year 1
-    sendPoints(ToJson(rec), registerPointsEndpoint, std::move(resultHandler));
+    return rec;
+}
+
+std::string UserHTTPService::RegisterPoints(int points, bool isSurvey, const std::string& userEmail, int pointsHeight,
+                                     const std::string& adsProvider, const Decimal& eCPM,
+                                     ResultHandler resultHandler) {
+    const PointsSyncDTO rec = AwardRecord(points, isSurvey, userEmail, pointsHeight, adsProvider, eCPM);
+    RegisterRecord(rec, std::move(resultHandler));
     return *rec.SyncGUID;
+}
+
+void UserHTTPService::RegisterRecord(const PointsSyncDTO& record, ResultHandler resultHandler) {
+    sendPoints(ToJson(record), registerPointsEndpoint, std::move(resultHandler));
 }
 
 void UserHTTPService::SyncOfflinePoints(PointsSyncDTO pointsData, ResultHandler resultHandler) {

@@ -303,7 +303,7 @@ TEST(DriveAccountTest, AGuestsPointsGoWithTheNewAccountToACompletedCashOut) {
     // The guest's points follow with the synchronisation that the sign-up starts.
     for (int i = 0; i < 20; ++i) {
         state = drive.Send(Cmd({{"cmd", "state"}}));
-        if (Num(state["localPoints"]) == 0) break;
+        if (Num(state["localPoints"]) == 0 && Num(state["submittedPoints"]) == 0) break;
         drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 0.5}}));
     }
     EXPECT_EQ(state["email"], "sam@example.com");
