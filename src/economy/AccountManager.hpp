@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "api_client/AccountRecords.hpp"
+#include "protocol/AccountRecords.hpp"
 
 namespace skewer {
 
