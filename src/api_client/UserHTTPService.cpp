@@ -5,6 +5,7 @@
 #include "engine/App.hpp"
 #include "engine/Instance.hpp"
 #include "types/Guid.hpp"
+#include "types/Log.hpp"
 #include "api_client/BrimoGamesConstants.hpp"
 
 namespace skewer {
@@ -31,10 +32,24 @@ BaseHTTPService::ResultHandler Replying(UserHTTPService::ResultHandler handler) 
 
 } // namespace
 
+bool UserHTTPService::NumbersHold(const std::optional<User>& user, const std::optional<GameUserData>& gameData) {
+    bool ok = true;
+    if (user && user->GamePoints < 0) ok = false;
+    for (const std::optional<GameUserData>* g : {&gameData, user ? &user->gameData : nullptr}) {
+        if (!g || !*g) continue;
+        if ((*g)->EnergyCount < 0 || (*g)->EnergyCount > BrimoGamesConstants::MAX_ENERGY || (*g)->PointsHeight < 0) ok = false;
+    }
+    if (!ok)
+        Log::Error("a server reply with impossible numbers (points " + std::to_string(user ? user->GamePoints : 0) +
+                   ", energy " + std::to_string(gameData ? gameData->EnergyCount : 0) + ") is read as unreadable");
+    return ok;
+}
+
 UserResponse UserHTTPService::ReadReply(const std::optional<std::string>& text) {
     if (text && *text == NETWORK_ERROR) return UserResponse::ErrorResponse(NETWORK_ERROR);
     if (text && !text->empty())
-        if (std::optional<UserResponse> reply = ParseJson<UserResponse>(*text)) return std::move(*reply);
+        if (std::optional<UserResponse> reply = ParseJson<UserResponse>(*text))
+            if (NumbersHold(reply->User, reply->GameUserData)) return std::move(*reply);
     return UserResponse::ErrorResponse("UNKNOWN_ERROR");
 }
 

@@ -47,6 +47,10 @@ public:
 
     // The reply record for a transport result.
     static UserResponse ReadReply(const std::optional<std::string>& text);
+    // Whether the server's numbers can be true: a balance never negative, energy within the pool,
+    // a points height never negative. A reply that breaks them is read as unreadable (logged,
+    // nothing of it stored); the sign-in replies are checked the same way.
+    static bool NumbersHold(const std::optional<User>& user, const std::optional<GameUserData>& gameData);
 };
 
 } // namespace skewer

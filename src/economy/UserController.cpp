@@ -451,9 +451,10 @@ void UserController::setRechargeEnergyIfNecessary() {
     if (rechargeCall_) CancelInvoke(rechargeCall_);
     rechargeCall_ = {};
 
-    if (AccountManager::RefillEnergyIfDue()) {
-        if (EnergyUIController* ui = energyUI.get()) ui->UpdateUserEnergy();
-    }
+    // The label follows at once: a refill may also have come with any earlier read of the energy,
+    // and the server's answers change it too.
+    AccountManager::RefillEnergyIfDue();
+    if (EnergyUIController* ui = energyUI.get()) ui->UpdateUserEnergy();
     const std::int64_t s = static_cast<std::int64_t>(AccountManager::GetEnergySecondsToRecharge()) + 1;
     if (AccountManager::GetEnergy() < BrimoGamesConstants::MAX_ENERGY) {
         NotificationController::SendNotification(BrimoGamesConstants::EnergyNotificationTitle,

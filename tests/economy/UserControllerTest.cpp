@@ -227,6 +227,28 @@ TEST_F(UserControllerTest, TwoAwardsInFlightAtOnceAreEachAccountedForOnce) {
     EXPECT_FALSE(loading->activeSelf());
 }
 
+// Two answers out at once may come in either order: the device keeps the later state of the
+// server (the higher points height), so energy and balance show what the server holds.
+TEST_F(UserControllerTest, AnOvertakenAnswerDoesNotTakeTheDeviceBack) {
+    for (bool staleLast : {true, false}) {
+        SCOPED_TRACE(staleLast ? "the older answer comes last" : "the older answer comes first");
+        MakeScreen();
+        ForgetAccount();
+        SignIn(1000, 20, 4);
+        controller->updatePointsDisplays();
+        const std::string later = Success(1550, 18, 6);
+        const std::string older = Success(1300, 19, 5);
+        for (const std::string& body : staleLast ? std::vector<std::string>{later, older} : std::vector<std::string>{older, later}) {
+            server.AnswerOnce(REGISTER, ServerStandIn::Record(body));
+            EXPECT_EQ(Award(250), true);
+        }
+        EXPECT_EQ(StoredGamePoints(), 1550);
+        EXPECT_EQ(AccountManager::GetEnergy(), 18);
+        EXPECT_EQ(energyLabel->text, "18/20");
+        EXPECT_EQ(balance->text, "1550");
+    }
+}
+
 TEST_F(UserControllerTest, ARegistrationAnswerKeepsItsStorageEffectsWhenTheScreenHasGone) {
     struct Case {
         const char* name;
