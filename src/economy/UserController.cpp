@@ -474,6 +474,8 @@ bool UserController::hasAccountErrors() {
 }
 
 void UserController::setUsername(const std::string& username, AccountCallback completedCallback) {
+    // A second tap while the first request is out would only send it again.
+    if (nameRequestOut_) return;
     if (hasAccountErrors()) return;
     if (!StringUtils::IsValidUsername(username)) {
         ShowInfo("Username is invalid", USERNAME_RULES_BODY);
@@ -488,8 +490,12 @@ void UserController::setUsername(const std::string& username, AccountCallback co
         return;
     }
     BeginLoading();
+    nameRequestOut_ = true;
     service->SetUsername(username, [self = Ref<UserController>(this), cb = std::move(completedCallback)](UserResponse resp) {
-        if (UserController* c = self.get()) c->EndLoading();
+        if (UserController* c = self.get()) {
+            c->nameRequestOut_ = false;
+            c->EndLoading();
+        }
         if (resp.Succeeded) {
             // No game data: the device keeps its energy and points height.
             AccountManager::UpdateAccount(resp.User, std::nullopt);
@@ -505,6 +511,7 @@ void UserController::setUsername(const std::string& username, AccountCallback co
 }
 
 void UserController::setReferral(const std::string& referralUsername, AccountCallback completedCallback) {
+    if (nameRequestOut_) return;
     if (hasAccountErrors()) return;
     auto refuse = [&](const std::string& title, const std::string& body) {
         ShowInfo(title, body);
@@ -527,8 +534,12 @@ void UserController::setReferral(const std::string& referralUsername, AccountCal
         return;
     }
     BeginLoading();
+    nameRequestOut_ = true;
     service->SetReferral(referralUsername, [self = Ref<UserController>(this), cb = std::move(completedCallback)](UserResponse resp) {
-        if (UserController* c = self.get()) c->EndLoading();
+        if (UserController* c = self.get()) {
+            c->nameRequestOut_ = false;
+            c->EndLoading();
+        }
         if (resp.Succeeded) {
             AccountManager::UpdateAccount(resp.User, std::nullopt);
             if (cb) cb(true, AccountManager::GetAccount());

@@ -130,6 +130,7 @@ private:
 
     CallHandle rechargeCall_;
     int loadingCount_ = 0;
+    bool nameRequestOut_ = false;  // a username or referral request is out
 };
 
 } // namespace skewer

@@ -37,6 +37,9 @@ UiImage* Card(UiParent parent, const char* name, Vec2 pos, Vec2 size);
 // A full-stage element whose dimmed backdrop covers the whole window and blocks presses to what
 // lies under it.
 UiRect* ModalPanel(UiParent parent, const char* name, Color backdrop = DIM);
+// A radial ring that fills and empties once a second while shown: the sign that something is
+// being processed.
+UiImage* LoadingMark(UiParent parent, const char* name, Vec2 size, Color color = ACCENT);
 
 // Swaps a button's picture for its pressed one and moves its label down with the face.
 class PressedLook : public Component {
