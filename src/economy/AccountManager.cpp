@@ -283,7 +283,7 @@ void AccountManager::RemoveAccount(bool /*keepPendingPoints*/) {
         // sign in on this device cannot be taken for their owner.
         PendingPointsOf(std::nullopt);
     }
-    EncryptedSave::deleteKey(SAVED_ACCOUNT_KEY);
+    deleteLocalAccount();
     EncryptedSave::deleteKey(LOCAL_CREDENTIALS_KEY);
     hasActiveSignIn = false;
 }

@@ -450,8 +450,7 @@ TEST_F(WithdrawUIControllerTest, TheHistoryPagesThroughEveryCashOut) {
     EXPECT_EQ(TextOf(screen->historyTotalText), "25 cash outs");
     ASSERT_TRUE(Shown(screen->historyMoreButton));
     // Below the last row.
-    EXPECT_EQ(screen->historyMoreButton->transform().GetSiblingIndex(),
-              screen->withdrawItemListRoot->transform().childCount() - 1);
+    EXPECT_EQ(screen->withdrawItemListRoot->transform().children().back(), screen->historyMoreButton.get());
     screen->LoadMoreWithdrawHistory();
     screen->LoadMoreWithdrawHistory();  // a second tap while the page is out asks nothing more
     Settle();
