@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "game/BossTier.hpp"
 #include "game/Circle.hpp"
 #include "game/GameManager.hpp"
 #include "game/GeneralFunction.hpp"
@@ -112,6 +113,9 @@ void GamePlayManager::SpawnCircle() {
         }
         const Bosses& boss = BossTemplates[static_cast<std::size_t>(DrawBoss())];
         wheel = app().Instantiate(boss.BossTemplate, at, 0, parent);
+        // Before the wheel starts: its knives and program are those of this boss's return.
+        if (Circle* c = wheel ? wheel->GetComponent<Circle>() : nullptr)
+            BossTier::Apply(BossTier::ForStage(stage), c->totalKnife, c->RandomRotation, c->RandomLevels);
         currentBossName = "Boss : " + boss.Bossname;
         UpdateLable();
     } else {
@@ -337,9 +341,11 @@ void GamePlayManager::ShowGameOverPopup() {
     Show(gameOverView, true);
     SetLabel(gameOverSocreLbl, std::to_string(GameManager::score()));
     SetLabel(gameOverStageLbl, "Stage " + std::to_string(GameManager::Stage()));
-    const bool newBest = GameManager::score() >= GameManager::HighScore();
-    if (newBest) GameManager::HighScore(GameManager::score());
-    Show(newBestScore, newBest);
+    // The mark celebrates a best that was beaten: a tie or a first run of nothing is no record.
+    const int best = GameManager::HighScore();
+    const int score = GameManager::score();
+    if (score >= best) GameManager::HighScore(score);
+    Show(newBestScore, score > best && score > 0);
 }
 
 // ---- leaving the run, side panels ----

@@ -1,8 +1,10 @@
 #include "scenes/GameUi.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "scenes/GameArt.hpp"
+#include "engine/Time.hpp"
 
 namespace skewer::GameUi {
 namespace {
@@ -73,6 +75,31 @@ UiImage* Card(UiParent parent, const char* name, Vec2 pos, Vec2 size) {
     return card;
 }
 
+namespace {
+
+class LoadingRing : public Component {
+public:
+    Ref<UiImage> ring;
+
+protected:
+    void Update() override {
+        if (UiImage* r = ring.get()) {
+            const float t = static_cast<float>(std::fmod(Time::unscaledTime(), 1.0));
+            r->fillAmount = 0.15f + 0.7f * (t < 0.5f ? t * 2 : 2 - t * 2);
+        }
+    }
+};
+
+} // namespace
+
+UiImage* LoadingMark(UiParent parent, const char* name, Vec2 size, Color color) {
+    UiImage* ring = Ui::CreateImage(parent, name, GameArt::Ring(), size, color);
+    ring->fillMode = FillMode::Radial360;
+    ring->raycastTarget = false;
+    ring->object().AddComponent<LoadingRing>()->ring = ring;
+    return ring;
+}
+
 UiRect* ModalPanel(UiParent parent, const char* name, Color backdrop) {
     UiRect* panel = Ui::CreateElement(parent, name);
     panel->Stretch();
@@ -80,6 +107,24 @@ UiRect* ModalPanel(UiParent parent, const char* name, Color backdrop) {
     // Far past the stage: the bars of a window of another shape are dimmed as well.
     UiRect::Of(&dim->object())->Stretch(-4000);
     return panel;
+}
+
+void PressGuard::SetGuard(bool on) {
+    guarding_ = on;
+    OpacityGroup* group = object().GetComponent<OpacityGroup>();
+    if (!group) group = object().AddComponent<OpacityGroup>();
+    group->interactable = !on;
+}
+
+void PressGuard::OnEnable() {
+    SetGuard(true);
+    CancelInvoke(release_);
+    release_ = Invoke([this] { SetGuard(false); }, seconds);
+}
+
+void PressGuard::OnDisable() {
+    CancelInvoke(release_);
+    SetGuard(false);
 }
 
 void PressedLook::LateUpdate() {
