@@ -411,6 +411,8 @@ Json Drive::State() const {
     j["energyCountdown"] = AccountManager::GetEnergySecondsToRecharge();
     j["localPoints"] = AccountManager::GetLocalPoints().GetTotalPoints();
     j["pendingPoints"] = AccountManager::GetPendingPoints().GetTotalPoints();
+    // Sent and not answered yet (or not yet sent again): the account's points in flight.
+    j["submittedPoints"] = AccountManager::SubmittedPointsTotal();
     const std::optional<User> account = AccountManager::GetAccount();
     j["accountPoints"] = account ? Json(account->GamePoints) : Json(nullptr);
     j["email"] = account && account->Email ? Json(*account->Email) : Json(nullptr);

@@ -24,7 +24,13 @@ double Num(const Json& value) {
 // Passes the first launch's how-to panel.
 void PastHowTo(DriveProcess& drive) {
     ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "until"}, {"text", "GOT IT"}, {"seconds", 3}}))));
-    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "got it"}}))));
+    // The start's full-screen loader covers it until the balance first shows.
+    bool tapped = false;
+    for (int i = 0; i < 50 && !tapped; ++i) {
+        tapped = Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "got it"}})));
+        if (!tapped) drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 0.1}}));
+    }
+    ASSERT_TRUE(tapped);
     drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 0.5}}));
 }
 
@@ -303,7 +309,7 @@ TEST(DriveAccountTest, AGuestsPointsGoWithTheNewAccountToACompletedCashOut) {
     // The guest's points follow with the synchronisation that the sign-up starts.
     for (int i = 0; i < 20; ++i) {
         state = drive.Send(Cmd({{"cmd", "state"}}));
-        if (Num(state["localPoints"]) == 0) break;
+        if (Num(state["localPoints"]) == 0 && Num(state["submittedPoints"]) == 0) break;
         drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 0.5}}));
     }
     EXPECT_EQ(state["email"], "sam@example.com");
