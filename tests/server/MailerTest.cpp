@@ -19,8 +19,8 @@
 #include <optional>
 
 #include "server/Mailer.hpp"
+#include "server/storage/Sql.hpp"
 #include "types/Json.hpp"
-#include "server/Sql.hpp"
 #include "storage/TestSupport.hpp"
 
 namespace skewer::testing {
