@@ -24,6 +24,7 @@
 #include "backends/headless/HeadlessBackend.hpp"
 #include "backends/sdl/SdlBackend.hpp"
 #include "scenes/DemoScene.hpp"
+#include "scenes/GameArt.hpp"
 #include "scenes/GameLevels.hpp"
 #include "scenes/Scenes.hpp"
 #include "scenes/ScenesStartup.hpp"
@@ -181,7 +182,9 @@ int main(int argc, char** argv) {
     if (options->headless) {
         backend = std::make_unique<HeadlessBackend>();
     } else {
-        backend = SdlBackend::Create();
+        std::unique_ptr<SdlBackend> window = SdlBackend::Create();
+        if (window) window->SetWindowIcon(GameArt::AppIcon(64));
+        backend = std::move(window);
         if (!backend) {
             std::fprintf(stderr,
                          "skewer-dash: the window could not be opened (see the line above).\n"
