@@ -15,8 +15,9 @@
 
 #include "types/Json.hpp"
 #include "types/Log.hpp"
-#include "api_client/BaseHTTPService.hpp"
-#include "storage/StringCipher.hpp"
+#include "protocol/WireEnvelope.hpp"
+#include "protocol/FailureCodes.hpp"
+#include "protocol/Routes.hpp"
 
 namespace skewer::backend {
 
@@ -74,21 +75,10 @@ private:
     bool stopping_ = false;
 };
 
-std::string OpenEnvelope(const std::string& body, const std::string& passPhrase, bool& ok) {
-    ok = false;
-    if (body.empty()) {
-        ok = true;
-        return {};
-    }
-    const std::optional<BaseHTTPService::EncryptedData> envelope = ParseJson<BaseHTTPService::EncryptedData>(body);
-    if (!envelope || !envelope->data) return {};
-    try {
-        std::string plain = StringCipher::Decrypt(*envelope->data, passPhrase);
-        ok = true;
-        return plain;
-    } catch (...) {
-        return {};
-    }
+// An empty body is a call without one; anything else must be an envelope that opens.
+std::optional<std::string> OpenBody(const std::string& body, const std::string& passPhrase) {
+    if (body.empty()) return std::string();
+    return WireEnvelope::Open(body, passPhrase);
 }
 
 // The balancer appends the address it saw to X-Forwarded-For, so the last entry is the one to
@@ -100,12 +90,6 @@ std::string PlayerAddress(const httplib::Request& req, const std::vector<std::st
     last.erase(0, last.find_first_not_of(' '));
     last.erase(last.find_last_not_of(' ') + 1);
     return last.empty() ? req.remote_addr : last;
-}
-
-std::string Envelope(const std::string& content, const std::string& passPhrase) {
-    BaseHTTPService::EncryptedData envelope;
-    envelope.data = StringCipher::Encrypt(content, passPhrase);
-    return ToJson(envelope);
 }
 
 } // namespace
@@ -172,15 +156,15 @@ void GameServer::Bind() {
     const bool accessLog = config_.accessLog;
     auto api = [&service, pass, proxies, accessLog](const httplib::Request& req, httplib::Response& res) {
         const auto started = std::chrono::steady_clock::now();
-        bool ok = false;
         ServiceCall call;
         call.method = req.method;
         call.path = req.path;
-        call.body = OpenEnvelope(req.body, pass, ok);
-        if (!ok) {
-            res.set_content(Envelope(GameService::FailureFor(req.path, "INVALID_REQUEST"), pass), "application/json");
+        std::optional<std::string> body = OpenBody(req.body, pass);
+        if (!body) {
+            res.set_content(WireEnvelope::Seal(FailureReply(req.path, failure::INVALID_REQUEST), pass), "application/json");
             return;
         }
+        call.body = std::move(*body);
         for (const auto& [k, v] : req.params) call.query.emplace(k, v);
         call.cookieHeader = req.get_header_value("Cookie");
         call.remoteAddress = PlayerAddress(req, proxies);
@@ -188,7 +172,7 @@ void GameServer::Bind() {
         res.status = reply.status;
         if (reply.setCookie) res.set_header("Set-Cookie", *reply.setCookie);
         res.set_header("Cache-Control", "no-store");
-        res.set_content(Envelope(reply.json, pass), "application/json");
+        res.set_content(WireEnvelope::Seal(reply.json, pass), "application/json");
         if (accessLog) {
             const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
             Log::Info(req.method + " " + req.path + " " + std::to_string(res.status) + " " + std::to_string(us / 1000) + "." +
@@ -210,13 +194,13 @@ void GameServer::Bind() {
     };
     s.Get("/api/.*", api);
     s.Post("/api/.*", api);
-    s.Get("/reset", page);
-    s.Post("/reset", page);
+    s.Get(std::string(routes::RESET_PAGE), page);
+    s.Post(std::string(routes::RESET_PAGE), page);
     s.Get("/health", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok\n", "text/plain"); });
     s.set_error_handler(httplib::Server::HandlerWithResponse([pass](const httplib::Request& req, httplib::Response& res) {
         if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        const std::string code = res.status == 413 ? "REQUEST_TOO_LARGE" : res.status == 404 ? "NOT_FOUND" : "BAD_REQUEST";
-        res.set_content(Envelope(GameService::FailureFor(req.path, code), pass), "application/json");
+        const char* code = res.status == 413 ? failure::REQUEST_TOO_LARGE : res.status == 404 ? failure::NOT_FOUND : failure::BAD_REQUEST;
+        res.set_content(WireEnvelope::Seal(FailureReply(req.path, code), pass), "application/json");
         return httplib::Server::HandlerResponse::Handled;
     }));
     s.set_exception_handler([pass](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
@@ -229,7 +213,7 @@ void GameServer::Bind() {
             Log::Error(std::string("a call to ") + req.path + " failed");
         }
         res.status = 500;
-        res.set_content(Envelope(GameService::FailureFor(req.path, "SERVER_ERROR"), pass), "application/json");
+        res.set_content(WireEnvelope::Seal(FailureReply(req.path, failure::SERVER_ERROR), pass), "application/json");
     });
     bound_ = true;
 }

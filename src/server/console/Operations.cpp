@@ -1,15 +1,13 @@
 #include "server/console/Operations.hpp"
 
-#include <png.h>
-
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 
-#include "api_client/BrimoGamesConstants.hpp"
-#include "api_client/CatalogueRecords.hpp"
+#include "protocol/CatalogueRecords.hpp"
 #include "server/Secrets.hpp"
-#include "settings/GameSettingsDTO.hpp"
+#include "protocol/GameSettingsDTO.hpp"
 #include "types/Decimal.hpp"
 
 namespace skewer::backend {
@@ -238,30 +236,75 @@ void CountStatistic(SqlConnection& c, const std::string& name, std::int64_t amou
               {nowMs / HOUR_MS * HOUR_MS, name, amount});
 }
 
+namespace {
+
+std::uint32_t Crc32(const unsigned char* data, std::size_t size) {
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+std::uint32_t BigEndian(const unsigned char* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
+}
+
+} // namespace
+
+// Reads the file's structure (signature, every chunk's length and checksum, the header first
+// and the end chunk last) without decoding the pixels: the server links no image library, and
+// the players' clients decode the icon themselves.
 bool CheckPng(const std::string& png, int maxSide, std::string& why) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) {
+    static const unsigned char SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const auto* bytes = reinterpret_cast<const unsigned char*>(png.data());
+    if (png.size() < 8 + 25 + 12 || !std::equal(SIGNATURE, SIGNATURE + 8, bytes)) {
         why = "not a PNG picture";
-        png_image_free(&image);
         return false;
     }
-    if (image.width == 0 || image.height == 0 || image.width > static_cast<png_uint_32>(maxSide) ||
-        image.height > static_cast<png_uint_32>(maxSide)) {
-        why = "the picture is " + std::to_string(image.width) + "x" + std::to_string(image.height) + " pixels; at most " +
-              std::to_string(maxSide) + " a side";
-        png_image_free(&image);
-        return false;
+    std::size_t at = 8;
+    bool first = true, hasData = false;
+    while (at + 12 <= png.size()) {
+        const std::uint32_t length = BigEndian(bytes + at);
+        if (length > png.size() - at - 12) break;
+        const unsigned char* type = bytes + at + 4;
+        const unsigned char* data = type + 4;
+        if (Crc32(type, length + 4) != BigEndian(data + length)) {
+            why = "the PNG picture is damaged";
+            return false;
+        }
+        const std::string name(reinterpret_cast<const char*>(type), 4);
+        if (first) {
+            if (name != "IHDR" || length != 13) break;
+            const std::uint32_t width = BigEndian(data), height = BigEndian(data + 4);
+            const unsigned depth = data[8], colour = data[9];
+            const bool known = (colour == 0 && (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16)) ||
+                               (colour == 3 && (depth == 1 || depth == 2 || depth == 4 || depth == 8)) ||
+                               ((colour == 2 || colour == 4 || colour == 6) && (depth == 8 || depth == 16));
+            if (!known) break;
+            if (width == 0 || height == 0 || width > static_cast<std::uint32_t>(maxSide) || height > static_cast<std::uint32_t>(maxSide)) {
+                why = "the picture is " + std::to_string(width) + "x" + std::to_string(height) + " pixels; at most " + std::to_string(maxSide) +
+                      " a side";
+                return false;
+            }
+            first = false;
+        } else if (name == "IDAT") {
+            hasData = true;
+        } else if (name == "IEND") {
+            if (hasData && at + 12 + length == png.size()) return true;
+            break;
+        }
+        at += 12 + length;
     }
-    // Decoding the whole picture finds damage past the header.
-    image.format = PNG_FORMAT_RGBA;
-    std::string pixels(PNG_IMAGE_SIZE(image), '\0');
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-        why = "the PNG picture is damaged";
-        png_image_free(&image);
-        return false;
-    }
-    return true;
+    why = first ? "not a PNG picture" : "the PNG picture is damaged";
+    return false;
 }
 
 Operations::Operations(Database& db, std::function<std::int64_t()> nowMs) : db_(db), now_(std::move(nowMs)) {}
