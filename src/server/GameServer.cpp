@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "server/console/Operations.hpp"
 #include "types/Json.hpp"
 #include "types/Log.hpp"
 #include "protocol/WireEnvelope.hpp"
@@ -197,6 +198,19 @@ void GameServer::Bind() {
     s.Get(std::string(routes::RESET_PAGE), page);
     s.Post(std::string(routes::RESET_PAGE), page);
     s.Get("/health", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok\n", "text/plain"); });
+    // The catalogue's icons, which the operators upload in the console: the client's default icon
+    // base is this server's, so that More Games shows them against any server.
+    Database& db = *db_;
+    s.Get(R"(/icons/([A-Za-z0-9._-]+)\.png)", [&db](const httplib::Request& req, httplib::Response& res) {
+        std::optional<std::string> png = Operations(db, [] { return std::int64_t{0}; }).Icon(req.matches[1]);
+        if (!png) {
+            res.status = 404;
+            res.set_content("no such icon\n", "text/plain");
+            return;
+        }
+        res.set_header("Cache-Control", "max-age=300");
+        res.set_content(*png, "image/png");
+    });
     s.set_error_handler(httplib::Server::HandlerWithResponse([pass](const httplib::Request& req, httplib::Response& res) {
         if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
         const char* code = res.status == 413 ? failure::REQUEST_TOO_LARGE : res.status == 404 ? failure::NOT_FOUND : failure::BAD_REQUEST;

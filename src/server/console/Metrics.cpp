@@ -23,7 +23,7 @@ std::string Label(const std::string& v) {
 
 std::string Number(double v) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.17g", v);
+    std::snprintf(text, sizeof text, "%.15g", v);
     return text;
 }
 
