@@ -1,4 +1,9 @@
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <map>
 #include <memory>
@@ -160,8 +165,11 @@ void BackupSqlite(const std::string& source, const std::string& target) {
     if (sqlite3_open_v2(source.c_str(), &from, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         fail("cannot open the database " + source + ": " + (from ? sqlite3_errmsg(from) : "out of memory"));
     sqlite3_busy_timeout(from, 10000);
-    // A new file only: a backup never overwrites another database.
-    if (sqlite3_open_v2(target.c_str(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE, nullptr) != SQLITE_OK)
+    // A new file only, made here (readable by the owner alone): a backup never overwrites a file.
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) fail("cannot write the backup " + target + ": " + std::strerror(errno));
+    ::close(fd);
+    if (sqlite3_open_v2(target.c_str(), &to, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         fail("cannot write the backup " + target + ": " + (to ? sqlite3_errmsg(to) : "out of memory"));
     sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
     if (!backup) fail(std::string("cannot start the backup: ") + sqlite3_errmsg(to));

@@ -24,11 +24,12 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<std::string> args = {SKEWER_SERVER_BINARY, "serve", "--listen", "127.0.0.1:0", "--database", database};
+        // The database in the environment, as its password never goes on a command line.
+        std::vector<std::string> args = {SKEWER_SERVER_BINARY, "serve", "--listen", "127.0.0.1:0", "--console-listen", "off"};
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        std::vector<std::string> env = {"SKEWER_PASS_PHRASE=" + passPhrase, "SKEWER_CONFIG_DIR=" + configDir};
+        std::vector<std::string> env = {"SKEWER_PASS_PHRASE=" + passPhrase, "SKEWER_CONFIG_DIR=" + configDir, "SKEWER_DATABASE=" + database};
         for (char** e = environ; *e; ++e)
             if (std::string(*e).rfind("SKEWER_", 0) != 0) env.emplace_back(*e);
         std::vector<char*> envp;

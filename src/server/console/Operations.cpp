@@ -677,11 +677,11 @@ std::optional<std::string> Operations::Icon(const std::string& gameId) {
 
 // ---- the rest ----
 
-Json Operations::Outbox(int limit) {
+Json Operations::Outbox(int limit, bool newestFirst) {
     return db_.WithConnection([&](SqlConnection& c) {
         Json out = Json::array();
         for (const SqlRow& r : c.Query("SELECT id, to_address, subject, body, created_ms, sent_ms, attempts, last_error "
-                                       "FROM outbox ORDER BY id DESC LIMIT ?",
+                                       "FROM outbox ORDER BY id " + std::string(newestFirst ? "DESC" : "ASC") + " LIMIT ?",
                                        {std::int64_t{limit}})) {
             Json line = Json::object();
             line["id"] = r.Int(0);

@@ -73,7 +73,8 @@ public:
     static constexpr int MAX_ICON_PIXELS = 512;
 
     // ---- the rest ----
-    Json Outbox(int limit = 500);
+    // The newest first (the console), or the oldest first (the admin command's listing).
+    Json Outbox(int limit = 500, bool newestFirst = true);
     Json Audit(int limit = 500);
     // Forgets the stored answers of submissions older than `days`.
     Json PruneSubmissions(std::int64_t days);
