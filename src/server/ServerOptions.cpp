@@ -215,6 +215,8 @@ std::optional<ServeCommand> ParseServeArgs(const std::vector<std::string>& args,
     if (!reloadable) return std::nullopt;
     config.accessLog = reloadable->accessLog;
     command.logLevel = reloadable->logLevel;
+    if (line->Value("log-level")) command.flagLogLevel = *line->Value("log-level");
+    command.flagAccessLog = line->Has("access-log");
     if (const std::string workers = setting("workers", "workers"); !workers.empty()) {
         const std::optional<std::int64_t> n = ParseWholeNumber(workers, 1, 256);
         if (!n) {

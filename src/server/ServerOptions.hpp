@@ -47,6 +47,9 @@ struct ServeCommand {
     ConsoleConfig console;
     std::string configFile;  // the configuration file in use, "" for none
     Log::Level logLevel = Log::Level::Info;
+    // The command line's part of the reloadable settings, which a reload keeps.
+    std::optional<std::string> flagLogLevel;
+    bool flagAccessLog = false;
 };
 // The settings of `serve` that a reload (SIGHUP) changes in a running server: the log level and
 // whether calls are logged. std::nullopt with `error` when they do not read.

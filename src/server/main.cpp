@@ -95,7 +95,8 @@ int Serve(const std::vector<std::string>& args) {
         // A reload: the settings file again (what a running server can change), and the
         // certificate after a renewal.
         Config::Reload();
-        const std::optional<ReloadableSettings> settings = ReadReloadableSettings(nullptr, false, error);
+        const std::optional<ReloadableSettings> settings = ReadReloadableSettings(
+            command->flagLogLevel ? &*command->flagLogLevel : nullptr, command->flagAccessLog, error);
         if (!settings) {
             Log::Error("skewer-server: reload refused, the settings stay: " + error);
             error.clear();
