@@ -1,4 +1,5 @@
 #include "server/GameService.hpp"
+#include "server/console/Operations.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -758,6 +759,8 @@ struct GameService::Impl {
             energy = std::min<std::int64_t>(energy, std::clamp(rec.EnergyToSync, 0, GameRules::MAX_ENERGY));
         const std::int64_t height = std::int64_t{g.PointsHeight} + 1;
         SaveGameData(c, a.id, gameId, energy, ToMs(g.RechargeTimestamp), height);
+        // The dashboard's energy spent: what this submission took from the count.
+        CountStatistic(c, "energy_spent", g.EnergyCount - energy, Now());
         const bool isAd = !offline && rec.AdsProvider && !rec.AdsProvider->empty();
         c.Execute("UPDATE accounts SET points = points + ?, ads_watched = ads_watched + ?, last_ad_ms = ?, "
                   "guest_points_synced = ? WHERE id = ?",

@@ -1,7 +1,9 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "ServerTestBase.hpp"
 #include "protocol/WithdrawRecords.hpp"
@@ -352,6 +354,77 @@ TEST_F(ConsoleTest, MetricsAreInThePrometheusTextFormat) {
                              "skewer_cashouts{state=\"pending\"} 1", "skewer_points_issued 25000", "skewer_awards 2",
                              "# TYPE skewer_http_request_duration_seconds histogram", "skewer_mails_queued "})
         EXPECT_NE(r->body.find(line), std::string::npos) << line << "\n" << r->body;
+
+    // The dashboard's series cover the last 48 hours and 30 days, up to now.
+    const Json dashboard = ops.Dashboard();
+    for (const char* span : {"hour", "day"}) {
+        const Json& series = dashboard[span];
+        EXPECT_EQ(series["startsMs"].size(), std::string(span) == "hour" ? 48u : 30u);
+        EXPECT_LE(series["startsMs"].back().get<std::int64_t>(), Now());
+        const auto sum = [&](const char* key) {
+            std::int64_t total = 0;
+            for (const Json& v : series[key]) total += v.is_null() ? 0 : v.get<std::int64_t>();
+            return total;
+        };
+        EXPECT_EQ(sum("awards"), 2) << span;
+        EXPECT_EQ(sum("pointsIssued"), 25000);
+        EXPECT_EQ(sum("energySpent"), 2);
+        EXPECT_EQ(sum("newAccounts"), 1);
+        EXPECT_EQ(sum("cashoutsRequested"), 1);
+        EXPECT_EQ(series["pointsOutstanding"].back(), 0) << "all of them are in the cash-out";
+    }
+}
+
+// The console in a real browser (headless Chromium through Selenium), checked from the player's
+// side. With SKEWER_CONSOLE_GALLERY_DIR set it also leaves a screenshot of every page there.
+TEST_F(ConsoleTest, AnOperatorRunsTheServiceInABrowser) {
+    if (std::system("test -x /usr/bin/chromedriver && /usr/bin/python3 -c 'import selenium' 2>/dev/null") != 0)
+        GTEST_SKIP() << "no Chromium driver or Selenium: tools/setup.sh installs chromium-driver and python3-selenium";
+    auto ann = PlayerWithCashout("ann@example.com");
+    auto bob = PlayerWithCashout("bob@example.com");
+    auto cid = Player();
+    ASSERT_TRUE(SignUp(*cid, "cid@example.com").Succeeded);
+    ASSERT_TRUE(Register(*cid, Award("cid@example.com", 10)).Succeeded);
+    const Json pending = ops.Withdrawals(true);
+    ASSERT_EQ(pending.size(), 2u);
+    const std::string annCashout = std::to_string(pending[0]["id"].get<std::int64_t>());
+    const std::string bobCashout = std::to_string(pending[1]["id"].get<std::int64_t>());
+    const std::string once = ops.AddOperator("olga@example.com", "operator", backend::Actor{"test"})["password"];
+    const std::filesystem::path work = std::filesystem::path(server.dataDir()) / "browser";
+    std::filesystem::create_directories(work);
+    const std::string icon = TinyPng(96, 96);
+    std::ofstream((work / "icon.png").string(), std::ios::binary) << icon;
+    const char* gallery = std::getenv("SKEWER_CONSOLE_GALLERY_DIR");
+    const std::string log = (work / "browser.log").string();
+    const std::string command = std::string("/usr/bin/python3 ") + SKEWER_CONSOLE_BROWSER_SCRIPT + " --console " + console.BaseUrl() +
+                                " --email olga@example.com --password '" + once + "' --complete " + annCashout + " --fail " + bobCashout +
+                                " --ban " + std::to_string(ops.AccountId("cid@example.com")) + " --icon " + (work / "icon.png").string() +
+                                (gallery ? std::string(" --shots ") + gallery : std::string()) + " >" + log + " 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(log);
+    const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(status, 0) << output;
+
+    const WithdrawHistoryResponse annHistory = ann->GetAs<WithdrawHistoryResponse>("/api/withdraw/getWithdrawHistory");
+    ASSERT_TRUE(annHistory.Withdraws && annHistory.Withdraws->size() == 1u);
+    EXPECT_TRUE((*annHistory.Withdraws)[0].isSucceded);
+    EXPECT_EQ((*annHistory.Withdraws)[0].TransactionID, "PAYID-BROWSER");
+    const WithdrawHistoryResponse bobHistory = bob->GetAs<WithdrawHistoryResponse>("/api/withdraw/getWithdrawHistory");
+    ASSERT_TRUE(bobHistory.Withdraws && bobHistory.Withdraws->size() == 1u);
+    EXPECT_FALSE((*bobHistory.Withdraws)[0].isSucceded);
+    EXPECT_EQ(bob->GetAs<WithdrawPriceResponse>("/api/withdraw/getWithdrawPriceQuotes").CreditsToUSDPaypal, *Decimal::Parse("0.02"))
+        << "the failed cash-out's points are back";
+    auto cidAgain = Player();
+    ASSERT_TRUE(SignIn(*cidAgain, "cid@example.com").Succeeded);
+    EXPECT_EQ(Register(*cidAgain, Award("cid@example.com", 1)).ErrorMessage, "USER_BANNED");
+    EXPECT_EQ(ops.Settings()["withdraw"]["Withdraw.MinPoints"], "100");
+    const AuthenticationResponse status200 = ann->GetAs<AuthenticationResponse>("/api/ServerStatus/status?gameId=skewerdash&gameSettingsVersion=-1");
+    ASSERT_TRUE(status200.gameSettings);
+    EXPECT_GT(status200.gameSettings->MaxPointsPerUpdate, 0) << "the refused value never reached the players";
+    httplib::Client players("127.0.0.1", server.port());
+    const httplib::Result served = players.Get("/icons/skewerdash.png");
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->body, icon) << "the uploaded icon is what the players' catalogue loads";
 }
 
 } // namespace

@@ -159,9 +159,13 @@ struct ConsoleServer::Impl {
         });
     }
 
-    bool CsrfHolds(const httplib::Request& req, const Session& s) const {
-        return Secrets::ConstantTimeEquals(req.get_param_value("csrf"), s.csrf);
+    // A form field, from a plain form or from a multipart one (the icon upload).
+    static std::string Field(const httplib::Request& req, const std::string& name) {
+        if (req.has_param(name)) return req.get_param_value(name);
+        return req.has_file(name) ? req.get_file_value(name).content : std::string();
     }
+
+    bool CsrfHolds(const httplib::Request& req, const Session& s) const { return Secrets::ConstantTimeEquals(Field(req, "csrf"), s.csrf); }
 
     // ---- page frame ----
 
@@ -602,7 +606,7 @@ struct ConsoleServer::Impl {
     }
 
     void UploadIcon(const httplib::Request& req, httplib::Response&, const Session& s) {
-        const std::string game = req.has_file("game") ? req.get_file_value("game").content : req.get_param_value("game");
+        const std::string game = Field(req, "game");
         if (!req.has_file("icon")) throw Redirect{"/catalogue?error=" + UrlEncode("choose a PNG file to upload")};
         const std::string png = req.get_file_value("icon").content;
         Act("/catalogue", [&] {
