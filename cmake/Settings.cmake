@@ -77,7 +77,7 @@ skewer_setting(telegram_page_url "https://example.com/telegram" "Telegram channe
 skewer_setting(telegram_app_url "tg://resolve?domain=example" "Telegram channel (app deep link)")
 skewer_setting(twitter_page_url "https://example.com/twitter" "Twitter page (web)")
 skewer_setting(twitter_app_url "twitter://user?screen_name=example" "Twitter page (app deep link)")
-skewer_setting(game_icon_url_template "https://127.0.0.1:8443/icons/" "Base URL of the game icons, ending with /")
+skewer_setting(game_icon_url_template "" "Base URL of the game icons, ending with / (empty: the game server's icons/)")
 skewer_setting(brimo_network_url "https://example.com/network" "The partner network's web page")
 
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/skewer/BuildSettings.inc
