@@ -73,6 +73,12 @@ std::int64_t Number(const CommandLine& line, const char* option, std::int64_t ma
     return *n;
 }
 
+// GCC 12 at -O3 reports the table's option vectors as maybe uninitialized (a false positive of
+// large aggregate initializers, as the ones cmake/Modules.cmake lists); the sanitizers check it.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 const std::vector<AdminCommand>& Commands() {
     static const std::vector<AdminCommand> commands = {
         {"settings", "show", "", 0, {}, {}, [](Operations& ops, const CommandLine&, std::ostream& out, const Actor&) {
@@ -150,6 +156,9 @@ const std::vector<AdminCommand>& Commands() {
     };
     return commands;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 std::string CommandUsage(const AdminCommand& command) {
     std::string usage = std::string(command.group) + " " + command.verb;
