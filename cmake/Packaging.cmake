@@ -57,7 +57,7 @@ if(TARGET skewer-server)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/skewer-server COMPONENT server)
   list(APPEND CPACK_COMPONENTS_ALL server)
   file(WRITE ${SKEWER_PKG_OUT}/server/conffiles "/etc/skewer-server/skewer-server.conf\n")
-  foreach(script postinst prerm postrm)
+  foreach(script config postinst prerm postrm)
     configure_file(${SKEWER_PKG_DIR}/server-${script} ${SKEWER_PKG_OUT}/server/${script} COPYONLY
                    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   endforeach()
@@ -93,7 +93,7 @@ set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION net)
 # debhelper's systemd helpers.
 set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "adduser, debconf (>= 0.5) | debconf-2.0, init-system-helpers (>= 1.52), libjs-chart.js")
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA
-    "${SKEWER_PKG_OUT}/server/conffiles;${SKEWER_PKG_OUT}/server/postinst;${SKEWER_PKG_OUT}/server/prerm;${SKEWER_PKG_OUT}/server/postrm;${SKEWER_PKG_OUT}/server/templates")
+    "${SKEWER_PKG_OUT}/server/conffiles;${SKEWER_PKG_OUT}/server/config;${SKEWER_PKG_OUT}/server/postinst;${SKEWER_PKG_OUT}/server/prerm;${SKEWER_PKG_OUT}/server/postrm;${SKEWER_PKG_OUT}/server/templates")
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_COMPONENT_SERVER_DESCRIPTION "game server of Skewer Dash
 Keeps the players' accounts, points, energy, settings and cash-out

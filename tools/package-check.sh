@@ -77,7 +77,7 @@ apt-get remove --purge -y -qq skewer-server >/dev/null
 [ -f /var/lib/skewer-server/server.sqlite ] || { echo "the purge deleted the players' database unasked" >&2; exit 1; }
 rm -rf /var/lib/skewer-server
 
-apt-get remove --purge -y -qq skewer-dash skewer-server >/dev/null
+apt-get remove --purge -y -qq skewer-dash >/dev/null
 ! dpkg -s skewer-dash >/dev/null 2>&1
 ! dpkg -s skewer-server >/dev/null 2>&1
 echo "packages installed, ran and were removed"
