@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "server/GameServer.hpp"
+#include "server/transport/GameServer.hpp"
 #include "server/console/ConsoleServer.hpp"
 #include "types/Log.hpp"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "server/Admin.hpp"
-#include "server/GameServer.hpp"
+#include "server/transport/GameServer.hpp"
 #include "server/ServerOptions.hpp"
 #include "server/console/ConsoleServer.hpp"
 #include "types/Json.hpp"

@@ -8,7 +8,7 @@
 #include "ServerTestBase.hpp"
 #include "protocol/WithdrawRecords.hpp"
 #include "server/SignInLimits.hpp"
-#include "server/Sql.hpp"
+#include "server/storage/Sql.hpp"
 #include "server/console/ConsoleServer.hpp"
 #include "server/console/Operations.hpp"
 

@@ -12,7 +12,7 @@
 
 #include "ServerTestBase.hpp"
 #include "server/ServerOptions.hpp"
-#include "server/Sql.hpp"
+#include "server/storage/Sql.hpp"
 #include "types/Config.hpp"
 
 extern char** environ;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "server/Secrets.hpp"
-#include "server/Sql.hpp"
+#include "server/storage/Sql.hpp"
 #include "server/console/Metrics.hpp"
 
 namespace skewer::backend {

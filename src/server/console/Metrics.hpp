@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "server/Sql.hpp"
+#include "server/storage/Sql.hpp"
 
 namespace skewer::backend {
 

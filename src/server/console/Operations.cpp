@@ -9,6 +9,7 @@
 #include "server/Secrets.hpp"
 #include "protocol/GameSettingsDTO.hpp"
 #include "types/Decimal.hpp"
+#include "types/Url.hpp"
 
 namespace skewer::backend {
 
@@ -655,7 +656,7 @@ Json Operations::SetIcon(const std::string& gameId, const std::string& png, cons
         // Kept as Base64 text: both engines store it in a plain text column.
         c.Execute("INSERT INTO game_icons (game_id, png_base64, updated_ms) VALUES (?, ?, ?) "
                   "ON CONFLICT (game_id) DO UPDATE SET png_base64 = excluded.png_base64, updated_ms = excluded.updated_ms",
-                  {gameId, Secrets::Base64Url(png), now_()});
+                  {gameId, Base64UrlEncode(png), now_()});
         Json before = Json::object(), after = Json::object();
         before["icon"] = had;
         after["icon"] = true;
@@ -671,7 +672,7 @@ std::optional<std::string> Operations::Icon(const std::string& gameId) {
     return db_.WithConnection([&](SqlConnection& c) -> std::optional<std::string> {
         std::optional<SqlRow> r = c.QueryOne("SELECT png_base64 FROM game_icons WHERE game_id = ?", {gameId});
         if (!r) return std::nullopt;
-        return Secrets::FromBase64Url(r->Text(0));
+        return Base64UrlDecode(r->Text(0));
     });
 }
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "server/Sql.hpp"
+#include "server/storage/Sql.hpp"
 #include "types/Json.hpp"
 
 namespace skewer::backend {

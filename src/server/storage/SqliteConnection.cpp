@@ -10,7 +10,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "server/Sql.hpp"
+#include "server/storage/Sql.hpp"
 
 namespace skewer::backend {
 
