@@ -1,10 +1,12 @@
 #include "types/Log.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
 namespace skewer {
 namespace {
+std::atomic<int> threshold{static_cast<int>(Log::Level::Info)};
 struct Current {
     std::mutex mutex;
     Log::Sink sink;
@@ -14,6 +16,7 @@ Current& TheSink() {
     return current;
 }
 void Write(Log::Level level, std::string_view line) {
+    if (static_cast<int>(level) < threshold.load(std::memory_order_relaxed)) return;
     Current& current = TheSink();
     std::lock_guard lock(current.mutex);
     if (current.sink) {
@@ -25,12 +28,21 @@ void Write(Log::Level level, std::string_view line) {
 }
 } // namespace
 
+void Log::Debug(std::string_view line) { Write(Level::Debug, line); }
 void Log::Info(std::string_view line) { Write(Level::Info, line); }
 void Log::Error(std::string_view line) { Write(Level::Error, line); }
 void Log::SetSink(Sink sink) {
     Current& current = TheSink();
     std::lock_guard lock(current.mutex);
     current.sink = std::move(sink);
+}
+void Log::SetLevel(Level level) { threshold = static_cast<int>(level); }
+
+std::optional<Log::Level> Log::ParseLevel(std::string_view name) {
+    if (name == "debug") return Level::Debug;
+    if (name == "info") return Level::Info;
+    if (name == "error") return Level::Error;
+    return std::nullopt;
 }
 
 } // namespace skewer
