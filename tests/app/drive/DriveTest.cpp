@@ -353,6 +353,8 @@ TEST(DriveAccountTest, AGuestsPointsGoWithTheNewAccountToACompletedCashOut) {
     EXPECT_EQ(EarnFromTheContinueOffer(drive), "8000");
     EXPECT_EQ(Num(drive.Send(Cmd({{"cmd", "state"}}))["accountPoints"]), 24000);
 
+    // The home menu may still be coming back (and slowly, under a sanitizer).
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "until"}, {"text", "CASH OUT"}, {"seconds", 10}}))));
     ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "CASH OUT"}}))));
     ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "until"}, {"text", "Choose how to cash out"}, {"seconds", 10}}))));
     EXPECT_FALSE(Ok(drive.Send(Cmd({{"cmd", "until"}, {"text", "fees are too high"}, {"seconds", 0}}))));
