@@ -230,7 +230,12 @@ Database::Database(SqlConnector connector) : connector_(std::move(connector)) {
     engine_ = first->engine();
     idle_.push_back(std::move(first));
     if (engine_ == SqlEngine::Sqlite) writer_ = std::thread([this] { Writes(); });
-    Migrate(*this, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+    try {
+        Migrate(*this, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+    } catch (...) {
+        StopWriter();  // no destructor runs for a constructor that throws
+        throw;
+    }
     if (engine_ == SqlEngine::Sqlite) checkpointer_ = std::thread([this] { Checkpoints(); });
 }
 
@@ -241,6 +246,10 @@ Database::~Database() {
     }
     stop_.notify_all();
     if (checkpointer_.joinable()) checkpointer_.join();
+    StopWriter();
+}
+
+void Database::StopWriter() {
     {
         std::lock_guard lock(writeMutex_);
         writerStopping_ = true;

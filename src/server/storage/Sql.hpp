@@ -116,6 +116,7 @@ private:
     // Queues the job and waits until its group is committed (or failed).
     void Write(WriteJob& job);
     void Writes();
+    void StopWriter();
 
     class Lease {
     public:
