@@ -51,6 +51,25 @@ TEST(DriveTest, AnswersEveryLineAndGoesOnAfterErrors) {
     EXPECT_NE(unknown.value("error", "").find("unknown command"), std::string::npos);
     EXPECT_FALSE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "NO SUCH BUTTON"}}))));
     EXPECT_FALSE(Ok(drive.Send(Cmd({{"cmd", "wait"}, {"seconds", "soon"}}))));
+    // Numbers out of range are refused with the range, before any frame runs.
+    const struct {
+        Json command;
+        const char* mentions;
+    } outOfRange[] = {
+        {Cmd({{"cmd", "wait"}, {"seconds", 1e300}}), "from 0 to 86400"},
+        {Cmd({{"cmd", "wait"}, {"seconds", -1}}), "from 0 to 86400"},
+        {Cmd({{"cmd", "until"}, {"text", "PLAY"}, {"seconds", 86401}}), "from 0 to 86400"},
+        {Cmd({{"cmd", "clock"}, {"advance", 1e300}}), "within a year"},
+        {Cmd({{"cmd", "tap"}, {"x", 1e300}, {"y", 0.5}}), "fractions of the window"},
+        {Cmd({{"cmd", "stand-in"}, {"service", "ads"}, {"next", {{"network", 1e300}}}}), "whole number from 0 to 9"},
+        {Cmd({{"cmd", "stand-in"}, {"service", "ads"}, {"next", {{"network", 2.5}}}}), "whole number from 0 to 9"},
+        {Cmd({{"cmd", "stand-in"}, {"service", "surveys"}, {"next", {{"complete", -3}}}}), "whole number"},
+    };
+    for (const auto& c : outOfRange) {
+        const Json answer = drive.Send(c.command);
+        EXPECT_FALSE(Ok(answer)) << c.command.dump();
+        EXPECT_NE(answer.value("error", "").find(c.mentions), std::string::npos) << answer.dump();
+    }
     EXPECT_FALSE(Ok(drive.Send(Cmd({{"cmd", "key"}, {"key", "F13"}}))));
     EXPECT_FALSE(Ok(drive.Send(Cmd({{"cmd", "screenshot"}, {"file", "/tmp/x.png"}})))) << "headless draws nothing";
     const Json state = drive.Send(Cmd({{"cmd", "state"}}));
