@@ -465,8 +465,7 @@ Json Drive::Network(const Json& command) {
     const std::string fault = TextField(command, "fault");
     if (!NetworkFaults::Parse(fault, fate))
         throw DriveError{"\"fault\" must be deliver, lose-request, lose-reply or time-out"};
-    const double count = command.contains("count") ? NumberField(command, "count") : 1;
-    if (count < 0 || count > 1000000) throw DriveError{"\"count\" must lie between 0 and 1000000"};
+    const long long count = command.contains("count") ? WholeIn(command, "count", 0, 1000000) : 1;
     NetworkFaults::FailNext(static_cast<int>(count), fate, command.contains("path") ? TextField(command, "path") : "");
     return Ok();
 }
