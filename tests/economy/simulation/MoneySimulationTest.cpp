@@ -36,7 +36,7 @@
 #include "http/Http.hpp"
 #include "prefs/Prefs.hpp"
 #include "protocol/StringCipher.hpp"
-#include "server/Sql.hpp"
+#include "server/storage/Sql.hpp"
 #include "settings/GameSettings.hpp"
 #include "shell/PopupManager.hpp"
 #include "storage/TestSupport.hpp"
