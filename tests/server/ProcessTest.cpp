@@ -102,5 +102,24 @@ TEST_F(ProcessTest, AServerKilledDuringABurstLosesNoAcknowledgedAward) {
     EXPECT_EQ(process->Kill(SIGTERM), 0) << "a stop signal ends the server cleanly";
 }
 
+TEST_F(ProcessTest, SighupReloadsAndTheConsoleCountsTheCalls) {
+    const std::string database = Database();
+    if (database.empty()) GTEST_SKIP() << "no PostgreSQL cluster";
+    ServerProcess process(database, config.dir(), TEST_PASS_PHRASE, true, {"--access-log"});
+    ApiClient ann(process.port());
+    ASSERT_TRUE(SignUp(ann, "ann@example.com").Succeeded);
+    ASSERT_EQ(::kill(process.pid(), SIGHUP), 0);
+    ASSERT_TRUE(Register(ann, Award("ann@example.com", 5)).Succeeded) << "a reload keeps the server serving";
+    httplib::Client console("127.0.0.1", process.consolePort());
+    const httplib::Result metrics = console.Get("/metrics");
+    ASSERT_TRUE(metrics);
+    EXPECT_NE(metrics->body.find("skewer_http_requests_total{route=\"/api/auth/createAccountWithEmail\",status=\"200\"} 1"), std::string::npos)
+        << metrics->body;
+    EXPECT_NE(metrics->body.find("skewer_http_requests_total{route=\"/api/user/RegisterPoints\",status=\"200\"} 1"), std::string::npos);
+    EXPECT_NE(metrics->body.find("skewer_points_outstanding 5"), std::string::npos);
+    EXPECT_EQ(console.Get("/")->get_header_value("Location"), "/login") << "the console's pages want an operator";
+    EXPECT_EQ(WEXITSTATUS(process.Kill(SIGTERM)), 0);
+}
+
 } // namespace
 } // namespace skewer::testing
