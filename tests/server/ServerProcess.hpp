@@ -1,4 +1,5 @@
 #pragma once
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -19,14 +20,17 @@ namespace skewer::testing {
 class ServerProcess {
 public:
     // `withConsole`: the operators' console on a free port too (consolePort()).
+    // `errorFile`: where its standard error goes (else it shares the test's).
     ServerProcess(const std::string& database, const std::string& configDir, const std::string& passPhrase, bool withConsole = false,
-                  const std::vector<std::string>& extraArgs = {}) {
+                  const std::vector<std::string>& extraArgs = {}, const std::string& errorFile = "") {
         int out[2];
         if (pipe(out) != 0) throw std::runtime_error("pipe");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
+        if (!errorFile.empty())
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         // The database in the environment, as its password never goes on a command line.
         std::vector<std::string> args = {SKEWER_SERVER_BINARY, "serve", "--listen", "127.0.0.1:0", "--console-listen",
                                          withConsole ? "127.0.0.1:0" : "off"};
