@@ -112,6 +112,7 @@ LocalGameServer::LocalGameServer(const std::string& database) : state_(std::make
     config.passPhrase = StringCipher::passPhrase;
     config.workers = 4;
     config.service.passwordCost = backend::PasswordCost{1, 1024, 1};
+    config.service.signInsPerAddressPerMinute = signInsPerAddressPerMinute;
     config.service.nowMs = [offset = state_->offsetMs, frozen = state_->frozenMs] { return State::Now(*offset, *frozen); };
     if (Config::Get("trust_sign_in_stand_in") == "1") {
         // As the game's local server: the sign-in stand-ins of the configuration folder sign.
