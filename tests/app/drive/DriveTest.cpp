@@ -267,6 +267,7 @@ std::vector<Json> Admin(const DriveProcess& drive, const std::string& command) {
 // The points shown after the continue offer's advertisement, from a run started at home and
 // ended back there. The video comes from AppLovin, whose reported revenue sets its eCPM.
 std::string EarnFromTheContinueOffer(DriveProcess& drive) {
+    EXPECT_TRUE(Ok(drive.Send(Cmd({{"cmd", "until"}, {"text", "PLAY"}, {"seconds", 10}}))));
     EXPECT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "PLAY"}}))));
     drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 1}}));
     drive.Send(Cmd({{"cmd", "stand-in"}, {"service", "ads"}, {"next", {{"type", "rewarded"}, {"network", 6}, {"revenue", 0.02}}}}));
@@ -379,6 +380,8 @@ TEST(DriveAccountTest, AGuestsPointsGoWithTheNewAccountToACompletedCashOut) {
 
 // Plays a run into the continue offer and watches its video, whatever the offer says after.
 void WatchTheContinueVideo(DriveProcess& drive) {
+    // The home menu may still be coming back (and slowly, under a sanitizer).
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "until"}, {"text", "PLAY"}, {"seconds", 10}}))));
     ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "PLAY"}}))));
     drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 1}}));
     drive.Send(Cmd({{"cmd", "stand-in"}, {"service", "ads"}, {"next", {{"type", "rewarded"}, {"network", 6}, {"revenue", 0.02}}}}));
