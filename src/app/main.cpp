@@ -139,6 +139,8 @@ std::optional<Options> ReadCommandLine(int argc, char** argv, int& exitCode) {
 }
 
 void ApplyOptions(const Options& options) {
+    // The development lines (Log::Debug) only when the setting log_level asks for them.
+    if (const std::optional<Log::Level> level = Log::ParseLevel(Config::Get("log_level"))) Log::SetLevel(*level);
     // Everything the game writes is the player's alone.
     umask(077);
     if (!options.dataDir.empty()) Config::Set("data_dir", options.dataDir);
