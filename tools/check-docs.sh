@@ -26,8 +26,10 @@ for doc in README.md docs/*.md; do
   while IFS= read -r line; do
     [[ $line == *build/release/* ]] || continue
     [[ $line == cmake* || $line == *PORT* || $line == *sudo* ]] && continue
-    command=${line//build\/release\//$build/}
-    command=${command//\/tmp\//$work/}
+    # The documents' scratch folders move into the test's own; then the build folder goes in
+    # (in that order, so a build folder under /tmp stays where it is).
+    command=${line//\/tmp\//$work/}
+    command=${command//build\/release\//$build/}
     ran=$((ran + 1))
     if [[ $command == *" serve "* ]]; then
       # A server runs until stopped: it must come up and print its address.
