@@ -162,9 +162,11 @@ Task GamePlayManager::GenerateKnife() {
 void GamePlayManager::Update() {
     // A press that a button or a panel took is the UI's, also when its handler hid it since.
     if (Input::GetPointerDown() && !Input::IsPointerOverUi()) ThrowOnPress();
+    else if (Input::GetActionKeyDown()) ThrowOnPress();
 }
 
 void GamePlayManager::ThrowOnPress() {
+    if (paused_) return;
     Knife* knife = currentKnife.get();
     if (!knife || knife->isFire) return;
     if (KnifeCounter* counter = KnifeCounter::intance) counter->setHitedKnife(totalSpawnKnife);
@@ -346,6 +348,35 @@ void GamePlayManager::ShowGameOverPopup() {
     const int score = GameManager::score();
     if (score >= best) GameManager::HighScore(score);
     Show(newBestScore, score > best && score > 0);
+}
+
+// ---- the pause ----
+
+void GamePlayManager::Pause() {
+    if (paused_ || GameManager::isGameOver) return;
+    for (const Ref<Object>* panel : {&adsShowView, &gameOverView, &bossFightEnd})
+        if (*panel && (*panel)->activeSelf()) return;
+    Click();
+    paused_ = true;
+    Time::SetTimeScale(0);
+    Show(pauseView, true);
+}
+
+void GamePlayManager::Resume() {
+    if (!paused_) return;
+    Click();
+    paused_ = false;
+    Time::SetTimeScale(1);
+    Show(pauseView, false);
+}
+
+void GamePlayManager::OnApplicationFocus(bool focused) {
+    if (!focused) Pause();
+}
+
+void GamePlayManager::OnDestroy() {
+    // Game time runs again in whatever comes next (home, a restart).
+    if (paused_) Time::SetTimeScale(1);
 }
 
 // ---- leaving the run, side panels ----

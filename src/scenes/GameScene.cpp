@@ -472,6 +472,26 @@ void BuildGameOver(Canvas* panels, GamePlayManager* gpm) {
     gpm->newBestScore = &newBest->object();
 }
 
+// The pause button at the play screen's top right, and the pause panel it opens.
+void BuildPause(Canvas* play, Canvas* panels, GamePlayManager* gpm) {
+    Button* button = GameUi::MakeButton(play, "pauseButton", "", {0, 0}, {110, 110}, GameUi::MUTED, [gpm] { gpm->Pause(); });
+    Rect(button)->Place({1, 1}, {-80, -190}, {110, 110});  // under the apple count
+    for (float x : {-17.0f, 17.0f}) {
+        UiImage* bar = Ui::CreateImage(button, "Bar", nullptr, {18, 54}, Color::White());
+        bar->raycastTarget = false;
+        Rect(bar)->SetPosition({x, 6});
+    }
+    UiRect* view = GameUi::ModalPanel(panels, "pauseView");
+    GameUi::Card(view, "Card", {0, 160}, {900, 820});
+    GameUi::Title(view, "Title", "PAUSED", 110, Color::White(), {0.5f, 0.5f}, {0, 450}, {1000, 150});
+    GameUi::MakeButton(view, "resumeButton", "RESUME", {0, 250}, {600, 160}, GREEN, [gpm] { gpm->Resume(); });
+    GameUi::MakeButton(view, "pauseHomeButton", "HOME", {0, 70}, {600, 130}, GameUi::BLUE, [gpm] { gpm->BackToHome(); });
+    GameUi::MakeButton(view, "pauseSettingsButton", "SETTINGS", {0, -90}, {600, 130}, GameUi::BLUE, [gpm] { gpm->SettingClick(); });
+    view->object().SetActive(false);
+    gpm->pauseButton = &button->object();
+    gpm->pauseView = &view->object();
+}
+
 // The controller's wheels, knives and apples, where they spawn, and the play screen it drives.
 void WireController(GamePlayManager* gpm, const LevelSet& levels, Object* circleSpawn, Object* knifeSpawn, PlayScreen& play) {
     for (const WheelData& w : levels.circleTemplates) gpm->circleTemplates.push_back(MakeWheelTemplate(w, false));
@@ -519,6 +539,7 @@ void BuildGameScene(App& app, const LevelSet& levels) {
     BuildBossDefeated(panels, gpm);
     BuildContinueOffer(panels, gpm);
     BuildGameOver(panels, gpm);
+    BuildPause(play.canvas, panels, gpm);
     WireController(gpm, levels, circleSpawn, knifeSpawn, play);
 }
 

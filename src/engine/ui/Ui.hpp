@@ -455,6 +455,11 @@ public:
     // The pointer's top-most hit (as of the last ProcessInput) is a UI element, or this frame's
     // press went to one.
     bool IsPointerOverUi() const { return pointerOverUi_; }
+    // A key of this frame went to a field or to the button with the keyboard focus.
+    bool IsKeyTaken() const { return keyTaken_; }
+    // The element that Enter presses: moved by Tab and the arrow keys, drawn with a frame, and
+    // dropped when the pointer goes down or the element stops taking presses.
+    Selectable* keyboardFocus() const { return keyFocus_.get(); }
     // Appends every visible element of the last layout in painting order (after the world's
     // commands).
     void AppendDrawCommands(DrawList& out);
@@ -504,6 +509,10 @@ private:
     Object* Hit(Vec2 screen);
     void PressKey(skewer::Key key);
     void FocusNextField(InputField* from);
+    // Moves the keyboard focus one pressable element on (or back), in painting order.
+    void MoveKeyFocus(int step);
+    bool Pressable(Selectable& s) const;
+    void AppendKeyFocus(DrawList& out) const;
     void PointerDown(Vec2 position, Object* hit);
     void PointerMove(Vec2 position);
     void PointerUp(Vec2 position);
@@ -537,6 +546,8 @@ private:
     Vec2 lastPosition_{0, 0};
     Ref<InputField> focused_;
     bool pointerOverUi_ = false;
+    bool keyTaken_ = false;
+    Ref<Selectable> keyFocus_;
 };
 
 // Building screens from code. A parent is an object or any component of one.

@@ -288,9 +288,12 @@ Object* UiSystem::Raycast(Vec2 screen) const {
 
 void UiSystem::ProcessInput(const std::vector<InputEvent>& events, const InputState& state) {
     pressTaken_ = false;
+    keyTaken_ = false;
+    if (Selectable* s = keyFocus_.get(); s && !Pressable(*s)) keyFocus_ = nullptr;
     for (const InputEvent& e : events) {
         switch (e.kind) {
             case InputEvent::Kind::PointerDown: {
+                keyFocus_ = nullptr;  // a finger or a mouse took over
                 Object* hit = Hit(e.position);
                 pressTaken_ = pressTaken_ || hit;
                 PointerDown(e.position, hit);
@@ -329,7 +332,28 @@ Object* UiSystem::Hit(Vec2 screen) {
 
 void UiSystem::PressKey(skewer::Key key) {
     InputField* field = focused_.get();
-    if (!field || !field->isActiveAndEnabled()) return;
+    if (!field || !field->isActiveAndEnabled()) {
+        switch (key) {
+            case Key::Tab:
+            case Key::Down:
+            case Key::Right: MoveKeyFocus(1); break;
+            case Key::Up:
+            case Key::Left: MoveKeyFocus(-1); break;
+            case Key::Enter:
+                if (Selectable* s = keyFocus_.get(); s && Pressable(*s)) {
+                    keyTaken_ = true;
+                    stale_ = true;
+                    if (auto* f = dynamic_cast<InputField*>(s))
+                        Focus(f);
+                    else
+                        s->OnPointerClick();  // may destroy anything
+                }
+                break;
+            default: break;
+        }
+        return;
+    }
+    keyTaken_ = true;
     switch (key) {
         case Key::Backspace: field->Backspace(); break;
         case Key::Enter: {
@@ -342,8 +366,66 @@ void UiSystem::PressKey(skewer::Key key) {
         case Key::Paste: field->Type(app_.backend().GetClipboard()); break;
         case Key::SelectAll: field->allSelected_ = !field->text().empty(); break;
         case Key::Back: return;
+        case Key::Space:
+        case Key::Up:
+        case Key::Down:
+        case Key::Left:
+        case Key::Right: break;
     }
     stale_ = true;
+}
+
+bool UiSystem::Pressable(Selectable& s) const {
+    if (!s.isActiveAndEnabled() || !s.IsInteractable() || s.object().destroyRequested()) return false;
+    const UiRect* rect = s.object().GetComponent<UiRect>();
+    if (!rect || rect->rect().Empty()) return false;
+    // Reachable: a press at its centre comes to it, not to what lies over it (a modal panel).
+    Object* hit = Raycast(rect->rect().center());
+    return hit && PressHandlerOf(*hit) == &s;
+}
+
+void UiSystem::MoveKeyFocus(int step) {
+    if (stale_) Layout();
+    std::vector<Selectable*> order;
+    for (const Item& item : items_) {
+        Object* o = item.object.get();
+        if (!o || !o->activeInHierarchy()) continue;
+        Selectable* s = Enabled(o->GetComponent<Selectable>());
+        if (s && Pressable(*s)) order.push_back(s);
+    }
+    keyTaken_ = true;
+    if (order.empty()) {
+        keyFocus_ = nullptr;
+        return;
+    }
+    const auto at = std::find(order.begin(), order.end(), keyFocus_.get());
+    const int n = static_cast<int>(order.size());
+    int index = step > 0 ? 0 : n - 1;
+    if (at != order.end()) index = ((static_cast<int>(at - order.begin()) + step) % n + n) % n;
+    keyFocus_ = order[static_cast<std::size_t>(index)];
+}
+
+void UiSystem::AppendKeyFocus(DrawList& out) const {
+    const Selectable* s = keyFocus_.get();
+    if (!s || !s->object().activeInHierarchy()) return;
+    const UiRect* rect = s->object().GetComponent<UiRect>();
+    if (!rect || rect->rect().Empty()) return;
+    // A frame just outside the element, over everything, in the game's highlight colour.
+    const ScreenRect r = rect->rect();
+    const float w = std::max(3.0f, 6 * rect->scale().y);
+    const float h = screenHeight_;
+    const ScreenRect sides[] = {{{r.min.x - w, r.max.y}, {r.max.x + w, r.max.y + w}},
+                                {{r.min.x - w, r.min.y - w}, {r.max.x + w, r.min.y}},
+                                {{r.min.x - w, r.min.y}, {r.min.x, r.max.y}},
+                                {{r.max.x, r.min.y}, {r.max.x + w, r.max.y}}};
+    for (const ScreenRect& side : sides) {
+        DrawCommand cmd;
+        cmd.kind = DrawCommand::Kind::Rect;
+        cmd.center = {side.center().x, h - side.center().y};
+        cmd.size = side.size();
+        cmd.color = Color{1.0f, 0.79f, 0.24f, 1};
+        out.push_back(std::move(cmd));
+    }
 }
 
 void UiSystem::FocusNextField(InputField* from) {
@@ -461,6 +543,7 @@ void UiSystem::AppendDrawCommands(DrawList& out) {
         if (const InputField* field = Enabled(o->GetComponent<InputField>()); field && field->isFocused())
             AppendCaret(item, *field, out);
     }
+    AppendKeyFocus(out);
 }
 
 void UiSystem::AppendImage(const Item& item, const UiImage* image, const Selectable* selectable, float opacity,
