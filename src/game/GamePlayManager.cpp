@@ -12,7 +12,9 @@
 #include "game/KnifeShop.hpp"
 #include "game/SettingUI.hpp"
 #include "game/SoundManager.hpp"
+#include "game/Toast.hpp"
 #include "engine/Input.hpp"
+#include "types/Decimal.hpp"
 #include "types/Log.hpp"
 #include "engine/Random.hpp"
 #include "engine/render/Render.hpp"
@@ -229,7 +231,7 @@ void GamePlayManager::BossFightEndNextClicked() {
         if (!g) return;
         if (points > 0) {
             Show(g->bossPointsViewItem, true);
-            SetLabel(g->bossPointsItem, std::to_string(points));
+            SetLabel(g->bossPointsItem, FormatCount(points));
         }
         Show(g->nextButton, false);
         Show(g->bossOkButton, true);
@@ -307,7 +309,7 @@ void GamePlayManager::OnShowAds() {
         GamePlayManager* g = self.get();
         if (!g) return;
         if (points > 0) {
-            SetLabel(g->pointsItem, std::to_string(points));
+            SetLabel(g->pointsItem, FormatCount(points));
             Show(g->pointsViewItem, true);
             Show(g->knifeGlowItem, false);
         }
@@ -420,6 +422,7 @@ void GamePlayManager::ShareClick() {
 Task GamePlayManager::ShareScreenshot() {
     co_await EndOfFrame{};
     Share::ShareScreenshot("screenshot", "", "");
+    Toast::ShowMessage("Screenshot shared", 1.5f);
 }
 
 } // namespace skewer
