@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "server/Sql.hpp"
+#include "server/storage/Sql.hpp"
 
 namespace skewer::backend {
 

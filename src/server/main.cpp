@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "server/Admin.hpp"
-#include "server/GameServer.hpp"
+#include "server/transport/GameServer.hpp"
 #include "server/ServerOptions.hpp"
 #include "types/CommandLine.hpp"
 #include "types/Config.hpp"

@@ -1,8 +1,14 @@
-#include "server/GameServer.hpp"
+#include "server/transport/GameServer.hpp"
 
 #include <httplib.h>
 #include <netinet/in.h>
+#include <netdb.h>
 #include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <chrono>
@@ -81,6 +87,30 @@ std::optional<std::string> OpenBody(const std::string& body, const std::string& 
     return WireEnvelope::Open(body, passPhrase);
 }
 
+// Why the address cannot be listened on, as the system says it: the listener reports only that it
+// failed, so the steps are tried once more here to name the reason.
+std::string ListenFailure(const std::string& host, int port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE;
+    addrinfo* found = nullptr;
+    if (const int rc = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found); rc != 0)
+        return std::string("the address cannot be resolved (") + gai_strerror(rc) + ")";
+    std::string reason = "the listener could not be set up";
+    const int fd = socket(found->ai_family, found->ai_socktype, found->ai_protocol);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+    } else {
+        const int yes = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        if (bind(fd, found->ai_addr, found->ai_addrlen) != 0 || listen(fd, 1) != 0) reason = std::strerror(errno);
+        close(fd);
+    }
+    freeaddrinfo(found);
+    return reason;
+}
+
 // The balancer appends the address it saw to X-Forwarded-For, so the last entry is the one to
 // believe; anything before it came from the client.
 std::string PlayerAddress(const httplib::Request& req, const std::vector<std::string>& trustedProxies) {
@@ -140,9 +170,11 @@ void GameServer::Bind() {
     } else {
         port_ = s.bind_to_port(config_.host, config_.port) ? config_.port : -1;
     }
-    if (port_ <= 0) throw std::runtime_error("cannot listen on " + config_.host + ":" + std::to_string(config_.port));
+    if (port_ <= 0)
+        throw std::runtime_error("cannot listen on " + config_.host + ":" + std::to_string(config_.port) + ": " +
+                                 ListenFailure(config_.host, config_.port));
     if (config_.service.publicUrl.empty()) config_.service.publicUrl = BaseUrl();
-    service_ = std::make_unique<GameService>(*db_, config_.service);
+    api_ = std::make_unique<Api>(*db_, config_.service);
     std::function<std::int64_t()> clock = config_.service.nowMs;
     if (!clock)
         clock = [] {
@@ -151,10 +183,10 @@ void GameServer::Bind() {
     mailer_ = std::make_unique<Mailer>(*db_, config_.smtp, clock);
 
     const std::string pass = config_.passPhrase;
-    GameService& service = *service_;
+    Api& api = *api_;
     const std::vector<std::string> proxies = config_.trustedProxies;
     const bool accessLog = config_.accessLog;
-    auto api = [&service, pass, proxies, accessLog](const httplib::Request& req, httplib::Response& res) {
+    auto apiCall = [&api, pass, proxies, accessLog](const httplib::Request& req, httplib::Response& res) {
         const auto started = std::chrono::steady_clock::now();
         ServiceCall call;
         call.method = req.method;
@@ -168,7 +200,7 @@ void GameServer::Bind() {
         for (const auto& [k, v] : req.params) call.query.emplace(k, v);
         call.cookieHeader = req.get_header_value("Cookie");
         call.remoteAddress = PlayerAddress(req, proxies);
-        ServiceReply reply = service.Handle(call);
+        ServiceReply reply = api.Handle(call);
         res.status = reply.status;
         if (reply.setCookie) res.set_header("Set-Cookie", *reply.setCookie);
         res.set_header("Cache-Control", "no-store");
@@ -179,21 +211,21 @@ void GameServer::Bind() {
                       std::to_string(us % 1000 / 100) + " ms");
         }
     };
-    auto page = [&service](const httplib::Request& req, httplib::Response& res) {
+    auto page = [&api](const httplib::Request& req, httplib::Response& res) {
         // The page carries the token: no referrer, no outside resources, no framing.
         res.set_header("Referrer-Policy", "no-referrer");
         res.set_header("Content-Security-Policy", "default-src 'none'; form-action 'self'; frame-ancestors 'none'");
         res.set_header("Cache-Control", "no-store");
         if (req.method == "GET") {
-            res.set_content(service.ResetPage(req.get_param_value("token")), "text/html; charset=utf-8");
+            res.set_content(api.ResetPage(req.get_param_value("token")), "text/html; charset=utf-8");
         } else {
-            res.set_content(service.ResetSubmit(req.get_param_value("token"), req.get_param_value("password"),
+            res.set_content(api.ResetSubmit(req.get_param_value("token"), req.get_param_value("password"),
                                                 req.get_param_value("repeat")),
                             "text/html; charset=utf-8");
         }
     };
-    s.Get("/api/.*", api);
-    s.Post("/api/.*", api);
+    s.Get(std::string(routes::API_PREFIX) + ".*", apiCall);
+    s.Post(std::string(routes::API_PREFIX) + ".*", apiCall);
     s.Get(std::string(routes::RESET_PAGE), page);
     s.Post(std::string(routes::RESET_PAGE), page);
     s.Get("/health", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok\n", "text/plain"); });
@@ -220,9 +252,22 @@ void GameServer::Bind() {
 
 void GameServer::Start() {
     Bind();
-    thread_ = std::thread([this] { http_->server->listen_after_bind(); });
-    // Stop() before the loop runs would be lost, so Start returns once it runs.
-    while (!http_->server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    listenEnded_ = false;
+    thread_ = std::thread([this] {
+        try {
+            http_->server->listen_after_bind();
+        } catch (const std::exception& e) {
+            Log::Error(std::string("the game server stopped serving: ") + e.what());
+        }
+        listenEnded_ = true;
+    });
+    // Stop() before the loop runs would be lost, so Start returns once it runs, or throws when
+    // the loop ended before it was seen running.
+    while (!http_->server->is_running() && !listenEnded_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (listenEnded_) {
+        thread_.join();
+        throw std::runtime_error("the game server on " + config_.host + ":" + std::to_string(port_) + " stopped listening at once");
+    }
 }
 
 void GameServer::Run() {

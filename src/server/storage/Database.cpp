@@ -2,7 +2,7 @@
 #include <chrono>
 #include <string_view>
 
-#include "server/Sql.hpp"
+#include "server/storage/Sql.hpp"
 
 namespace skewer::backend {
 

@@ -1,12 +1,13 @@
 #pragma once
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "server/GameService.hpp"
+#include "server/handlers/Api.hpp"
 #include "server/Mailer.hpp"
-#include "server/Sql.hpp"
+#include "server/storage/Sql.hpp"
 
 namespace skewer::backend {
 
@@ -34,8 +35,9 @@ struct ServerConfig {
     SmtpConfig smtp;         // not configured: mails wait in the outbox
 };
 
-// The game server: HTTP/1.1 (HTTPS with a certificate) over cpp-httplib, the {"data"} envelope
-// in both directions, and the game's endpoints on one database.
+// The game server's transport: HTTP/1.1 (HTTPS with a certificate) over cpp-httplib, the
+// {"data"} envelope in both directions, the API's calls handed to Api, the reset page, and the
+// mailer beside them, on one database.
 class GameServer {
 public:
     explicit GameServer(ServerConfig config);
@@ -43,7 +45,9 @@ public:
     GameServer(const GameServer&) = delete;
     GameServer& operator=(const GameServer&) = delete;
 
-    // Binds the port at once (so port() and BaseUrl() are known) and serves on a thread.
+    // Binds the port at once (so port() and BaseUrl() are known) and serves on a thread. Throws
+    // std::runtime_error with the reason (the port in use, an address that is not this machine's)
+    // when it cannot listen.
     void Start();
     // Binds and serves on the calling thread until Stop().
     void Run();
@@ -53,19 +57,20 @@ public:
     // "http://127.0.0.1:<port>/" (https with TLS).
     std::string BaseUrl() const;
     Database& database() { return *db_; }
-    GameService& service() { return *service_; }
+    Api& api() { return *api_; }
 
 private:
     void Bind();
     struct Http;
     ServerConfig config_;
     std::unique_ptr<Database> db_;
-    std::unique_ptr<GameService> service_;
+    std::unique_ptr<Api> api_;
     std::unique_ptr<Http> http_;
     std::unique_ptr<Mailer> mailer_;
     std::thread thread_;
     int port_ = 0;
     bool bound_ = false;
+    std::atomic<bool> listenEnded_{false};
 };
 
 } // namespace skewer::backend
