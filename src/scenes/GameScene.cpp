@@ -317,6 +317,7 @@ PlayScreen BuildPlayScreen(App& app) {
     PlayScreen screen;
     Canvas* play = Ui::CreateCanvas(app, "PlayCanvas", REFERENCE, 0.5f, 0);
     play->fitStage = true;
+    play->reachWindowEdges = true;  // the score and the stage at the window's top in a tall window
     screen.canvas = play;
     screen.score = GameUi::Title(play, "lblScore", "0", 104, Color::White(), {0, 1}, {60, -40}, {420, 130});
     screen.score->alignment = TextAlign::Left;
@@ -363,6 +364,7 @@ void BuildBossDefeated(Canvas* panels, GamePlayManager* gpm) {
     Text* bossPoints = GameUi::Title(bossPointsView, "bossPointsItem", "0", 120, GREEN, {0.5f, 0.5f}, {0, -40}, {900, 150});
     bossPointsView->object().SetActive(false);
     Button* next = GameUi::MakeButton(bossEnd, "nextButton", "NEXT", {0, -250}, {560, 150}, GREEN, [gpm] { gpm->BossFightEndNextClicked(); });
+    GameUi::AddVideoMark(next);  // NEXT plays a points video
     Button* bossOk = GameUi::MakeButton(bossEnd, "bossOkButton", "OK", {0, -250}, {560, 150}, GREEN, [gpm] { gpm->BossFightOkClicked(); });
     bossOk->object().SetActive(false);
     bossEnd->object().SetActive(false);
@@ -411,14 +413,7 @@ void BuildContinueOffer(Canvas* panels, GamePlayManager* gpm) {
     Text* offerPoints = GameUi::Title(pointsView, "pointsItem", "0", 120, GREEN, {0.5f, 0.5f}, {0, -40}, {900, 150});
     pointsView->object().SetActive(false);
     Button* cont = GameUi::MakeButton(offer, "continueButton", "CONTINUE", {0, -190}, {640, 160}, GREEN, [gpm] { gpm->OnShowAds(); });
-    if (Object* l = cont->object().FindChild("Label")) {
-        // The label makes room for the video mark on its left.
-        UiRect::Of(l)->Stretch();
-        UiRect::Of(l)->anchoredPosition = {40, 0};
-        UiImage* mark = Ui::CreateImage(cont, "VideoMark", GameArt::VideoMark(), {70, 70}, Color::Hex(0xFFFFFF));
-        mark->raycastTarget = false;
-        Rect(mark)->Place({0, 0.5f}, {110, 6}, {70, 70});
-    }
+    GameUi::AddVideoMark(cont);
     Button* noThanks =
         GameUi::MakeButton(offer, "noThanksButton", "NO THANKS", {0, -350}, {460, 110}, GameUi::MUTED, [gpm] { gpm->CancleAdsShow(); });
     Button* ok = GameUi::MakeButton(offer, "okButton", "OK", {0, -190}, {640, 160}, GREEN, [gpm] { gpm->AdShowSucessfully(); });

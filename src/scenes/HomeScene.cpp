@@ -167,11 +167,11 @@ void BuildMoreGames(App& app, Object** screenOut) {
             column->childAlignment = ChildAlignment::UpperCenter;
         }
     Text* failure = Label(screen, "loadFailurePanel", "The games could not be loaded. Try again later.", 46,
-                          Color::White(), {0.5f, 0.5f}, {0, 0}, {860, 200}, false);
+                          Color::White(), {0.5f, 0.5f}, {0, 0}, {700, 260}, false);
     failure->wrap = true;
     failure->object().SetActive(false);
     Text* empty = Label(screen, "emptyPanel", "No other games to show yet. Come back soon!", 46, Color::White(),
-                        {0.5f, 0.5f}, {0, 0}, {860, 200}, false);
+                        {0.5f, 0.5f}, {0, 0}, {700, 260}, false);
     empty->wrap = true;
     empty->object().SetActive(false);
 

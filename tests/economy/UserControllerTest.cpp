@@ -175,7 +175,7 @@ TEST_F(UserControllerTest, TheAnswerToARegistrationDecidesWhereThePointsEnd) {
         if (!c.popupTitle.empty()) {
             EXPECT_EQ(PopupBody(), "An unknown error occurred while submitting your points. Please try again later.");
         }
-        EXPECT_EQ(balance->text, std::to_string(c.gamePoints + c.waiting));
+        EXPECT_EQ(balance->text, FormatCount(c.gamePoints + c.waiting));
         EXPECT_FALSE(loading->activeSelf());
     }
     // Each registration claimed the next height of the stored account, 4 + 1.
@@ -223,7 +223,7 @@ TEST_F(UserControllerTest, TwoAwardsInFlightAtOnceAreEachAccountedForOnce) {
     EXPECT_EQ(StoredGamePoints(), 1300);
     EXPECT_TRUE(Waiting() == 250 || Waiting() == 300) << Waiting();
     EXPECT_EQ(std::count(results.begin(), results.end(), true), 1);
-    EXPECT_EQ(balance->text, std::to_string(StoredGamePoints() + Waiting()));
+    EXPECT_EQ(balance->text, FormatCount(StoredGamePoints() + Waiting()));
     EXPECT_FALSE(loading->activeSelf());
 }
 
@@ -370,7 +370,7 @@ TEST_F(UserControllerTest, APendingSynchronisationKeepsThePointsUnlessTheServerR
             EXPECT_EQ(AccountManager::GetAccountSubmissions()[0].record.SyncGUID, before.SyncGUID);
         }
         EXPECT_EQ(StoredGamePoints(), 3000);
-        EXPECT_EQ(balance->text, std::to_string(3000 + (c.kept ? 150 : 0)));
+        EXPECT_EQ(balance->text, FormatCount(3000 + (c.kept ? 150 : 0)));
     }
 }
 
@@ -400,7 +400,7 @@ TEST_F(UserControllerTest, AnAwardDuringASynchronisationIsKeptUnderAFreshGuid) {
         EXPECT_EQ(rest.Points, 40);
         EXPECT_NE(rest.SyncGUID, before.SyncGUID);
         EXPECT_EQ(StoredGamePoints(), succeeded ? 3150 : 3000);
-        EXPECT_EQ(balance->text, std::to_string(StoredGamePoints() + 40));
+        EXPECT_EQ(balance->text, FormatCount(StoredGamePoints() + 40));
     }
 }
 

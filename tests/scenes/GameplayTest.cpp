@@ -581,6 +581,14 @@ protected:
     }
 };
 
+// Every button that plays a video carries the video mark.
+TEST_F(ResultPanelTest, ButtonsThatPlayAVideoCarryTheVideoMark) {
+    LoadGame();
+    for (const Ref<Object>* button : {&gpm().continueButton, &gpm().nextButton})
+        EXPECT_NE((*button)->FindChild("VideoMark"), nullptr) << (*button)->name;
+    EXPECT_EQ(gpm().okButton->FindChild("VideoMark"), nullptr);
+}
+
 TEST_F(ResultPanelTest, PanelsTakeNoPressForTheirFirstMomentsAndHaveNoButtonWhereTheKnifeWaits) {
     const struct {
         const char* panel;

@@ -43,7 +43,8 @@ struct ScreenRect {
 //  - pivot: the point of the rectangle (fraction from its bottom-left) that is placed, and about
 //    which the transform's local scale scales the element and everything under it.
 // The transform's local position adds to anchoredPosition (so position tweens move UI too); its
-// angle is not used. An object under a canvas without a UiRect fills its parent.
+// angle turns an image (and the images under it) about the image's centre, as a spinner turns;
+// layout and presses ignore it. An object under a canvas without a UiRect fills its parent.
 class UiRect : public Component {
 public:
     Vec2 anchorMin{0.5f, 0.5f};
@@ -91,6 +92,9 @@ public:
     // Lays out in the main camera's stage (Camera::stageAspect) rather than the whole screen, so
     // the screen keeps its shape in a window of any other shape.
     bool fitStage = false;
+    // With fitStage: the canvas reaches the window's top and bottom edges in a window taller than
+    // the stage (its scale stays the stage's), so a top bar sits at the window's top.
+    bool reachWindowEdges = false;
 
     float scaleFactor() const { return scaleFactor_; }  // as of the last layout
     static float ScaleFactorFor(Vec2 screen, Vec2 reference, float match);

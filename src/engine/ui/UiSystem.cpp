@@ -67,6 +67,24 @@ Selectable* PressHandlerOf(Object& hit) {
     return s && s->IsInteractable() ? s : nullptr;
 }
 
+// Text stays readable in the smallest window: no face is drawn under this many pixels, except
+// while an element grows in from nothing (an animation's first frames).
+constexpr int MIN_TEXT_PIXELS = 10;
+int TextPixels(int fontSize, float scale) {
+    const int px = static_cast<int>(std::lround(static_cast<float>(fontSize) * scale));
+    return px >= 3 ? std::max(px, MIN_TEXT_PIXELS) : px;
+}
+
+// The turn of a UI element: its own angle and those of the elements above it, up to its canvas.
+float UiAngle(const Object& o) {
+    float angle = 0;
+    for (const Object* p = &o; p; p = p->transform().parent()) {
+        angle += p->transform().localAngle;
+        if (p->GetComponent<Canvas>()) break;
+    }
+    return angle;
+}
+
 Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
 ScreenRect Normalized(Vec2 min, Vec2 size) {
@@ -166,9 +184,13 @@ void UiSystem::Layout() {
     const Camera* camera = Camera::main();
     const ScreenRect stage = camera ? ScreenRect{camera->stageMin(), camera->stageMax()} : screen;
     for (Canvas* canvas : roots) {
-        const ScreenRect& area = canvas->fitStage ? stage : screen;
+        ScreenRect area = canvas->fitStage ? stage : screen;
         const float s = Canvas::ScaleFactorFor(area.size(), canvas->referenceResolution, canvas->matchWidthOrHeight);
         canvas->scaleFactor_ = s;
+        if (canvas->fitStage && canvas->reachWindowEdges) {
+            area.min.y = screen.min.y;
+            area.max.y = screen.max.y;
+        }
         LayoutObject(canvas->object(), area, {s, s}, Walk{screen, false, true}, &area);
     }
 }
@@ -571,6 +593,7 @@ void UiSystem::AppendImage(const Item& item, const UiImage* image, const Selecta
     cmd.center = {r.center().x, h - r.center().y};
     cmd.size = size;
     cmd.color = color;
+    if (const Object* o = item.object.get()) cmd.angle = UiAngle(*o);
     cmd.fill = image->fillMode;
     cmd.fillAmount = Clamp01(image->fillAmount);
     cmd.fillClockwise = image->fillClockwise;
@@ -595,7 +618,7 @@ void UiSystem::AppendText(const Item& item, const Text& text, Color tint, DrawLi
     const Color color = Multiply(text.color, tint);
     if (color.a <= 0) return;
     const ScreenRect& r = item.rect;
-    const int px = static_cast<int>(std::lround(static_cast<float>(text.fontSize) * item.scale.y));
+    const int px = TextPixels(text.fontSize, item.scale.y);
     if (px < 1) return;
     const Text::Lines& lines = text.LinesFor(px, r.size().x);
     const float lineHeight = Fonts::LineHeight(px, text.bold, text.face);
@@ -652,7 +675,7 @@ void UiSystem::AppendCaret(const Item& item, const InputField& field, DrawList& 
     const UiRect* rect = text->object().GetComponent<UiRect>();
     const ScreenRect r = rect ? rect->rect() : item.rect;
     const Vec2 scale = rect ? rect->scale() : item.scale;
-    const int px = static_cast<int>(std::lround(static_cast<float>(text->fontSize) * scale.y));
+    const int px = TextPixels(text->fontSize, scale.y);
     if (px < 1 || r.Empty()) return;
     const Text::Lines& lines = text->LinesFor(px, r.size().x);
     const std::size_t count = std::max<std::size_t>(lines.text.size(), 1);

@@ -313,7 +313,7 @@ TEST(DriveAccountTest, AGuestsPointsGoWithTheNewAccountToACompletedCashOut) {
     DriveProcess drive;
     ASSERT_TRUE(drive.ok());
     PastHowTo(drive);
-    EXPECT_EQ(EarnFromTheContinueOffer(drive), "8000");  // 20 US$ eCPM x 0.4 x 1,000,000 points per US$ / 1000
+    EXPECT_EQ(EarnFromTheContinueOffer(drive), "8,000");  // 20 US$ eCPM x 0.4 x 1,000,000 points per US$ / 1000
     Json state = drive.Send(Cmd({{"cmd", "state"}}));
     EXPECT_EQ(Num(state["localPoints"]), 8000);
     EXPECT_EQ(Num(state["energy"]), 19);
@@ -349,8 +349,8 @@ TEST(DriveAccountTest, AGuestsPointsGoWithTheNewAccountToACompletedCashOut) {
     ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "until"}, {"text", "VERIFIED"}, {"seconds", 10}}))));
     ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"name", "closeAccountButton"}}))));
 
-    EXPECT_EQ(EarnFromTheContinueOffer(drive), "8000");
-    EXPECT_EQ(EarnFromTheContinueOffer(drive), "8000");
+    EXPECT_EQ(EarnFromTheContinueOffer(drive), "8,000");
+    EXPECT_EQ(EarnFromTheContinueOffer(drive), "8,000");
     EXPECT_EQ(Num(drive.Send(Cmd({{"cmd", "state"}}))["accountPoints"]), 24000);
 
     ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "CASH OUT"}}))));
