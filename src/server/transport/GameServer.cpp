@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -19,6 +21,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "protocol/Routes.hpp"
+#include "server/console/Operations.hpp"
 #include "types/Json.hpp"
 #include "types/Log.hpp"
 #include "protocol/WireEnvelope.hpp"
@@ -129,6 +133,7 @@ struct GameServer::Http {
 };
 
 GameServer::GameServer(ServerConfig config) : config_(std::move(config)) {
+    accessLog_ = config_.accessLog;
     if (config_.passPhrase.empty()) throw std::runtime_error("the server needs the cipher pass phrase");
     if (config_.workers <= 0) config_.workers = std::max(4, static_cast<int>(std::thread::hardware_concurrency()));
     db_ = Database::Open(config_.database);
@@ -185,31 +190,34 @@ void GameServer::Bind() {
     const std::string pass = config_.passPhrase;
     Api& api = *api_;
     const std::vector<std::string> proxies = config_.trustedProxies;
-    const bool accessLog = config_.accessLog;
-    auto apiCall = [&api, pass, proxies, accessLog](const httplib::Request& req, httplib::Response& res) {
+    GameServer* self = this;
+    auto apiCall = [&api, pass, proxies, self](const httplib::Request& req, httplib::Response& res) {
         const auto started = std::chrono::steady_clock::now();
         ServiceCall call;
         call.method = req.method;
         call.path = req.path;
-        std::optional<std::string> body = OpenBody(req.body, pass);
-        if (!body) {
-            res.set_content(WireEnvelope::Seal(FailureReply(req.path, failure::INVALID_REQUEST), pass), "application/json");
-            return;
-        }
-        call.body = std::move(*body);
-        for (const auto& [k, v] : req.params) call.query.emplace(k, v);
-        call.cookieHeader = req.get_header_value("Cookie");
         call.remoteAddress = PlayerAddress(req, proxies);
-        ServiceReply reply = api.Handle(call);
-        res.status = reply.status;
-        if (reply.setCookie) res.set_header("Set-Cookie", *reply.setCookie);
-        res.set_header("Cache-Control", "no-store");
-        res.set_content(WireEnvelope::Seal(reply.json, pass), "application/json");
-        if (accessLog) {
-            const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
-            Log::Info(req.method + " " + req.path + " " + std::to_string(res.status) + " " + std::to_string(us / 1000) + "." +
-                      std::to_string(us % 1000 / 100) + " ms");
+        try {
+            std::optional<std::string> body = OpenBody(req.body, pass);
+            if (!body) {
+                res.set_content(WireEnvelope::Seal(FailureReply(req.path, failure::INVALID_REQUEST), pass), "application/json");
+                self->Record(req, call.remoteAddress, res.status, started);
+                return;
+            }
+            call.body = std::move(*body);
+            for (const auto& [k, v] : req.params) call.query.emplace(k, v);
+            call.cookieHeader = req.get_header_value("Cookie");
+            ServiceReply reply = api.Handle(call);
+            res.status = reply.status;
+            if (reply.setCookie) res.set_header("Set-Cookie", *reply.setCookie);
+            res.set_header("Cache-Control", "no-store");
+            res.set_content(WireEnvelope::Seal(reply.json, pass), "application/json");
+        } catch (...) {
+            // The exception handler answers 500.
+            self->Record(req, call.remoteAddress, 500, started);
+            throw;
         }
+        self->Record(req, call.remoteAddress, res.status, started);
     };
     auto page = [&api](const httplib::Request& req, httplib::Response& res) {
         // The page carries the token: no referrer, no outside resources, no framing.
@@ -229,16 +237,33 @@ void GameServer::Bind() {
     s.Get(std::string(routes::RESET_PAGE), page);
     s.Post(std::string(routes::RESET_PAGE), page);
     s.Get("/health", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok\n", "text/plain"); });
+    // The catalogue's icons, which the operators upload in the console: the client's default icon
+    // base is this server's, so that More Games shows them against any server.
+    Database& db = *db_;
+    s.Get(R"(/icons/([A-Za-z0-9._-]+)\.png)", [&db](const httplib::Request& req, httplib::Response& res) {
+        std::optional<std::string> png = Operations(db, [] { return std::int64_t{0}; }).Icon(req.matches[1]);
+        if (!png) {
+            res.status = 404;
+            res.set_content("no such icon\n", "text/plain");
+            return;
+        }
+        res.set_header("Cache-Control", "max-age=300");
+        res.set_content(*png, "image/png");
+    });
     s.set_error_handler(httplib::Server::HandlerWithResponse([pass](const httplib::Request& req, httplib::Response& res) {
         if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
         const char* code = res.status == 413 ? failure::REQUEST_TOO_LARGE : res.status == 404 ? failure::NOT_FOUND : failure::BAD_REQUEST;
         res.set_content(WireEnvelope::Seal(FailureReply(req.path, code), pass), "application/json");
         return httplib::Server::HandlerResponse::Handled;
     }));
-    s.set_exception_handler([pass](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+    Metrics* metrics = config_.metrics;
+    s.set_exception_handler([pass, metrics](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
         // The message names what failed (a statement, a file), never a value of the request.
         try {
             if (ep) std::rethrow_exception(ep);
+        } catch (const SqlError& e) {
+            if (metrics) metrics->CountDatabaseError();
+            Log::Error(std::string("a call to ") + req.path + " failed: " + e.what());
         } catch (const std::exception& e) {
             Log::Error(std::string("a call to ") + req.path + " failed: " + e.what());
         } catch (...) {
@@ -279,6 +304,50 @@ void GameServer::Stop() {
     if (http_ && http_->server) http_->server->stop();
     if (thread_.joinable()) thread_.join();
     mailer_.reset();
+}
+
+void GameServer::Record(const httplib::Request& req, const std::string& address, int status,
+                        std::chrono::steady_clock::time_point started) {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // Only the API's own paths become labels, so that a scan of made-up paths adds none.
+    const Route* route = FindRoute(req.path);
+    const std::string label = route ? std::string(route->path) : "other";
+    if (config_.metrics) config_.metrics->CountCall(label, status, seconds);
+    if (!accessLog_.load(std::memory_order_relaxed)) return;
+    // The path only: the query may carry a token.
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char when[96];
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::snprintf(when, sizeof when, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                  tm.tm_min, tm.tm_sec, static_cast<int>(ms));
+    char duration[32];
+    std::snprintf(duration, sizeof duration, "%.1f ms", seconds * 1000);
+    Log::Info(std::string(when) + " " + address + " " + req.method + " " + req.path + " " + std::to_string(status) + " " + duration);
+}
+
+std::string GameServer::ReloadCertificate() {
+    if (config_.tlsCert.empty()) return {};
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
+    auto* tls = dynamic_cast<httplib::SSLServer*>(http_->server.get());
+    if (!tls) return "the server has no TLS listener";
+    // Tried on a context of its own first, so that a broken pair leaves the old one in use.
+    SSL_CTX* probe = SSL_CTX_new(TLS_server_method());
+    const bool usable = probe && SSL_CTX_use_certificate_chain_file(probe, config_.tlsCert.c_str()) == 1 &&
+                        SSL_CTX_use_PrivateKey_file(probe, config_.tlsKey.c_str(), SSL_FILETYPE_PEM) == 1 &&
+                        SSL_CTX_check_private_key(probe) == 1;
+    SSL_CTX_free(probe);
+    if (!usable) return "the certificate " + config_.tlsCert + " or its key cannot be used; the old one stays";
+    SSL_CTX* ctx = tls->ssl_context();
+    if (SSL_CTX_use_certificate_chain_file(ctx, config_.tlsCert.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(ctx, config_.tlsKey.c_str(), SSL_FILETYPE_PEM) != 1)
+        return "the certificate " + config_.tlsCert + " could not be loaded";
+    return {};
+#else
+    return "this build has no TLS support";
+#endif
 }
 
 std::string GameServer::BaseUrl() const {

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -8,6 +9,11 @@
 #include "server/handlers/Api.hpp"
 #include "server/Mailer.hpp"
 #include "server/storage/Sql.hpp"
+#include "server/console/Metrics.hpp"
+
+namespace httplib {
+struct Request;
+}
 
 namespace skewer::backend {
 
@@ -29,8 +35,11 @@ struct ServerConfig {
     // Load balancers whose X-Forwarded-For is believed: for calls from these addresses the
     // player's address (for the sign-in limits) is the last one that header names.
     std::vector<std::string> trustedProxies;
-    // One line per call: method, path (never the query, which may carry a token), status, time.
+    // One line per call: time, the player's address, method, path (never the query, which may
+    // carry a token), status and duration.
     bool accessLog = false;
+    // Counts every call of the API when set (the console's /metrics shows them).
+    Metrics* metrics = nullptr;
     ServiceOptions service;  // publicUrl empty: the server's own base URL
     SmtpConfig smtp;         // not configured: mails wait in the outbox
 };
@@ -57,10 +66,16 @@ public:
     // "http://127.0.0.1:<port>/" (https with TLS).
     std::string BaseUrl() const;
     Database& database() { return *db_; }
+
+    // Reads the TLS certificate and key files again (after a renewal); the reason when they
+    // cannot be used, in which case the old pair stays in use.
+    std::string ReloadCertificate();
+    void SetAccessLog(bool on) { accessLog_ = on; }
     Api& api() { return *api_; }
 
 private:
     void Bind();
+    void Record(const httplib::Request& req, const std::string& address, int status, std::chrono::steady_clock::time_point started);
     struct Http;
     ServerConfig config_;
     std::unique_ptr<Database> db_;
@@ -70,6 +85,7 @@ private:
     std::thread thread_;
     int port_ = 0;
     bool bound_ = false;
+    std::atomic<bool> accessLog_{false};
     std::atomic<bool> listenEnded_{false};
 };
 
