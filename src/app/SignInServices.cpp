@@ -20,13 +20,15 @@ SignInStandIns SetSignInServices(std::string& error) {
     google.tokenEndpoint = Config::Get("google_token_endpoint");
     google.scope = "openid email profile";
     google.tokenField = "id_token";
+    google.nonce = true;
 
     OAuthProvider facebook;
     facebook.clientId = Config::Get("facebook_app_id");
     facebook.authorizationEndpoint = Config::Get("facebook_authorization_endpoint");
     facebook.tokenEndpoint = Config::Get("facebook_token_endpoint");
-    facebook.scope = "email public_profile";
-    facebook.tokenField = "access_token";
+    facebook.scope = "openid email public_profile";
+    facebook.tokenField = "id_token";
+    facebook.nonce = true;
 
     std::shared_ptr<SignInKey> key;
     if (!google.Configured() || !facebook.Configured()) {

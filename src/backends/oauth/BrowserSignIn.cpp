@@ -84,6 +84,18 @@ bool IsLoopbackHttp(const std::string& url) {
 
 bool AllowedEndpoint(const std::string& url) { return url.rfind("https://", 0) == 0 || IsLoopbackHttp(url); }
 
+// The "nonce" claim of a JWT's payload; empty when there is none or the token is not a JWT.
+std::string NonceOf(const std::string& jwt) {
+    const std::size_t first = jwt.find('.');
+    const std::size_t second = first == std::string::npos ? std::string::npos : jwt.find('.', first + 1);
+    if (second == std::string::npos) return {};
+    const std::optional<std::string> payload = Base64UrlDecode(std::string_view(jwt).substr(first + 1, second - first - 1));
+    if (!payload) return {};
+    const nlohmann::json claims = nlohmann::json::parse(*payload, nullptr, false);
+    if (!claims.is_object() || !claims.contains("nonce") || !claims["nonce"].is_string()) return {};
+    return claims["nonce"].get<std::string>();
+}
+
 Task Flow(OAuthProvider provider, std::function<void(const OAuthResult&)> done) {
     OAuthResult result;
     auto finish = [&](OAuthResult::Outcome outcome, std::string error) {
@@ -104,7 +116,8 @@ Task Flow(OAuthProvider provider, std::function<void(const OAuthResult&)> done) 
     }
     const std::string verifier = RandomText(48);  // 64 characters, within PKCE's 43..128
     const std::string state = RandomText(24);
-    if (verifier.empty() || state.empty()) {
+    const std::string nonce = provider.nonce ? RandomText(24) : std::string("-");
+    if (verifier.empty() || state.empty() || nonce.empty()) {
         finish(OAuthResult::Outcome::Failed, "the secure random generator failed");
         co_return;
     }
@@ -113,7 +126,7 @@ Task Flow(OAuthProvider provider, std::function<void(const OAuthResult&)> done) 
                             "response_type=code&client_id=" + PercentEncode(provider.clientId) +
                             "&redirect_uri=" + PercentEncode(redirect.RedirectUri()) + "&scope=" +
                             PercentEncode(provider.scope) + "&state=" + state + "&code_challenge=" + S256(verifier) +
-                            "&code_challenge_method=S256";
+                            "&code_challenge_method=S256" + (provider.nonce ? "&nonce=" + nonce : std::string());
     if (!Device::OpenURL(url)) {
         finish(OAuthResult::Outcome::Failed, "the system browser could not be opened");
         co_return;
@@ -172,6 +185,12 @@ Task Flow(OAuthProvider provider, std::function<void(const OAuthResult&)> done) 
         co_return;
     }
     result.token = answer[provider.tokenField].get<std::string>();
+    // The ID token must be the answer to this request: its nonce is the one we sent.
+    if (provider.nonce && NonceOf(result.token) != nonce) {
+        result.token.clear();
+        finish(OAuthResult::Outcome::Failed, "the ID token does not carry the nonce of the request");
+        co_return;
+    }
     finish(OAuthResult::Outcome::Token, "");
 }
 
@@ -207,9 +226,11 @@ void BrowserFacebook::Init(std::function<void()> initComplete, std::function<voi
 void BrowserFacebook::LogInWithReadPermissions(const std::vector<std::string>& permissions,
                                                std::function<void(const FacebookLoginResult&)> done) {
     OAuthProvider provider = provider_;
-    std::string scope;
-    for (const std::string& p : permissions) scope += (scope.empty() ? "" : ",") + p;
-    if (!scope.empty()) provider.scope = scope;
+    // The permissions asked for, after "openid": the ID token is what the server takes.
+    std::string scope = "openid";
+    for (const std::string& p : permissions)
+        if (p != "openid") scope += " " + p;
+    if (!permissions.empty()) provider.scope = scope;
     std::weak_ptr<BrowserFacebook> weak = weak_from_this();
     if (hideGame_) CallGameCode(nullptr, "a sign-in callback", [&] { hideGame_(false); });
     RunBrowserSignIn(provider, [weak, done](const OAuthResult& r) {

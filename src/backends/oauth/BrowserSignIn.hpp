@@ -15,6 +15,9 @@ struct OAuthProvider {
     std::string tokenEndpoint;
     std::string scope;       // "openid email profile" for Google
     std::string tokenField;  // what the game hands to its server: "id_token" or "access_token"
+    // OpenID Connect: a nonce goes with the request, and the ID token must carry it back (the
+    // server checks the token's signature, issuer, audience and expiry).
+    bool nonce = false;
     int timeoutSeconds = 300;  // the player's time in the browser
     // Whether the client id and both endpoints are set, and the endpoints are https (plain http
     // only on loopback, for tests).
@@ -46,8 +49,9 @@ private:
     GoogleSignInConfiguration configuration_;
 };
 
-// Facebook Login through the browser: the access token, kept for this run only (the silent status
-// query finds a login only after one in the same run).
+// Facebook Login through the browser, by the OpenID Connect code flow: the ID token (with the
+// nonce of its request), which the game's server verifies; kept for this run only (the silent
+// status query finds a login only after one in the same run and opens no browser).
 class BrowserFacebook : public FacebookService, public std::enable_shared_from_this<BrowserFacebook> {
 public:
     explicit BrowserFacebook(OAuthProvider provider) : provider_(std::move(provider)) {}

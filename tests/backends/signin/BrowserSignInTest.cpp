@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/App.hpp"
 #include "backends/headless/HeadlessBackend.hpp"
 #include "types/Statics.hpp"
+#include "types/Url.hpp"
 #include "support/Frames.hpp"
 #include "support/HttpsTestServer.hpp"
 
@@ -47,6 +49,7 @@ protected:
             challenge = req.get_param_value("code_challenge");
             method = req.get_param_value("code_challenge_method");
             redirectUri = req.get_param_value("redirect_uri");
+            nonce = req.get_param_value("nonce");
             std::string state = req.get_param_value("state");
             if (tamperState) state += "x";
             const std::string query = denied ? "error=access_denied" : "code=the-code";
@@ -60,7 +63,14 @@ protected:
                             req.get_param_value("client_id") == "native-client" &&
                             S256(req.get_param_value("code_verifier")) == challenge;
             res.status = ok ? 200 : 400;
-            res.set_content(ok ? R"({"id_token":"the-id-token","access_token":"the-access-token"})" : R"({"error":"invalid_grant"})",
+            // With a nonce asked for, the ID token is a JWT whose payload carries it back.
+            std::string idToken = "the-id-token";
+            if (!nonce.empty())
+                idToken = Base64UrlEncode(R"({"alg":"RS256"})") + "." +
+                          Base64UrlEncode(nlohmann::json{{"nonce", wrongNonce ? nonce + "x" : nonce}, {"sub", "42"}}.dump()) +
+                          ".signature";
+            res.set_content(ok ? nlohmann::json{{"id_token", idToken}, {"access_token", "the-access-token"}}.dump()
+                               : R"({"error":"invalid_grant"})",
                             "application/json");
         });
         provider.clientId = "native-client";
@@ -114,8 +124,8 @@ protected:
     std::string opened;
     std::atomic<bool> landedOk{false};
     std::mutex mutex;
-    std::string challenge, method, redirectUri;
-    bool tamperState = false, denied = false;
+    std::string challenge, method, redirectUri, nonce;
+    bool tamperState = false, denied = false, wrongNonce = false;
 };
 
 TEST_F(BrowserSignInTest, TheCodeIsExchangedWithTheVerifierOfItsChallenge) {
@@ -128,6 +138,25 @@ TEST_F(BrowserSignInTest, TheCodeIsExchangedWithTheVerifierOfItsChallenge) {
     EXPECT_NE(opened.find("scope=openid%20email%20profile"), std::string::npos);
     browser.join();
     EXPECT_TRUE(landedOk) << "the browser is told to return to the game";
+}
+
+TEST_F(BrowserSignInTest, TheIdTokenMustCarryTheNonceOfItsRequest) {
+    provider.nonce = true;
+    provider.scope = "openid email public_profile";
+    const OAuthResult ok = Run();
+    ASSERT_EQ(ok.outcome, OAuthResult::Outcome::Token) << ok.error;
+    EXPECT_GE(nonce.size(), 20u) << "a nonce went with the request";
+    EXPECT_NE(opened.find("scope=openid%20email%20public_profile"), std::string::npos) << opened;
+    EXPECT_EQ(ok.token.substr(0, ok.token.find('.')), Base64UrlEncode(R"({"alg":"RS256"})")) << "the ID token itself";
+    const std::string first = nonce;
+
+    if (browser.joinable()) browser.join();
+    wrongNonce = true;
+    const OAuthResult replayed = Run();
+    EXPECT_EQ(replayed.outcome, OAuthResult::Outcome::Failed);
+    EXPECT_TRUE(replayed.token.empty());
+    EXPECT_NE(replayed.error.find("nonce"), std::string::npos) << replayed.error;
+    EXPECT_NE(nonce, first) << "each request has a nonce of its own";
 }
 
 TEST_F(BrowserSignInTest, ARedirectWithAnotherStateOrADenialGetsNoToken) {
