@@ -18,6 +18,9 @@ struct OAuthProvider {
     // OpenID Connect: a nonce goes with the request, and the ID token must carry it back (the
     // server checks the token's signature, issuer, audience and expiry).
     bool nonce = false;
+    // More of the authorization request, such as "access_type=offline&prompt=consent" for a
+    // refresh grant from Google.
+    std::string extraParameters;
     int timeoutSeconds = 300;  // the player's time in the browser
     // Whether the client id and both endpoints are set, and the endpoints are https (plain http
     // only on loopback, for tests).
@@ -27,6 +30,8 @@ struct OAuthProvider {
 struct OAuthResult {
     enum class Outcome { Token, Cancelled, Failed } outcome = Outcome::Failed;
     std::string token;
+    std::string refreshToken;  // when the provider granted one
+    bool revoked = false;      // a refresh grant the provider no longer accepts
     std::string error;  // for the log
 };
 
@@ -34,18 +39,33 @@ struct OAuthResult {
 // check, then the code exchanged at the token endpoint. `done` runs once, on the main thread.
 // The flow belongs to the app; it ends with it.
 void RunBrowserSignIn(const OAuthProvider& provider, std::function<void(const OAuthResult&)> done);
+// A stored refresh grant exchanged at the token endpoint for a fresh token; no browser.
+void RunTokenRefresh(const OAuthProvider& provider, const std::string& refreshToken,
+                     std::function<void(const OAuthResult&)> done);
 
-// Google Sign-In through the browser: the ID token of the token endpoint's answer.
+// Where a refresh grant is kept between runs (the program keeps it encrypted in the store).
+struct RefreshGrantStore {
+    std::function<std::string()> load;  // "" when none is kept
+    std::function<void(const std::string&)> save;
+    std::function<void()> erase;
+};
+
+// Google Sign-In through the browser: the ID token of the token endpoint's answer. The consent
+// asks for offline access; its refresh grant is kept, and the silent start-up sign-in renews the
+// ID token with it, never opening the browser (without a grant, or with a revoked one, it fails).
 class BrowserGoogleSignIn : public GoogleSignInService {
 public:
-    explicit BrowserGoogleSignIn(OAuthProvider provider) : provider_(std::move(provider)) {}
+    BrowserGoogleSignIn(OAuthProvider provider, RefreshGrantStore grants)
+        : provider_(std::move(provider)), grants_(std::move(grants)) {}
     void SetConfiguration(const GoogleSignInConfiguration& configuration) override { configuration_ = configuration; }
     GoogleSignInConfiguration& Configuration() override { return configuration_; }
     void SignIn(std::function<void(const GoogleSignInTask&)> done) override;
-    void SignOut() override {}
+    void SignInSilently(std::function<void(const GoogleSignInTask&)> done) override;
+    void SignOut() override;
 
 private:
     OAuthProvider provider_;
+    RefreshGrantStore grants_;
     GoogleSignInConfiguration configuration_;
 };
 

@@ -63,12 +63,16 @@ ServiceReply SubmitIn(HandlerContext& h, SqlConnection& c, const ServiceCall& ca
     // never gains energy by syncing, but may bring its lower count along.
     if (offline && !rec.IsSyncingGuestPoints)
         energy = std::min<std::int64_t>(energy, std::clamp(rec.EnergyToSync, 0, GameRules::MAX_ENERGY));
+    GameUserData after = g;
+    after.EnergyCount = ClampInt(energy);
+    after.PointsHeight = ClampInt(std::int64_t{g.PointsHeight} + 1);
     GameStore::SaveGameData(c, a.id, gameId, {energy, ToMs(g.RechargeTimestamp), std::int64_t{g.PointsHeight} + 1});
     // The dashboard's energy spent: what this submission took from the count.
     CountStatistic(c, "energy_spent", g.EnergyCount - energy, h.Now());
     const bool isAd = !offline && rec.AdsProvider && !rec.AdsProvider->empty();
-    AccountStore::AddPoints(c, a.id, total, isAd, isAd ? h.Now() : a.lastAdMs, guestSync || a.guestPointsSynced);
-    const std::string reply = h.UserReply(c, a.id, gameId);
+    const Account changed = AccountStore::AddPoints(c, a.id, total, isAd, isAd ? h.Now() : a.lastAdMs, guestSync || a.guestPointsSynced);
+    // The reply from the rows as written, without reading them back.
+    const std::string reply = UserReplyOf(changed, after);
     GameStore::AddSubmission(c, guid, a.id, reply, total, h.Now());
     return ServiceReply{reply};
 }

@@ -50,6 +50,7 @@ protected:
             method = req.get_param_value("code_challenge_method");
             redirectUri = req.get_param_value("redirect_uri");
             nonce = req.get_param_value("nonce");
+            accessType = req.get_param_value("access_type");
             std::string state = req.get_param_value("state");
             if (tamperState) state += "x";
             const std::string query = denied ? "error=access_denied" : "code=the-code";
@@ -57,6 +58,15 @@ protected:
         });
         server.OnPost("/token", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(mutex);
+            if (req.get_param_value("grant_type") == "refresh_token") {
+                ++refreshes;
+                const bool granted = !revoked && req.get_param_value("refresh_token") == "the-refresh" &&
+                                     req.get_param_value("client_id") == "native-client";
+                res.status = granted ? 200 : 400;
+                res.set_content(granted ? R"({"id_token":"fresh-id-token"})" : R"({"error":"invalid_grant"})", "application/json");
+                return;
+            }
+            offline = req.has_param("code") && accessType == "offline";
             const bool ok = req.get_param_value("grant_type") == "authorization_code" &&
                             req.get_param_value("code") == "the-code" &&
                             req.get_param_value("redirect_uri") == redirectUri &&
@@ -69,8 +79,9 @@ protected:
                 idToken = Base64UrlEncode(R"({"alg":"RS256"})") + "." +
                           Base64UrlEncode(nlohmann::json{{"nonce", wrongNonce ? nonce + "x" : nonce}, {"sub", "42"}}.dump()) +
                           ".signature";
-            res.set_content(ok ? nlohmann::json{{"id_token", idToken}, {"access_token", "the-access-token"}}.dump()
-                               : R"({"error":"invalid_grant"})",
+            nlohmann::json answer{{"id_token", idToken}, {"access_token", "the-access-token"}};
+            if (offline) answer["refresh_token"] = "the-refresh";
+            res.set_content(ok ? answer.dump() : R"({"error":"invalid_grant"})",
                             "application/json");
         });
         provider.clientId = "native-client";
@@ -124,8 +135,9 @@ protected:
     std::string opened;
     std::atomic<bool> landedOk{false};
     std::mutex mutex;
-    std::string challenge, method, redirectUri, nonce;
-    bool tamperState = false, denied = false, wrongNonce = false;
+    std::string challenge, method, redirectUri, nonce, accessType;
+    bool tamperState = false, denied = false, wrongNonce = false, revoked = false, offline = false;
+    int refreshes = 0;
 };
 
 TEST_F(BrowserSignInTest, TheCodeIsExchangedWithTheVerifierOfItsChallenge) {
@@ -157,6 +169,71 @@ TEST_F(BrowserSignInTest, TheIdTokenMustCarryTheNonceOfItsRequest) {
     EXPECT_TRUE(replayed.token.empty());
     EXPECT_NE(replayed.error.find("nonce"), std::string::npos) << replayed.error;
     EXPECT_NE(nonce, first) << "each request has a nonce of its own";
+}
+
+TEST_F(BrowserSignInTest, GoogleKeepsItsRefreshGrantAndTheSilentSignInNeverOpensTheBrowser) {
+    provider.extraParameters = "access_type=offline&prompt=consent";
+    std::string kept;
+    RefreshGrantStore grants{[&] { return kept; }, [&](const std::string& g) { kept = g; }, [&] { kept.clear(); }};
+    auto google = std::make_shared<BrowserGoogleSignIn>(provider, grants);
+    const auto signIn = [&](bool silent) {
+        GoogleSignInTask task;
+        bool finished = false;
+        const std::size_t opened = headless->urlsOpened.size();
+        const auto done = [&](const GoogleSignInTask& t) {
+            task = t;
+            finished = true;
+        };
+        silent ? google->SignInSilently(done) : google->SignIn(done);
+        app->AdvanceFrames(1);
+        if (headless->urlsOpened.size() > opened) {
+            if (browser.joinable()) browser.join();
+            this->opened = headless->urlsOpened.back();
+            StartBrowser();
+        }
+        EXPECT_TRUE(testing::RunFramesUntil(*app, [&] { return finished; }));
+        return std::make_pair(task, headless->urlsOpened.size() > opened);
+    };
+
+    // Without a grant the silent sign-in fails at once, and opens nothing.
+    auto [none, noneOpened] = signIn(true);
+    EXPECT_TRUE(none.IsFaulted());
+    EXPECT_FALSE(noneOpened);
+
+    // The browser's consent asks for offline access; its grant is kept.
+    auto [first, firstOpened] = signIn(false);
+    ASSERT_EQ(first.status, GoogleSignInTask::Status::RanToCompletion) << first.Error;
+    EXPECT_TRUE(firstOpened);
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(accessType, "offline");
+    }
+    EXPECT_EQ(kept, "the-refresh");
+
+    // The start-up sign-in renews the ID token with it, without the browser.
+    auto [renewed, renewOpened] = signIn(true);
+    ASSERT_EQ(renewed.status, GoogleSignInTask::Status::RanToCompletion) << renewed.Error;
+    EXPECT_EQ(renewed.Result.IdToken, "fresh-id-token");
+    EXPECT_FALSE(renewOpened);
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(refreshes, 1);
+    }
+
+    // A grant the provider revoked fails quietly and is forgotten.
+    {
+        std::lock_guard lock(mutex);
+        revoked = true;
+    }
+    auto [refused, refusedOpened] = signIn(true);
+    EXPECT_TRUE(refused.IsFaulted());
+    EXPECT_FALSE(refusedOpened);
+    EXPECT_TRUE(kept.empty());
+
+    // Signing out forgets a grant too.
+    kept = "the-refresh";
+    google->SignOut();
+    EXPECT_TRUE(kept.empty());
 }
 
 TEST_F(BrowserSignInTest, ARedirectWithAnotherStateOrADenialGetsNoToken) {
