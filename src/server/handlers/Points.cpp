@@ -79,11 +79,13 @@ ServiceReply SubmitIn(HandlerContext& h, SqlConnection& c, const ServiceCall& ca
 
 // One points submission, award or offline sync, in one transaction. A SyncGUID that was accepted
 // before answers with the reply it got then and changes nothing; the primary key on it makes that
-// hold across processes too.
+// hold across processes too. The GUID is compared, not its spelling: every accepted form (any
+// letter case, braces, without hyphens) is kept in its one canonical form.
 ServiceReply Submit(HandlerContext& h, const ServiceCall& call, bool offline) {
     std::optional<PointsSyncDTO> rec = ParseJson<PointsSyncDTO>(call.body);
-    if (!rec || !rec->SyncGUID || !Guid::Parse(*rec->SyncGUID)) throw Refusal{failure::INVALID_REQUEST};
-    const std::string guid = Lower(*rec->SyncGUID);
+    const std::optional<Guid> parsed = rec && rec->SyncGUID ? Guid::Parse(*rec->SyncGUID) : std::nullopt;
+    if (!parsed) throw Refusal{failure::INVALID_REQUEST};
+    const std::string guid = parsed->ToString();
     for (int attempt = 0;; ++attempt) {
         try {
             return h.db.Transaction([&](SqlConnection& c) { return SubmitIn(h, c, call, *rec, guid, offline); });

@@ -21,16 +21,20 @@ double Num(const Json& value) {
     return d;
 }
 
+// Taps the button as soon as nothing covers it: each start of the home screen shows its
+// full-screen loader until the balance is first shown, which takes longer on a busy machine.
+bool TapOnceShown(DriveProcess& drive, const std::string& text) {
+    for (int i = 0; i < 100; ++i) {
+        if (Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", text}})))) return true;
+        drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 0.1}}));
+    }
+    return false;
+}
+
 // Passes the first launch's how-to panel.
 void PastHowTo(DriveProcess& drive) {
     ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "until"}, {"text", "GOT IT"}, {"seconds", 3}}))));
-    // The start's full-screen loader covers it until the balance first shows.
-    bool tapped = false;
-    for (int i = 0; i < 50 && !tapped; ++i) {
-        tapped = Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "got it"}})));
-        if (!tapped) drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 0.1}}));
-    }
-    ASSERT_TRUE(tapped);
+    ASSERT_TRUE(TapOnceShown(drive, "got it"));
     drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 0.5}}));
 }
 
@@ -98,7 +102,7 @@ TEST(DriveTest, AGuestPlaysARunFromTheHomeMenu) {
     DriveProcess drive;
     ASSERT_TRUE(drive.ok());
     PastHowTo(drive);
-    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "PLAY"}}))));
+    ASSERT_TRUE(TapOnceShown(drive, "PLAY"));
     drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 1}}));
     ASSERT_EQ(drive.Send(Cmd({{"cmd", "state"}}))["scene"], "GameScene");
 
@@ -143,7 +147,7 @@ TEST(DriveTest, EscapeFromEveryScreen) {
         const Json closed = drive.Send(Cmd({{"cmd", "tap"}, {"text", s.close}}));
         EXPECT_TRUE(Ok(closed)) << s.open << ": " << DumpJson(closed) << "\n" << DumpJson(drive.Send(Cmd({{"cmd", "ui"}})));
     }
-    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "PLAY"}}))));
+    ASSERT_TRUE(TapOnceShown(drive, "PLAY"));
     drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 1}}));
     hint("game");
     const Json quit = drive.Send(Cmd({{"cmd", "key"}, {"key", "Escape"}}));
@@ -195,7 +199,7 @@ TEST(DriveTypingTest, TypingAndBackspaceReachTheField) {
     DriveProcess drive;
     ASSERT_TRUE(drive.ok());
     PastHowTo(drive);
-    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "SIGN IN"}})))) << "the account panel's sign-in";
+    ASSERT_TRUE(TapOnceShown(drive, "SIGN IN")) << "the account panel's sign-in";
     drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 0.5}}));
     const Json typed = drive.Send(Cmd({{"cmd", "type"}, {"name", "login_email"}, {"text", "sam@example.comm"}}));
     ASSERT_TRUE(Ok(typed)) << DumpJson(typed);
@@ -267,7 +271,7 @@ std::vector<Json> Admin(const DriveProcess& drive, const std::string& command) {
 // The points shown after the continue offer's advertisement, from a run started at home and
 // ended back there. The video comes from AppLovin, whose reported revenue sets its eCPM.
 std::string EarnFromTheContinueOffer(DriveProcess& drive) {
-    EXPECT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "PLAY"}}))));
+    EXPECT_TRUE(TapOnceShown(drive, "PLAY"));
     drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 1}}));
     drive.Send(Cmd({{"cmd", "stand-in"}, {"service", "ads"}, {"next", {{"type", "rewarded"}, {"network", 6}, {"revenue", 0.02}}}}));
     bool offered = false;
@@ -318,7 +322,7 @@ TEST(DriveAccountTest, AGuestsPointsGoWithTheNewAccountToACompletedCashOut) {
     EXPECT_EQ(Num(state["localPoints"]), 8000);
     EXPECT_EQ(Num(state["energy"]), 19);
 
-    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "SIGN IN"}}))));
+    ASSERT_TRUE(TapOnceShown(drive, "SIGN IN"));
     ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"name", "signUpTab"}}))));
     for (const char* field : {"signup_email", "signup_password", "signup_repeat_password"})
         ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "type"}, {"name", field},
@@ -353,7 +357,7 @@ TEST(DriveAccountTest, AGuestsPointsGoWithTheNewAccountToACompletedCashOut) {
     EXPECT_EQ(EarnFromTheContinueOffer(drive), "8,000");
     EXPECT_EQ(Num(drive.Send(Cmd({{"cmd", "state"}}))["accountPoints"]), 24000);
 
-    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "CASH OUT"}}))));
+    ASSERT_TRUE(TapOnceShown(drive, "CASH OUT"));
     ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "until"}, {"text", "Choose how to cash out"}, {"seconds", 10}}))));
     EXPECT_FALSE(Ok(drive.Send(Cmd({{"cmd", "until"}, {"text", "fees are too high"}, {"seconds", 0}}))));
     TapLabel(drive, "PayPal");
@@ -372,6 +376,80 @@ TEST(DriveAccountTest, AGuestsPointsGoWithTheNewAccountToACompletedCashOut) {
     ASSERT_EQ(completed.size(), 1u);
     EXPECT_EQ(completed[0]["status"], "completed");
     EXPECT_TRUE(Admin(drive, "withdrawals list --pending").empty());
+}
+
+
+// Plays a run into the continue offer and watches its video, whatever the offer says after.
+void WatchTheContinueVideo(DriveProcess& drive) {
+    ASSERT_TRUE(TapOnceShown(drive, "PLAY"));
+    drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 1}}));
+    drive.Send(Cmd({{"cmd", "stand-in"}, {"service", "ads"}, {"next", {{"type", "rewarded"}, {"network", 6}, {"revenue", 0.02}}}}));
+    bool offered = false;
+    for (int i = 0; i < 150 && !offered; ++i) {
+        drive.Send(Cmd({{"cmd", "tap"}, {"x", 0.5}, {"y", 0.8}}));
+        drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 0.45}}));
+        offered = Ok(drive.Send(Cmd({{"cmd", "tap"}, {"name", "continueButton"}})));
+    }
+    ASSERT_TRUE(offered) << "a run ends in the continue offer";
+    // The video's countdown and its close; then whatever the offer says, back home.
+    drive.Send(Cmd({{"cmd", "until"}, {"text", "OK"}, {"seconds", 20}}));
+    drive.Send(Cmd({{"cmd", "tap"}, {"text", "OK"}}));
+    bool home = false;
+    for (int i = 0; i < 150 && !home; ++i) {
+        drive.Send(Cmd({{"cmd", "tap"}, {"x", 0.5}, {"y", 0.8}}));
+        drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 0.45}}));
+        drive.Send(Cmd({{"cmd", "tap"}, {"text", "NO THANKS"}}));
+        home = Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "HOME"}})));
+    }
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "until"}, {"text", "PLAY"}, {"seconds", 3}}))));
+    drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 1}}));
+}
+
+// The awards' answers are lost on purpose (the server counts them, the game never hears it); the
+// game is killed and started again: the server's balance is what was earned, counted once, and
+// the home screen shows it.
+TEST(DriveAccountTest, LostRepliesAndKillsLeaveTheServersBalanceExactAndShown) {
+    DriveProcess drive;
+    ASSERT_TRUE(drive.ok());
+    PastHowTo(drive);
+    ASSERT_TRUE(TapOnceShown(drive, "SIGN IN"));
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"name", "signUpTab"}}))));
+    for (const char* field : {"signup_email", "signup_password", "signup_repeat_password"})
+        ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "type"}, {"name", field},
+                                       {"text", std::string(field) == "signup_email" ? "kim@example.com" : "correct horse 1"}}))));
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"name", "emailSignUpButton"}}))));
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "until"}, {"text", "VERIFY E-MAIL"}, {"seconds", 10}}))));
+
+    const Json faults = drive.Send(Cmd({{"cmd", "network"}, {"fault", "lose-reply"}, {"count", 2}, {"path", "api/user/RegisterPoints"}}));
+    ASSERT_TRUE(Ok(faults)) << DumpJson(faults) << drive.Log();
+    WatchTheContinueVideo(drive);
+    const Json afterOne = drive.Send(Cmd({{"cmd", "state"}}));
+    EXPECT_EQ(Num(afterOne["submittedPoints"]), 8000) << DumpJson(afterOne) << drive.Log();
+    EXPECT_EQ(Num(Admin(drive, "user show kim@example.com").at(0)["points"]), 8000) << "the server counted it";
+    // The next award waits behind the one without an answer; the return home sends the first again
+    // (its answer lost too) and the second waits as pending points.
+    WatchTheContinueVideo(drive);
+    Json state = drive.Send(Cmd({{"cmd", "state"}}));
+
+    for (int start = 0; start < 2; ++start) {
+        drive.KillAndStartAgain();
+        ASSERT_TRUE(drive.ok());
+        for (int i = 0; i < 40; ++i) {
+            state = drive.Send(Cmd({{"cmd", "state"}}));
+            if (Num(state["submittedPoints"]) == 0 && Num(state["pendingPoints"]) == 0 && Num(state["accountPoints"]) > 0) break;
+            drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 0.25}}));
+        }
+    }
+    EXPECT_EQ(Num(state["accountPoints"]), 16000) << DumpJson(state);
+    EXPECT_EQ(Num(state["submittedPoints"]), 0);
+    EXPECT_EQ(Num(state["pendingPoints"]), 0);
+    EXPECT_EQ(Num(Admin(drive, "user show kim@example.com").at(0)["points"]), 16000);
+    // Once the start-up has shown the balance (the full-screen loader gone).
+    drive.Send(Cmd({{"cmd", "until"}, {"text", "16000"}, {"seconds", 10}}));
+    const Json ui = drive.Send(Cmd({{"cmd", "ui"}}));
+    bool shown = false;
+    for (const Json& e : ui["elements"]) shown = shown || (e.value("name", "") == "pointsLbl" && e.value("text", "") == "16000");
+    EXPECT_TRUE(shown) << "the balance on the home screen: " << DumpJson(ui);
 }
 
 } // namespace
