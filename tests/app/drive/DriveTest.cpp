@@ -445,10 +445,10 @@ TEST(DriveAccountTest, LostRepliesAndKillsLeaveTheServersBalanceExactAndShown) {
     EXPECT_EQ(Num(state["pendingPoints"]), 0);
     EXPECT_EQ(Num(Admin(drive, "user show kim@example.com").at(0)["points"]), 16000);
     // Once the start-up has shown the balance (the full-screen loader gone).
-    drive.Send(Cmd({{"cmd", "until"}, {"text", "16000"}, {"seconds", 10}}));
+    drive.Send(Cmd({{"cmd", "until"}, {"text", "16,000"}, {"seconds", 10}}));
     const Json ui = drive.Send(Cmd({{"cmd", "ui"}}));
     bool shown = false;
-    for (const Json& e : ui["elements"]) shown = shown || (e.value("name", "") == "pointsLbl" && e.value("text", "") == "16000");
+    for (const Json& e : ui["elements"]) shown = shown || (e.value("name", "") == "pointsLbl" && e.value("text", "") == "16,000");
     EXPECT_TRUE(shown) << "the balance on the home screen: " << DumpJson(ui);
 }
 
