@@ -234,6 +234,11 @@ std::optional<Key> KeyNamed(const std::string& name) {
     if (n == "enter" || n == "return") return Key::Enter;
     if (n == "tab") return Key::Tab;
     if (n == "backspace") return Key::Backspace;
+    if (n == "space") return Key::Space;
+    if (n == "up") return Key::Up;
+    if (n == "down") return Key::Down;
+    if (n == "left") return Key::Left;
+    if (n == "right") return Key::Right;
     return std::nullopt;
 }
 
@@ -383,7 +388,7 @@ Json Drive::Type(const Json& command) {
 Json Drive::Key(const Json& command) {
     const std::string name = TextField(command, "key");
     const std::optional<skewer::Key> key = KeyNamed(name);
-    if (!key) throw DriveError{"unknown key \"" + name + "\" (Escape, Enter, Tab or Backspace)"};
+    if (!key) throw DriveError{"unknown key \"" + name + "\" (Escape, Enter, Space, Tab, Backspace, Up, Down, Left or Right)"};
     app_.Inject(InputEvent::Press(*key));
     Frames(1);
     Json j = Ok();

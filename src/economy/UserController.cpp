@@ -21,6 +21,7 @@
 #include "protocol/StringUtils.hpp"
 #include "withdraw/WithdrawUIController.hpp"
 #include "protocol/FailureCodes.hpp"
+#include "types/Decimal.hpp"
 
 namespace skewer {
 
@@ -391,7 +392,7 @@ int UserController::Balance() {
 
 void UserController::updatePointsDisplays() {
     if (EnergyUIController* ui = energyUI.get()) ui->UpdateUserEnergy();
-    const std::string text = std::to_string(Balance());
+    const std::string text = FormatCount(Balance());
     for (const Ref<Text>& label : pointsDisplays)
         if (Text* t = label.get()) t->SetText(text);
     if (shouldDisableFullLoader) HideSolidLoader();

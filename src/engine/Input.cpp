@@ -13,7 +13,7 @@ const InputState& Current() {
 } // namespace
 
 void InputState::BeginFrame() {
-    pointerDown = pointerUp = backKeyUp = backspace = submit = tab = false;
+    pointerDown = pointerUp = backKeyUp = backspace = submit = tab = space = false;
     text.clear();
 }
 
@@ -36,8 +36,13 @@ void InputState::Apply(const InputEvent& event) {
                 case Key::Enter: submit = true; break;
                 case Key::Tab: tab = true; break;
                 case Key::Backspace: backspace = true; break;
+                case Key::Space: space = true; break;
                 case Key::Paste:
-                case Key::SelectAll: break;
+                case Key::SelectAll:
+                case Key::Up:
+                case Key::Down:
+                case Key::Left:
+                case Key::Right: break;
             }
             break;
         case InputEvent::Kind::Text: text += event.text; break;
@@ -51,6 +56,10 @@ const InputState& Input::state() { return Current(); }
 bool Input::IsPointerOverUi() {
     App* app = App::current();
     return app && app->ui().IsPointerOverUi();
+}
+bool Input::GetActionKeyDown() {
+    App* app = App::current();
+    return app && (Current().space || Current().submit) && !app->ui().IsKeyTaken();
 }
 
 } // namespace skewer

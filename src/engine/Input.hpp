@@ -6,10 +6,13 @@
 
 namespace skewer {
 
-// The keys the game and the UI listen to. Back is Escape on the desktop and the back key of a
-// phone; Enter ends editing a field, Tab moves to the next field, Backspace deletes in it, Paste
-// (Ctrl+V) types the clipboard into it and SelectAll (Ctrl+A) selects its whole text.
-enum class Key { Back, Enter, Tab, Backspace, Paste, SelectAll };
+// The keys the game and the UI listen to. Back is Escape on the desktop, the back key of a phone
+// and a game controller's B; Enter (a controller's A) ends editing a field, presses the button that
+// has the keyboard focus, and otherwise throws, as Space does. Tab moves to the next field, or the
+// keyboard focus to the next button, as Down and Right do; Up and Left move it back (a
+// controller's d-pad gives the four). Backspace deletes in a field, Paste (Ctrl+V) types the
+// clipboard into it and SelectAll (Ctrl+A) selects its whole text.
+enum class Key { Back, Enter, Tab, Backspace, Paste, SelectAll, Space, Up, Down, Left, Right };
 
 // One thing a player did: the primary pointer (mouse or first finger) going down, moving or coming
 // up at a point in screen pixels (origin bottom-left), a key, or typed text. Backends turn what
@@ -40,6 +43,7 @@ struct InputState {
     bool backspace = false;
     bool submit = false;  // Enter
     bool tab = false;
+    bool space = false;
 
     // Forgets the last frame's presses and keys; the pointer keeps its place and hold.
     void BeginFrame();
@@ -57,6 +61,9 @@ public:
     // of a press that such an element took (even when its handler has hidden it since): game code
     // that acts on a press checks it, so a press on a button or a panel is the UI's alone.
     static bool IsPointerOverUi();
+    // Space or Enter went down in this frame and the UI did not take it (no field is being edited
+    // and no button has the keyboard focus): the game's key for its main action.
+    static bool GetActionKeyDown();
 };
 
 } // namespace skewer

@@ -12,7 +12,9 @@
 #include "game/KnifeShop.hpp"
 #include "game/SettingUI.hpp"
 #include "game/SoundManager.hpp"
+#include "game/Toast.hpp"
 #include "engine/Input.hpp"
+#include "types/Decimal.hpp"
 #include "types/Log.hpp"
 #include "engine/Random.hpp"
 #include "engine/render/Render.hpp"
@@ -162,9 +164,11 @@ Task GamePlayManager::GenerateKnife() {
 void GamePlayManager::Update() {
     // A press that a button or a panel took is the UI's, also when its handler hid it since.
     if (Input::GetPointerDown() && !Input::IsPointerOverUi()) ThrowOnPress();
+    else if (Input::GetActionKeyDown()) ThrowOnPress();
 }
 
 void GamePlayManager::ThrowOnPress() {
+    if (paused_) return;
     Knife* knife = currentKnife.get();
     if (!knife || knife->isFire) return;
     if (KnifeCounter* counter = KnifeCounter::intance) counter->setHitedKnife(totalSpawnKnife);
@@ -227,7 +231,7 @@ void GamePlayManager::BossFightEndNextClicked() {
         if (!g) return;
         if (points > 0) {
             Show(g->bossPointsViewItem, true);
-            SetLabel(g->bossPointsItem, std::to_string(points));
+            SetLabel(g->bossPointsItem, FormatCount(points));
         }
         Show(g->nextButton, false);
         Show(g->bossOkButton, true);
@@ -305,7 +309,7 @@ void GamePlayManager::OnShowAds() {
         GamePlayManager* g = self.get();
         if (!g) return;
         if (points > 0) {
-            SetLabel(g->pointsItem, std::to_string(points));
+            SetLabel(g->pointsItem, FormatCount(points));
             Show(g->pointsViewItem, true);
             Show(g->knifeGlowItem, false);
         }
@@ -346,6 +350,35 @@ void GamePlayManager::ShowGameOverPopup() {
     const int score = GameManager::score();
     if (score >= best) GameManager::HighScore(score);
     Show(newBestScore, score > best && score > 0);
+}
+
+// ---- the pause ----
+
+void GamePlayManager::Pause() {
+    if (paused_ || GameManager::isGameOver) return;
+    for (const Ref<Object>* panel : {&adsShowView, &gameOverView, &bossFightEnd})
+        if (*panel && (*panel)->activeSelf()) return;
+    Click();
+    paused_ = true;
+    Time::SetTimeScale(0);
+    Show(pauseView, true);
+}
+
+void GamePlayManager::Resume() {
+    if (!paused_) return;
+    Click();
+    paused_ = false;
+    Time::SetTimeScale(1);
+    Show(pauseView, false);
+}
+
+void GamePlayManager::OnApplicationFocus(bool focused) {
+    if (!focused) Pause();
+}
+
+void GamePlayManager::OnDestroy() {
+    // Game time runs again in whatever comes next (home, a restart).
+    if (paused_) Time::SetTimeScale(1);
 }
 
 // ---- leaving the run, side panels ----
@@ -389,6 +422,7 @@ void GamePlayManager::ShareClick() {
 Task GamePlayManager::ShareScreenshot() {
     co_await EndOfFrame{};
     Share::ShareScreenshot("screenshot", "", "");
+    Toast::ShowMessage("Screenshot shared", 1.5f);
 }
 
 } // namespace skewer

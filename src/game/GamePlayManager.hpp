@@ -66,6 +66,9 @@ public:
     Ref<Object> gameOverSocreLbl;
     Ref<Object> gameOverStageLbl;
     Ref<Object> newBestScore;
+    // The pause: its button in play and its panel (Resume, Home, Settings).
+    Ref<Object> pauseButton;
+    Ref<Object> pauseView;
     int cLevel = 1;
     bool isDebug = false;
 
@@ -116,16 +119,25 @@ public:
     // What a press of the primary pointer does: throws the knife in hand, if there is one that
     // has not been thrown. Update calls it in the frame the press is seen.
     void ThrowOnPress();
+    // Stops the run where it is (game time stands still) and shows the pause panel; only while
+    // a knife may be thrown, not over a result panel. Resume goes on from the same moment.
+    void Pause();
+    void Resume();
+    bool isPaused() const { return paused_; }
 
 protected:
     void OnCreate() override;
     void Start() override;
     void Update() override;
+    void OnDestroy() override;
+    // A window that loses the focus pauses the run, so that it waits for the player.
+    void OnApplicationFocus(bool focused) override;
 
 private:
     void Click();
     int DrawBoss();
     Task ShareScreenshot();
+    bool paused_ = false;
 };
 
 } // namespace skewer

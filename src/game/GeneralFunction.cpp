@@ -10,6 +10,7 @@
 #include "engine/Device.hpp"
 #include "engine/Input.hpp"
 #include "engine/Time.hpp"
+#include "types/Decimal.hpp"
 
 namespace skewer {
 
@@ -27,7 +28,7 @@ void GeneralFunction::OnCreate() {
 }
 
 void GeneralFunction::SetAppleLabel(int apples) {
-    if (appleLbl) appleLbl->SetText(std::to_string(apples));
+    if (appleLbl) appleLbl->SetText(FormatCount(apples));
 }
 
 void GeneralFunction::Update() {

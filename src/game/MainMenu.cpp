@@ -10,6 +10,7 @@
 #include "game/SoundManager.hpp"
 #include "game/Toast.hpp"
 #include "engine/Device.hpp"
+#include "types/Log.hpp"
 #include "engine/Random.hpp"
 #include "engine/Tween.hpp"
 #include "types/Config.hpp"
@@ -40,7 +41,10 @@ void MainMenu::OnPlayClick() {
 
 void MainMenu::RateGame() {
     Click();
-    Device::OpenURL(std::string("market://details?id=") + Config::Get("identifier"));
+    const std::string url = std::string("market://details?id=") + Config::Get("identifier");
+    Log::Info("the store page is opened: " + url);
+    Device::OpenURL(url);
+    Toast::ShowMessage("Opening the store page", 1.5f);
 }
 
 TimeSpan MainMenu::GiftTimeLeft() const {

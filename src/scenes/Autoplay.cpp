@@ -177,9 +177,12 @@ void Autoplay::LateUpdate() {
         stats_.bestStage = std::max(stats_.bestStage, GameManager::Stage());
     }
 
-    // A message (no energy, a skipped video) is read and closed before anything else.
+    // A popup (a message, a question, the rating prompt) is read and answered before anything
+    // else: with its OK, else by putting it off or closing it, as a player who wants to play.
     if (PopupManager* popup = PopupManager::instance; popup && popup->IsShown()) {
-        if (Waited(PANEL_DELAY)) Press(popup->BUTTON_OK.get());
+        if (Waited(PANEL_DELAY))
+            for (const Ref<Object>* button : {&popup->BUTTON_OK, &popup->BUTTON_LATER, &popup->BUTTON_CLOSE, &popup->BUTTON_NO})
+                if (Press(button->get())) break;
         return;
     }
 

@@ -185,6 +185,13 @@ std::vector<Shot> MakeShots() {
                          Run(app, 0.2);
                          return true;
                      }});
+    shots.push_back({"pause", [](App& app, std::string& why) {
+                         if (!LoadGame(app, why)) return false;
+                         if (!PlayHits(app, 2, why)) return false;
+                         Gpm()->Pause();
+                         Run(app, 0.3);
+                         return Gpm()->isPaused();
+                     }});
     shots.push_back({"home", [](App& app, std::string& why) {
                          if (!app.LoadSceneNow(GamePlayManager::HOME_SCENE)) {
                              why = "the home scene did not load";

@@ -317,6 +317,7 @@ PlayScreen BuildPlayScreen(App& app) {
     PlayScreen screen;
     Canvas* play = Ui::CreateCanvas(app, "PlayCanvas", REFERENCE, 0.5f, 0);
     play->fitStage = true;
+    play->reachWindowEdges = true;  // the score and the stage at the window's top in a tall window
     screen.canvas = play;
     screen.score = GameUi::Title(play, "lblScore", "0", 104, Color::White(), {0, 1}, {60, -40}, {420, 130});
     screen.score->alignment = TextAlign::Left;
@@ -363,6 +364,7 @@ void BuildBossDefeated(Canvas* panels, GamePlayManager* gpm) {
     Text* bossPoints = GameUi::Title(bossPointsView, "bossPointsItem", "0", 120, GREEN, {0.5f, 0.5f}, {0, -40}, {900, 150});
     bossPointsView->object().SetActive(false);
     Button* next = GameUi::MakeButton(bossEnd, "nextButton", "NEXT", {0, -250}, {560, 150}, GREEN, [gpm] { gpm->BossFightEndNextClicked(); });
+    GameUi::AddVideoMark(next);  // NEXT plays a points video
     Button* bossOk = GameUi::MakeButton(bossEnd, "bossOkButton", "OK", {0, -250}, {560, 150}, GREEN, [gpm] { gpm->BossFightOkClicked(); });
     bossOk->object().SetActive(false);
     bossEnd->object().SetActive(false);
@@ -411,14 +413,7 @@ void BuildContinueOffer(Canvas* panels, GamePlayManager* gpm) {
     Text* offerPoints = GameUi::Title(pointsView, "pointsItem", "0", 120, GREEN, {0.5f, 0.5f}, {0, -40}, {900, 150});
     pointsView->object().SetActive(false);
     Button* cont = GameUi::MakeButton(offer, "continueButton", "CONTINUE", {0, -190}, {640, 160}, GREEN, [gpm] { gpm->OnShowAds(); });
-    if (Object* l = cont->object().FindChild("Label")) {
-        // The label makes room for the video mark on its left.
-        UiRect::Of(l)->Stretch();
-        UiRect::Of(l)->anchoredPosition = {40, 0};
-        UiImage* mark = Ui::CreateImage(cont, "VideoMark", GameArt::VideoMark(), {70, 70}, Color::Hex(0xFFFFFF));
-        mark->raycastTarget = false;
-        Rect(mark)->Place({0, 0.5f}, {110, 6}, {70, 70});
-    }
+    GameUi::AddVideoMark(cont);
     Button* noThanks =
         GameUi::MakeButton(offer, "noThanksButton", "NO THANKS", {0, -350}, {460, 110}, GameUi::MUTED, [gpm] { gpm->CancleAdsShow(); });
     Button* ok = GameUi::MakeButton(offer, "okButton", "OK", {0, -190}, {640, 160}, GREEN, [gpm] { gpm->AdShowSucessfully(); });
@@ -472,6 +467,26 @@ void BuildGameOver(Canvas* panels, GamePlayManager* gpm) {
     gpm->newBestScore = &newBest->object();
 }
 
+// The pause button at the play screen's top right, and the pause panel it opens.
+void BuildPause(Canvas* play, Canvas* panels, GamePlayManager* gpm) {
+    Button* button = GameUi::MakeButton(play, "pauseButton", "", {0, 0}, {110, 110}, GameUi::MUTED, [gpm] { gpm->Pause(); });
+    Rect(button)->Place({1, 1}, {-80, -190}, {110, 110});  // under the apple count
+    for (float x : {-17.0f, 17.0f}) {
+        UiImage* bar = Ui::CreateImage(button, "Bar", nullptr, {18, 54}, Color::White());
+        bar->raycastTarget = false;
+        Rect(bar)->SetPosition({x, 6});
+    }
+    UiRect* view = GameUi::ModalPanel(panels, "pauseView");
+    GameUi::Card(view, "Card", {0, 160}, {900, 820});
+    GameUi::Title(view, "Title", "PAUSED", 110, Color::White(), {0.5f, 0.5f}, {0, 450}, {1000, 150});
+    GameUi::MakeButton(view, "resumeButton", "RESUME", {0, 250}, {600, 160}, GREEN, [gpm] { gpm->Resume(); });
+    GameUi::MakeButton(view, "pauseHomeButton", "HOME", {0, 70}, {600, 130}, GameUi::BLUE, [gpm] { gpm->BackToHome(); });
+    GameUi::MakeButton(view, "pauseSettingsButton", "SETTINGS", {0, -90}, {600, 130}, GameUi::BLUE, [gpm] { gpm->SettingClick(); });
+    view->object().SetActive(false);
+    gpm->pauseButton = &button->object();
+    gpm->pauseView = &view->object();
+}
+
 // The controller's wheels, knives and apples, where they spawn, and the play screen it drives.
 void WireController(GamePlayManager* gpm, const LevelSet& levels, Object* circleSpawn, Object* knifeSpawn, PlayScreen& play) {
     for (const WheelData& w : levels.circleTemplates) gpm->circleTemplates.push_back(MakeWheelTemplate(w, false));
@@ -519,6 +534,7 @@ void BuildGameScene(App& app, const LevelSet& levels) {
     BuildBossDefeated(panels, gpm);
     BuildContinueOffer(panels, gpm);
     BuildGameOver(panels, gpm);
+    BuildPause(play.canvas, panels, gpm);
     WireController(gpm, levels, circleSpawn, knifeSpawn, play);
 }
 

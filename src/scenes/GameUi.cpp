@@ -68,6 +68,16 @@ Button* MakeButton(UiParent parent, const char* name, const char* label, Vec2 po
     return b;
 }
 
+void AddVideoMark(Button* button) {
+    Object* l = button->object().FindChild("Label");
+    if (!l) return;
+    UiRect::Of(l)->Stretch();
+    UiRect::Of(l)->anchoredPosition = {40, 0};
+    UiImage* mark = Ui::CreateImage(button, "VideoMark", GameArt::VideoMark(), {70, 70}, Color::Hex(0xFFFFFF));
+    mark->raycastTarget = false;
+    Rect(mark)->Place({0, 0.5f}, {110, 6}, {70, 70});
+}
+
 UiImage* Card(UiParent parent, const char* name, Vec2 pos, Vec2 size) {
     UiImage* card = Ui::CreateImage(parent, name, GameArt::Card(), size);
     card->raycastTarget = false;

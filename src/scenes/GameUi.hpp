@@ -32,6 +32,8 @@ void StyleTitle(Text& text, Color outline = INK);
 // A raised button of `color` with a display-face label; it sinks while pressed.
 Button* MakeButton(UiParent parent, const char* name, const char* label, Vec2 pos, Vec2 size, Color color,
                    std::function<void()> onClick);
+// The video mark on the left of a button that plays a video; the label makes room for it.
+void AddVideoMark(Button* button);
 // A bordered card of the given size, centred at `pos`; takes no presses.
 UiImage* Card(UiParent parent, const char* name, Vec2 pos, Vec2 size);
 // A full-stage element whose dimmed backdrop covers the whole window and blocks presses to what

@@ -221,6 +221,7 @@ void BuildShop(App& app) {
     }
 
     Button* free = MakeButton(panel, "freeApplesButton", "FREE APPLES", {-250, -880}, {440, 110}, ACCENT, nullptr, 40);
+    GameUi::AddVideoMark(free);
     auto* rewarded = free->object().AddComponent<RewardedVideoButton>();
     Ref<RewardedVideoButton> rewardedRef(rewarded);
     free->onClick += [rewardedRef] {

@@ -8,6 +8,7 @@
 #include "game/GeneralFunction.hpp"
 #include "game/MainMenu.hpp"
 #include "game/SettingUI.hpp"
+#include "game/Toast.hpp"
 #include "engine/render/Art.hpp"
 #include "engine/audio/Audio.hpp"
 #include "engine/render/Render.hpp"
@@ -166,15 +167,20 @@ void BuildMoreGames(App& app, Object** screenOut) {
             column->childAlignment = ChildAlignment::UpperCenter;
         }
     Text* failure = Label(screen, "loadFailurePanel", "The games could not be loaded. Try again later.", 46,
-                          Color::White(), {0.5f, 0.5f}, {0, 0}, {860, 200}, false);
+                          Color::White(), {0.5f, 0.5f}, {0, 0}, {700, 260}, false);
     failure->wrap = true;
     failure->object().SetActive(false);
+    Text* empty = Label(screen, "emptyPanel", "No other games to show yet. Come back soon!", 46, Color::White(),
+                        {0.5f, 0.5f}, {0, 0}, {700, 260}, false);
+    empty->wrap = true;
+    empty->object().SetActive(false);
 
     controller->featuredBlock = &featured->object();
     controller->featuredIcon = icon;
     controller->listPanel = &list->object();
     controller->listParent = list->object().FindChild("Content");
     controller->loadFailurePanel = &failure->object();
+    controller->emptyPanel = &empty->object();
     controller->entryTemplate = GameEntryTemplate();
     Object* s = &screen->object();
     MakeButton(screen, "closeMoreGamesButton", "CLOSE", {0, -820}, {480, 120}, GREY, [s] { s->SetActive(false); });
@@ -372,7 +378,11 @@ UserController* BuildStartup(Object* services, const Balances& balances, Button*
     special->ratingPopupController = rating;
     Ref<UserController> pointsRef(points);
     special->registerPoints = [pointsRef](int award, const std::string& adsProvider, const Decimal& eCPM, bool isSurvey) {
+        // The rating prompt's promise: without energy to pay it the player is told, not left
+        // wondering where the points went.
+        const bool energy = AccountManager::HasEnergy();
         if (UserController* controller = pointsRef.get()) controller->registerPoints(award, adsProvider, eCPM, isSurvey, nullptr);
+        if (!energy) Toast::ShowMessage("No energy left to pay the points. Energy refills every 6 hours.", 3);
     };
     services->AddComponent<GameVersionController>();
     services->AddComponent<NotificationController>();

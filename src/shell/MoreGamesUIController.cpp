@@ -100,21 +100,26 @@ void MoreGamesUIController::Start() {
     if (!generalHTTPService) return;
     Ref<MoreGamesUIController> self(this);
     generalHTTPService->FetchAllGames([self](std::optional<GameList> list) {
-        if (!list || !self) return;
-        SetGameCache(*list);
+        if (!self) return;
+        // A catalogue that could not be fetched says so rather than leaving the page blank.
+        if (list) SetGameCache(*list);
         self->loadGamesInList(list);
     });
 }
 
 void MoreGamesUIController::loadGamesInList(const std::optional<GameList>& games) {
-    if (!games || games->empty()) {
+    if (emptyPanel) emptyPanel->SetActive(false);
+    if (!games) {
         if (listPanel) listPanel->SetActive(false);
         if (loadFailurePanel) loadFailurePanel->SetActive(true);
         return;
     }
+    if (loadFailurePanel) loadFailurePanel->SetActive(false);
     std::set<std::string> icons;
+    int listed = 0;
     for (const GameItem& game : *games) {
         if (!IsListable(game) || IsThisGame(game)) continue;
+        ++listed;
         if (std::optional<std::string> url = IconUrl(game.GameId)) icons.insert(*url);
         if (!entryTemplate || !listParent) continue;
         Object* entry = app().Instantiate(entryTemplate, {0, 0}, 0, listParent.get());
@@ -133,6 +138,10 @@ void MoreGamesUIController::loadGamesInList(const std::optional<GameList>& games
             if (std::optional<std::string> url = IconUrl(game.GameId)) icons.insert(*url);
     // The icon cache follows the catalogue: games that left it leave the cache.
     if (ImageDownloader* downloader = ImageDownloader::instance) downloader->KeepOnly(icons);
+    if (listed == 0) {
+        if (listPanel) listPanel->SetActive(false);
+        if (Object* empty = emptyPanel ? emptyPanel.get() : loadFailurePanel.get()) empty->SetActive(true);
+    }
     setupFeaturedGame(*games);
 }
 

@@ -32,6 +32,8 @@ public:
     Ref<Object> listPanel;
     Ref<Object> listParent;
     Ref<Object> loadFailurePanel;
+    // Shown in the list's place when the catalogue holds no other game to offer.
+    Ref<Object> emptyPanel;
     Ref<Object> featuredBlock;
     Ref<UiImage> featuredIcon;
     Template entryTemplate;  // one entry, with a GameItemController

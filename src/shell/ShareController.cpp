@@ -1,6 +1,7 @@
 #include "shell/ShareController.hpp"
 
 #include "engine/Device.hpp"
+#include "game/Toast.hpp"
 #include "services/Share.hpp"
 
 namespace skewer {
@@ -26,7 +27,10 @@ void ShareController::Close() { object().SetActive(false); }
 
 void ShareController::CopyUsername() {
     // Nothing to copy without a stored username.
-    if (std::optional<std::string> name = StoredUsername()) Device::SetClipboard(*name);
+    if (std::optional<std::string> name = StoredUsername()) {
+        Device::SetClipboard(*name);
+        Toast::ShowMessage("Username copied", 1.5f);
+    }
     Close();
 }
 
@@ -36,7 +40,10 @@ std::string ShareController::InvitationText(const std::string& name, const std::
 }
 
 void ShareController::Share() {
-    if (std::optional<std::string> name = StoredUsername()) Share::ShareText(SHARE_TITLE, InvitationText(*name, webSiteUrl));
+    if (std::optional<std::string> name = StoredUsername()) {
+        Share::ShareText(SHARE_TITLE, InvitationText(*name, webSiteUrl));
+        Toast::ShowMessage("Invitation shared", 1.5f);
+    }
     Close();
 }
 

@@ -406,4 +406,14 @@ std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) {
 
 bool operator==(const Decimal& a, const Decimal& b) { return (a <=> b) == 0; }
 
+std::string FormatCount(std::int64_t count) {
+    const std::string digits = std::to_string(count < 0 ? -(count + 1) + 1ULL : static_cast<unsigned long long>(count));
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return count < 0 ? "-" + out : out;
+}
+
 } // namespace skewer

@@ -115,4 +115,7 @@ private:
     bool negative_ = false;
 };
 
+// A count (points, apples) with digit grouping, as the player reads it: 28650 is "28,650".
+std::string FormatCount(std::int64_t count);
+
 } // namespace skewer

@@ -1,7 +1,9 @@
 #include "withdraw/PendingWithdrawUIController.hpp"
 
 #include "engine/Device.hpp"
+#include "game/Toast.hpp"
 #include "engine/ui/Ui.hpp"
+#include "types/Decimal.hpp"
 
 namespace skewer {
 
@@ -22,7 +24,7 @@ void PendingWithdrawUIController::SetPendingWithdrawUIData(const std::optional<W
     object().SetActive(true);
     setTypeData(*p->WithdrawType);
     setDate(p->Date.value_or(""));
-    SetText(amountText, std::to_string(p->TotalCredits));
+    SetText(amountText, FormatCount(p->TotalCredits) + " points");
     currentWithdraw = p;
     Show(transactionButton, !p->TransactionID.value_or("").empty());
 }
@@ -54,11 +56,15 @@ void PendingWithdrawUIController::setDate(const std::string& withdrawDate) { Set
 void PendingWithdrawUIController::setEmpty() { object().SetActive(false); }
 
 void PendingWithdrawUIController::CopyReceiver() {
-    if (currentWithdraw) Device::SetClipboard(currentWithdraw->WalletAddressOrEmail.value_or(""));
+    if (!currentWithdraw) return;
+    Device::SetClipboard(currentWithdraw->WalletAddressOrEmail.value_or(""));
+    Toast::ShowMessage("Copied", 1.5f);
 }
 
 void PendingWithdrawUIController::CopyTransaction() {
-    if (currentWithdraw) Device::SetClipboard(currentWithdraw->TransactionID.value_or(""));
+    if (!currentWithdraw) return;
+    Device::SetClipboard(currentWithdraw->TransactionID.value_or(""));
+    Toast::ShowMessage("Copied", 1.5f);
 }
 
 } // namespace skewer

@@ -1,6 +1,7 @@
 #include "withdraw/WithdrawHistoryItemUIController.hpp"
 
 #include "game/SettingUI.hpp"
+#include "game/Toast.hpp"
 #include "engine/App.hpp"
 #include "engine/Device.hpp"
 #include "engine/ui/Ui.hpp"
@@ -39,6 +40,7 @@ void WithdrawHistoryItemUIController::CopyTransactionId() {
     if (!withdrawData) return;
     if (HapticAndSoundController* effects = effectsController.get()) effects->PerformSoundAndHaptic();
     Device::SetClipboard(withdrawData->TransactionID.value_or(""));
+    Toast::ShowMessage("Copied", 1.5f);
 }
 
 } // namespace skewer

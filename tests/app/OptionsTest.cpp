@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "app/Options.hpp"
+#include "types/Json.hpp"
 
 namespace skewer {
 namespace {
@@ -105,6 +106,29 @@ TEST(GameProgramTest, HeadlessAutoplayPrintsOneJsonLineOfTheRun) {
     EXPECT_NE(line.find("\"frames\":1200"), std::string::npos) << line;
     std::filesystem::remove_all(data);
 }
+// One data folder over several launches: whatever the later launches show first (the rating
+// prompt, a message), the autoplay answers it and plays, and each launch beats a boss.
+TEST(GameProgramTest, FourHeadlessAutoplayLaunchesInARowEachBeatABoss) {
+    const auto root = std::filesystem::temp_directory_path() / ("skewer-app-test-launches-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    const auto data = root / "data";
+    const auto config = root / "config";  // the pass phrase that opens the store stays too
+    for (int launch = 1; launch <= 4; ++launch) {
+        SCOPED_TRACE("launch " + std::to_string(launch));
+        std::string out;
+        ASSERT_EQ(RunGame("--headless --autoplay --seed " + std::to_string(launch) + " --max-seconds 90", data.string(), out,
+                          "", config.string()),
+                  0)
+            << out;
+        const auto line = out.substr(out.rfind('{'));
+        const std::optional<Json> summary = ParseJsonValue(line);
+        ASSERT_TRUE(summary) << line;
+        EXPECT_GE(summary->value("runs", 0), 1) << line;
+        EXPECT_GE(summary->value("bossesBeaten", 0), 1) << line;
+    }
+    std::filesystem::remove_all(root);
+}
+
 // How often `part` occurs in `text`.
 std::size_t Count(const std::string& text, const std::string& part) {
     std::size_t n = 0;

@@ -88,7 +88,7 @@ TEST_F(UserControllerTest, AGuestsAwardsGoToTheLocalPointsUntilTheCap) {
                            "you need to sign in or create an account!");
     EXPECT_TRUE(popup->ICON_HAPPY->activeSelf());
     EXPECT_EQ(surveyMax, 0);
-    EXPECT_EQ(balance->text, "15000");
+    EXPECT_EQ(balance->text, "15,000");
 
     // A survey award over its own cap (300000) also tells the survey wall.
     popup->Action_OK();
@@ -107,7 +107,7 @@ TEST_F(UserControllerTest, PendingPointsAbsorbANewAwardWithoutARequest) {
     EXPECT_EQ(Award(200), true);
     EXPECT_EQ(StoredPending(), 210);
     EXPECT_EQ(AccountManager::GetEnergy(), 19);
-    EXPECT_EQ(balance->text, "3210");
+    EXPECT_EQ(balance->text, "3,210");
     EXPECT_EQ(server.Count(REGISTER), 0u);
 }
 
@@ -175,7 +175,7 @@ TEST_F(UserControllerTest, TheAnswerToARegistrationDecidesWhereThePointsEnd) {
         if (!c.popupTitle.empty()) {
             EXPECT_EQ(PopupBody(), "An unknown error occurred while submitting your points. Please try again later.");
         }
-        EXPECT_EQ(balance->text, std::to_string(c.gamePoints + c.waiting));
+        EXPECT_EQ(balance->text, FormatCount(c.gamePoints + c.waiting));
         EXPECT_FALSE(loading->activeSelf());
     }
     // Each registration claimed the next height of the stored account, 4 + 1.
@@ -223,7 +223,7 @@ TEST_F(UserControllerTest, TwoAwardsInFlightAtOnceAreEachAccountedForOnce) {
     EXPECT_EQ(StoredGamePoints(), 1300);
     EXPECT_TRUE(Waiting() == 250 || Waiting() == 300) << Waiting();
     EXPECT_EQ(std::count(results.begin(), results.end(), true), 1);
-    EXPECT_EQ(balance->text, std::to_string(StoredGamePoints() + Waiting()));
+    EXPECT_EQ(balance->text, FormatCount(StoredGamePoints() + Waiting()));
     EXPECT_FALSE(loading->activeSelf());
 }
 
@@ -245,7 +245,7 @@ TEST_F(UserControllerTest, AnOvertakenAnswerDoesNotTakeTheDeviceBack) {
         EXPECT_EQ(StoredGamePoints(), 1550);
         EXPECT_EQ(AccountManager::GetEnergy(), 18);
         EXPECT_EQ(energyLabel->text, "18/20");
-        EXPECT_EQ(balance->text, "1550");
+        EXPECT_EQ(balance->text, "1,550");
     }
 }
 
@@ -334,7 +334,7 @@ TEST_F(UserControllerTest, TheStartUpSynchronisesPendingPointsWithTheDevicesEner
     EXPECT_FALSE(EncryptedSave::hasKey(AccountManager::PENDING_POINTS_KEY));
     EXPECT_EQ(StoredGamePoints(), 3210);
     EXPECT_EQ(AccountManager::GetEnergy(), 9);
-    EXPECT_EQ(balance->text, "3210");
+    EXPECT_EQ(balance->text, "3,210");
     EXPECT_FALSE(solidLoader->activeSelf());
 }
 
@@ -370,7 +370,7 @@ TEST_F(UserControllerTest, APendingSynchronisationKeepsThePointsUnlessTheServerR
             EXPECT_EQ(AccountManager::GetAccountSubmissions()[0].record.SyncGUID, before.SyncGUID);
         }
         EXPECT_EQ(StoredGamePoints(), 3000);
-        EXPECT_EQ(balance->text, std::to_string(3000 + (c.kept ? 150 : 0)));
+        EXPECT_EQ(balance->text, FormatCount(3000 + (c.kept ? 150 : 0)));
     }
 }
 
@@ -400,7 +400,7 @@ TEST_F(UserControllerTest, AnAwardDuringASynchronisationIsKeptUnderAFreshGuid) {
         EXPECT_EQ(rest.Points, 40);
         EXPECT_NE(rest.SyncGUID, before.SyncGUID);
         EXPECT_EQ(StoredGamePoints(), succeeded ? 3150 : 3000);
-        EXPECT_EQ(balance->text, std::to_string(StoredGamePoints() + 40));
+        EXPECT_EQ(balance->text, FormatCount(StoredGamePoints() + 40));
     }
 }
 
@@ -414,7 +414,7 @@ TEST_F(UserControllerTest, ARetryAfterNoVerdictSendsExactlyWhatWasSentBefore) {
     controller->InitializePoints();
     ASSERT_TRUE(WaitForSyncs(1));
     EXPECT_EQ(AccountManager::SubmittedPointsTotal(), 150);
-    EXPECT_EQ(balance->text, "3150");
+    EXPECT_EQ(balance->text, "3,150");
 
     // Awards join new pending points before the next start-up.
     EXPECT_EQ(Award(40), true);
@@ -435,7 +435,7 @@ TEST_F(UserControllerTest, ARetryAfterNoVerdictSendsExactlyWhatWasSentBefore) {
     EXPECT_NE(sent[2].SyncGUID, first.SyncGUID);
     EXPECT_TRUE(AccountManager::GetSubmissions().empty());
     EXPECT_FALSE(EncryptedSave::hasKey(AccountManager::PENDING_POINTS_KEY));
-    EXPECT_EQ(balance->text, "3190");
+    EXPECT_EQ(balance->text, "3,190");
 }
 
 // Two registrations out at once, neither answered: each is sent again under its own SyncGUID with
@@ -450,7 +450,7 @@ TEST_F(UserControllerTest, UnansweredRegistrationsAreEachReplayedUnderTheirOwnGu
     ASSERT_TRUE(testing::RunFramesUntil(*app, [&] { return answered == 2; }));
     ASSERT_EQ(Sent(REGISTER).size(), 2u);
     EXPECT_EQ(AccountManager::GetAccountSubmissions().size(), 2u);
-    EXPECT_EQ(balance->text, "3240");
+    EXPECT_EQ(balance->text, "3,240");
     EXPECT_EQ(AccountManager::GetEnergy(), 18);  // kept on the device: a unit each
 
     EXPECT_EQ(Award(7), true);  // joins the pending points while the two wait
@@ -475,7 +475,7 @@ TEST_F(UserControllerTest, UnansweredRegistrationsAreEachReplayedUnderTheirOwnGu
     EXPECT_NE(synced[0].SyncGUID, registered[0].SyncGUID);
     EXPECT_NE(synced[0].SyncGUID, registered[1].SyncGUID);
     EXPECT_TRUE(AccountManager::GetSubmissions().empty());
-    EXPECT_EQ(balance->text, "3247");
+    EXPECT_EQ(balance->text, "3,247");
 }
 
 TEST_F(UserControllerTest, ASynchronisationAnswerKeepsItsStorageEffectsWhenTheScreenHasGone) {
@@ -504,7 +504,7 @@ TEST_F(UserControllerTest, NoSynchronisationWithoutAConfirmedSignInOrPendingPoin
     AuthController::callSilentSignInCompleted();
     testing::RunFramesFor(*app, 0.2);
     EXPECT_EQ(server.Count(SYNC), 0u);
-    EXPECT_EQ(balance->text, "3150");  // 3000 + the pending 150
+    EXPECT_EQ(balance->text, "3,150");  // 3000 + the pending 150
     EXPECT_FALSE(solidLoader->activeSelf());
 
     MakeScreen();
@@ -605,7 +605,7 @@ TEST_F(UserControllerTest, AGuestUploadWithoutAVerdictResumesAtTheAccountsNextSt
         EXPECT_TRUE(sent.back().IsSyncingGuestPoints);
         EXPECT_EQ(sent.back().Points, 1200);
         EXPECT_TRUE(AccountManager::GetSubmissions().empty());
-        EXPECT_EQ(balance->text, "1200");
+        EXPECT_EQ(balance->text, "1,200");
     }
 }
 
@@ -617,7 +617,7 @@ TEST_F(UserControllerTest, AnAccountWithPointsOfItsOwnLeavesTheGuestsPointsAside
     AuthController::OnNewAccountConnected.Invoke();
     EXPECT_EQ(server.AllReceived().size(), 0u);
     EXPECT_EQ(AccountManager::GetLocalPoints().Points, 500);
-    EXPECT_EQ(balance->text, "3020");
+    EXPECT_EQ(balance->text, "3,020");
     EXPECT_EQ(allowSurvey, 1);
 }
 

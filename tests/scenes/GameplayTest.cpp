@@ -6,6 +6,7 @@
 #include "game/SoundManager.hpp"
 #include "engine/physics/Physics.hpp"
 #include "engine/render/Render.hpp"
+#include "engine/Time.hpp"
 #include "scenes/GameArt.hpp"
 #include "services/Ads.hpp"
 #include "backends/sim/AdsSim.hpp"
@@ -580,6 +581,14 @@ protected:
     }
 };
 
+// Every button that plays a video carries the video mark.
+TEST_F(ResultPanelTest, ButtonsThatPlayAVideoCarryTheVideoMark) {
+    LoadGame();
+    for (const Ref<Object>* button : {&gpm().continueButton, &gpm().nextButton})
+        EXPECT_NE((*button)->FindChild("VideoMark"), nullptr) << (*button)->name;
+    EXPECT_EQ(gpm().okButton->FindChild("VideoMark"), nullptr);
+}
+
 TEST_F(ResultPanelTest, PanelsTakeNoPressForTheirFirstMomentsAndHaveNoButtonWhereTheKnifeWaits) {
     const struct {
         const char* panel;
@@ -650,6 +659,97 @@ TEST_F(ResultPanelTest, PanelsTakeNoPressForTheirFirstMomentsAndHaveNoButtonWher
             EXPECT_FALSE(gpm().nextButton->activeSelf()) << "NEXT asked for the video";
         }
     }
+}
+
+} // namespace
+} // namespace skewer
+
+namespace skewer {
+namespace {
+
+class PlayKeysTest : public testing::SceneTest {
+protected:
+    void Key(skewer::Key key) {
+        app.Inject(InputEvent::Press(key));
+        app.AdvanceFrames(1);
+    }
+};
+
+// Space and Enter throw as a tap does; Enter presses a button instead once Tab gave it the
+// keyboard focus.
+TEST_F(PlayKeysTest, SpaceAndEnterThrowUnlessEnterHasAButtonToPress) {
+    LoadGame();
+    UseWheels(Wheel(9));
+    app.AdvanceFrames(1);
+    for (skewer::Key key : {Key::Space, Key::Enter}) {
+        ASSERT_TRUE(RunUntil([&] { return KnifeReady(); }, 3));
+        Ref<Knife> k(knife());
+        Key(key);
+        EXPECT_TRUE(k->isFire) << static_cast<int>(key);
+        ASSERT_TRUE(RunUntil([&] { return k->isHitted; }, 2));
+        Turn(60);
+    }
+    ASSERT_TRUE(RunUntil([&] { return KnifeReady(); }, 3));
+    Key(Key::Tab);
+    ASSERT_EQ(app.ui().keyboardFocus(), gpm().pauseButton->GetComponent<Selectable>());
+    Key(Key::Enter);
+    EXPECT_TRUE(gpm().isPaused());
+    EXPECT_FALSE(knife()->isFire);
+}
+
+// The pause stops the run where it is: the wheel stands, presses and keys throw nothing, and
+// Resume goes on; losing the window's focus pauses too, and Home from the pause goes home with
+// the game's time running again.
+TEST_F(PlayKeysTest, ThePauseStopsTheRunAndResumesIt) {
+    LoadGame();
+    WheelData turning = Wheel(9);
+    turning.RandomRotation = {RotationVariation{2, 360, EasingCurve()}};
+    UseWheels(turning);
+    app.AdvanceFrames(1);
+    ASSERT_TRUE(RunUntil([&] { return KnifeReady(); }, 3));
+    EXPECT_FALSE(Shown(gpm().pauseView));
+    Tap(gpm().pauseButton);
+    app.AdvanceFrames(1);
+    ASSERT_TRUE(gpm().isPaused());
+    EXPECT_TRUE(Shown(gpm().pauseView));
+    const float angle = circle()->transform().localAngle;
+    Press();
+    app.AdvanceFrames(1);
+    Release();
+    Key(Key::Space);
+    app.Advance(1);
+    EXPECT_FLOAT_EQ(circle()->transform().localAngle, angle);
+    EXPECT_FALSE(knife()->isFire);
+    Tap(Ref<Object>(gpm().pauseView->FindChild("resumeButton")));
+    app.AdvanceFrames(2);
+    EXPECT_FALSE(gpm().isPaused());
+    EXPECT_FALSE(Shown(gpm().pauseView));
+    app.Advance(0.5);
+    EXPECT_NE(circle()->transform().localAngle, angle);
+    EXPECT_TRUE(Throw());
+
+    backend().Focus(false);
+    app.AdvanceFrames(1);
+    EXPECT_TRUE(gpm().isPaused());
+    EXPECT_TRUE(Shown(gpm().pauseView));
+    EXPECT_EQ(Time::timeScale(), 0);
+    Tap(Ref<Object>(gpm().pauseView->FindChild("pauseHomeButton")));
+    ASSERT_TRUE(RunUntil([&] { return app.activeSceneName() == "HomeScene"; }, 1));
+    EXPECT_EQ(Time::timeScale(), 1);
+}
+
+// No pause over a result panel: the panel is the run's end, and its own buttons decide.
+TEST_F(PlayKeysTest, NoPauseOverAResultPanel) {
+    LoadGame();
+    UseWheels(Wheel(5));
+    app.AdvanceFrames(1);
+    ASSERT_TRUE(Throw());
+    EXPECT_FALSE(Throw());
+    ASSERT_TRUE(RunUntil([&] { return Shown(gpm().adsShowView); }, 1));
+    backend().Focus(false);
+    app.AdvanceFrames(1);
+    EXPECT_FALSE(gpm().isPaused());
+    EXPECT_EQ(Time::timeScale(), 1);
 }
 
 } // namespace

@@ -47,6 +47,28 @@ TEST_F(StageLayoutTest, NothingOnTheWheelCoversTheLabelsInAnyWindowShape) {
     }
 }
 
+// In a window taller than the stage the score and the stage label sit at the window's top, as in
+// a window of the stage's shape, not down at the stage's top edge; the stage keeps its shape.
+TEST_F(StageLayoutTest, TheTopBarSitsAtTheWindowsTopInATallWindow) {
+    const struct {
+        int width, height;
+    } sizes[] = {{450, 800}, {300, 1000}, {240, 400}};
+    for (auto size : sizes) {
+        SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height);
+        backend().SetScreenSize(size.width, size.height);
+        StartGame();
+        app.ui().Layout();
+        const float scale = static_cast<float>(size.width) / 1080;
+        for (const char* name : {"lblScore", "lblStage"}) {
+            const ScreenRect& r = UiRect::Of(app.Find(name))->rect();
+            EXPECT_GE(r.max.y, static_cast<float>(size.height) - 200 * scale) << name;
+            EXPECT_LE(r.max.y, static_cast<float>(size.height) + 0.5f) << name;
+        }
+        const Camera* camera = Camera::main();
+        EXPECT_NEAR((camera->stageMax().x - camera->stageMin().x) / (camera->stageMax().y - camera->stageMin().y), 9.0f / 16, 0.01f);
+    }
+}
+
 // The wheel's size on screen follows the window as it changes, in the middle of a stage: it spans
 // the same part of the stage's width, whatever the window's shape.
 TEST_F(StageLayoutTest, TheWheelFollowsTheWindowSize) {

@@ -169,3 +169,18 @@ TEST(DecimalTest, FormatGroupsDigitsAndRoundsHalfAwayFromZero) {
 
 } // namespace
 } // namespace skewer
+
+namespace skewer {
+namespace {
+
+TEST(FormatCountTest, CountsAreGroupedByThousands) {
+    const struct {
+        std::int64_t count;
+        const char* text;
+    } cases[] = {{0, "0"}, {999, "999"}, {1000, "1,000"}, {28650, "28,650"}, {-1200, "-1,200"}, {1234567, "1,234,567"},
+                 {INT64_MIN, "-9,223,372,036,854,775,808"}};
+    for (const auto& c : cases) EXPECT_EQ(FormatCount(c.count), c.text) << c.count;
+}
+
+} // namespace
+} // namespace skewer

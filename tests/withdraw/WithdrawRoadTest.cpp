@@ -133,7 +133,7 @@ TEST_F(WithdrawRoadTest, AVerifiedPlayerCashesOutAndSeesItInTheHistory) {
     Settle(screen);
     EXPECT_EQ(AccountManager::GetAccount()->GamePoints, 0);
     ASSERT_TRUE(Shown(screen.pendingSection));
-    EXPECT_EQ(screen.pendingWithdrawUIController->amountText->text, "25000");
+    EXPECT_EQ(screen.pendingWithdrawUIController->amountText->text, "25,000 points");
     EXPECT_EQ(screen.pendingWithdrawUIController->typeText->text, "Blockchain");
     const std::vector<Json> pending = server.Admin({"withdrawals", "list", "--pending"});
     ASSERT_EQ(pending.size(), 1u);

@@ -191,7 +191,7 @@ TEST_F(WithdrawUIControllerTest, AnAcceptedRequestZeroesTheBalanceAndShowsThePen
     EXPECT_FALSE(Shown(screen->coinbaseSection));
     PendingWithdrawUIController& p = *screen->pendingWithdrawUIController;
     EXPECT_EQ(TextOf(p.typeText), "Coinbase");
-    EXPECT_EQ(TextOf(p.amountText), "25000");
+    EXPECT_EQ(TextOf(p.amountText), "25,000 points");
     EXPECT_EQ(TextOf(p.dateText), "01/03/2024 12:00");
     EXPECT_EQ(TextOf(p.copyReceiverText), "Email");
     EXPECT_EQ(TextOf(p.copyTransactionText), "Transaction ID");

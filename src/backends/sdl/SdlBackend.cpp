@@ -75,6 +75,9 @@ bool SdlBackend::Open(int width, int height, const std::string& title) {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, MIN_WIDTH, MIN_HEIGHT);
+    // Without the controller subsystem the game plays on by mouse, touch and keyboard.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        Log::Info(std::string("game controllers are not available: ") + SDL_GetError());
 
     const Uint32 vsync = Time::vSyncCount() > 0 ? SDL_RENDERER_PRESENTVSYNC : 0;
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | vsync);
@@ -109,7 +112,7 @@ bool SdlBackend::Open(int width, int height, const std::string& title) {
 }
 
 SdlBackend::~SdlBackend() {
-    for (SDL_GameController* c : rumblers_) SDL_GameControllerClose(c);
+    for (SDL_GameController* c : controllers_) SDL_GameControllerClose(c);
     texts_.Clear();
     textures_.Clear();
     audio_.Close();
@@ -250,14 +253,42 @@ void SdlBackend::Poll(std::vector<InputEvent>& input, AppEvents& events) {
                 if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) input.push_back(InputEvent::Press(Key::Back));
                 break;
             case SDL_KEYDOWN:
+                if (!textInput_) {
+                    // Playing keys: a held Space or Enter throws once, held arrows move on.
+                    const SDL_Keycode k = e.key.keysym.sym;
+                    if (k == SDLK_UP) input.push_back(InputEvent::Press(Key::Up));
+                    if (k == SDLK_DOWN) input.push_back(InputEvent::Press(Key::Down));
+                    if (k == SDLK_LEFT) input.push_back(InputEvent::Press(Key::Left));
+                    if (k == SDLK_RIGHT) input.push_back(InputEvent::Press(Key::Right));
+                    if (e.key.repeat != 0) break;
+                    if (k == SDLK_SPACE) input.push_back(InputEvent::Press(Key::Space));
+                    if (k == SDLK_RETURN || k == SDLK_KP_ENTER) input.push_back(InputEvent::Press(Key::Enter));
+                    if (k == SDLK_TAB) input.push_back(InputEvent::Press(Key::Tab));
+                    break;
+                }
                 // Editing keys belong to a focused field, as typed text does.
-                if (!textInput_) break;
                 if (e.key.keysym.sym == SDLK_BACKSPACE) input.push_back(InputEvent::Press(Key::Backspace));
                 if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) input.push_back(InputEvent::Press(Key::Enter));
                 if (e.key.keysym.sym == SDLK_TAB) input.push_back(InputEvent::Press(Key::Tab));
                 if ((e.key.keysym.mod & KMOD_CTRL) != 0 && e.key.keysym.sym == SDLK_v) input.push_back(InputEvent::Press(Key::Paste));
                 if ((e.key.keysym.mod & KMOD_CTRL) != 0 && e.key.keysym.sym == SDLK_a)
                     input.push_back(InputEvent::Press(Key::SelectAll));
+                break;
+            case SDL_CONTROLLERDEVICEADDED: ControllerAdded(e.cdevice.which); break;
+            case SDL_CONTROLLERDEVICEREMOVED: ControllerRemoved(e.cdevice.which); break;
+            case SDL_CONTROLLERBUTTONDOWN:
+                switch (e.cbutton.button) {
+                    case SDL_CONTROLLER_BUTTON_A: input.push_back(InputEvent::Press(Key::Enter)); break;
+                    case SDL_CONTROLLER_BUTTON_DPAD_UP: input.push_back(InputEvent::Press(Key::Up)); break;
+                    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: input.push_back(InputEvent::Press(Key::Down)); break;
+                    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: input.push_back(InputEvent::Press(Key::Left)); break;
+                    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: input.push_back(InputEvent::Press(Key::Right)); break;
+                    default: break;
+                }
+                break;
+            case SDL_CONTROLLERBUTTONUP:
+                // B is the back key, taken when let go as the keyboard's Escape is.
+                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B) input.push_back(InputEvent::Press(Key::Back));
                 break;
             case SDL_TEXTINPUT:
                 if (textInput_) input.push_back(InputEvent::Typed(e.text.text));
@@ -596,24 +627,39 @@ bool SdlBackend::OpenURL(const std::string& url) {
 
 void SdlBackend::Vibrate(int milliseconds) {
     // A desktop vibrates through a game controller's rumble, when one is plugged in.
-    if (!rumblersOpened_) {
-        rumblersOpened_ = true;
-        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
-            for (int i = 0; i < SDL_NumJoysticks(); ++i)
-                if (SDL_IsGameController(i))
-                    if (SDL_GameController* c = SDL_GameControllerOpen(i)) rumblers_.push_back(c);
-        }
-    }
     constexpr int DEFAULT_PATTERN_MS = 400;
     const Uint32 duration = static_cast<Uint32>(milliseconds < 0 ? DEFAULT_PATTERN_MS : milliseconds);
     bool rumbled = false;
-    for (SDL_GameController* c : rumblers_) rumbled = SDL_GameControllerRumble(c, 0xC000, 0xC000, duration) == 0 || rumbled;
+    for (SDL_GameController* c : controllers_) rumbled = SDL_GameControllerRumble(c, 0xC000, 0xC000, duration) == 0 || rumbled;
     if (rumbled) return;
     Log::Info(milliseconds < 0 ? std::string("vibrate (default pattern); this device has no vibrator")
                                : "vibrate " + std::to_string(milliseconds) + " ms; this device has no vibrator");
 }
 
 void SdlBackend::Quit() { quitAsked_ = true; }
+
+void SdlBackend::ControllerAdded(int deviceIndex) {
+    if (!SDL_IsGameController(deviceIndex)) return;
+    SDL_GameController* c = SDL_GameControllerOpen(deviceIndex);
+    if (!c) return;
+    // Opening one twice gives the same handle; it is kept once.
+    if (std::find(controllers_.begin(), controllers_.end(), c) != controllers_.end()) {
+        SDL_GameControllerClose(c);
+        return;
+    }
+    controllers_.push_back(c);
+    const char* name = SDL_GameControllerName(c);
+    Log::Info(std::string("game controller ") + (name ? name : "(unnamed)") + " connected");
+}
+
+void SdlBackend::ControllerRemoved(std::int32_t id) {
+    for (auto it = controllers_.begin(); it != controllers_.end(); ++it)
+        if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == id) {
+            SDL_GameControllerClose(*it);
+            controllers_.erase(it);
+            return;
+        }
+}
 
 // ---- frame pacing ----
 

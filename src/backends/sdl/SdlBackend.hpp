@@ -99,9 +99,11 @@ private:
     void DrawText(const DrawCommand& cmd);
     void SetClip(const DrawCommand& cmd);
 
-    // Game controllers that can rumble, opened on the first vibration.
-    std::vector<SDL_GameController*> rumblers_;
-    bool rumblersOpened_ = false;
+    // Game controllers, opened as SDL reports them (those plugged in at start come first): their
+    // buttons play, and they rumble for a vibration.
+    std::vector<SDL_GameController*> controllers_;
+    void ControllerAdded(int deviceIndex);
+    void ControllerRemoved(std::int32_t id);  // SDL_JoystickID
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

@@ -43,7 +43,8 @@ struct ScreenRect {
 //  - pivot: the point of the rectangle (fraction from its bottom-left) that is placed, and about
 //    which the transform's local scale scales the element and everything under it.
 // The transform's local position adds to anchoredPosition (so position tweens move UI too); its
-// angle is not used. An object under a canvas without a UiRect fills its parent.
+// angle turns an image (and the images under it) about the image's centre, as a spinner turns;
+// layout and presses ignore it. An object under a canvas without a UiRect fills its parent.
 class UiRect : public Component {
 public:
     Vec2 anchorMin{0.5f, 0.5f};
@@ -91,6 +92,9 @@ public:
     // Lays out in the main camera's stage (Camera::stageAspect) rather than the whole screen, so
     // the screen keeps its shape in a window of any other shape.
     bool fitStage = false;
+    // With fitStage: the canvas reaches the window's top and bottom edges in a window taller than
+    // the stage (its scale stays the stage's), so a top bar sits at the window's top.
+    bool reachWindowEdges = false;
 
     float scaleFactor() const { return scaleFactor_; }  // as of the last layout
     static float ScaleFactorFor(Vec2 screen, Vec2 reference, float match);
@@ -455,6 +459,11 @@ public:
     // The pointer's top-most hit (as of the last ProcessInput) is a UI element, or this frame's
     // press went to one.
     bool IsPointerOverUi() const { return pointerOverUi_; }
+    // A key of this frame went to a field or to the button with the keyboard focus.
+    bool IsKeyTaken() const { return keyTaken_; }
+    // The element that Enter presses: moved by Tab and the arrow keys, drawn with a frame, and
+    // dropped when the pointer goes down or the element stops taking presses.
+    Selectable* keyboardFocus() const { return keyFocus_.get(); }
     // Appends every visible element of the last layout in painting order (after the world's
     // commands).
     void AppendDrawCommands(DrawList& out);
@@ -504,6 +513,10 @@ private:
     Object* Hit(Vec2 screen);
     void PressKey(skewer::Key key);
     void FocusNextField(InputField* from);
+    // Moves the keyboard focus one pressable element on (or back), in painting order.
+    void MoveKeyFocus(int step);
+    bool Pressable(Selectable& s) const;
+    void AppendKeyFocus(DrawList& out) const;
     void PointerDown(Vec2 position, Object* hit);
     void PointerMove(Vec2 position);
     void PointerUp(Vec2 position);
@@ -537,6 +550,8 @@ private:
     Vec2 lastPosition_{0, 0};
     Ref<InputField> focused_;
     bool pointerOverUi_ = false;
+    bool keyTaken_ = false;
+    Ref<Selectable> keyFocus_;
 };
 
 // Building screens from code. A parent is an object or any component of one.

@@ -67,6 +67,24 @@ Selectable* PressHandlerOf(Object& hit) {
     return s && s->IsInteractable() ? s : nullptr;
 }
 
+// Text stays readable in the smallest window: no face is drawn under this many pixels, except
+// while an element grows in from nothing (an animation's first frames).
+constexpr int MIN_TEXT_PIXELS = 10;
+int TextPixels(int fontSize, float scale) {
+    const int px = static_cast<int>(std::lround(static_cast<float>(fontSize) * scale));
+    return px >= 3 ? std::max(px, MIN_TEXT_PIXELS) : px;
+}
+
+// The turn of a UI element: its own angle and those of the elements above it, up to its canvas.
+float UiAngle(const Object& o) {
+    float angle = 0;
+    for (const Object* p = &o; p; p = p->transform().parent()) {
+        angle += p->transform().localAngle;
+        if (p->GetComponent<Canvas>()) break;
+    }
+    return angle;
+}
+
 Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
 ScreenRect Normalized(Vec2 min, Vec2 size) {
@@ -166,9 +184,13 @@ void UiSystem::Layout() {
     const Camera* camera = Camera::main();
     const ScreenRect stage = camera ? ScreenRect{camera->stageMin(), camera->stageMax()} : screen;
     for (Canvas* canvas : roots) {
-        const ScreenRect& area = canvas->fitStage ? stage : screen;
+        ScreenRect area = canvas->fitStage ? stage : screen;
         const float s = Canvas::ScaleFactorFor(area.size(), canvas->referenceResolution, canvas->matchWidthOrHeight);
         canvas->scaleFactor_ = s;
+        if (canvas->fitStage && canvas->reachWindowEdges) {
+            area.min.y = screen.min.y;
+            area.max.y = screen.max.y;
+        }
         LayoutObject(canvas->object(), area, {s, s}, Walk{screen, false, true}, &area);
     }
 }
@@ -288,9 +310,12 @@ Object* UiSystem::Raycast(Vec2 screen) const {
 
 void UiSystem::ProcessInput(const std::vector<InputEvent>& events, const InputState& state) {
     pressTaken_ = false;
+    keyTaken_ = false;
+    if (Selectable* s = keyFocus_.get(); s && !Pressable(*s)) keyFocus_ = nullptr;
     for (const InputEvent& e : events) {
         switch (e.kind) {
             case InputEvent::Kind::PointerDown: {
+                keyFocus_ = nullptr;  // a finger or a mouse took over
                 Object* hit = Hit(e.position);
                 pressTaken_ = pressTaken_ || hit;
                 PointerDown(e.position, hit);
@@ -329,7 +354,28 @@ Object* UiSystem::Hit(Vec2 screen) {
 
 void UiSystem::PressKey(skewer::Key key) {
     InputField* field = focused_.get();
-    if (!field || !field->isActiveAndEnabled()) return;
+    if (!field || !field->isActiveAndEnabled()) {
+        switch (key) {
+            case Key::Tab:
+            case Key::Down:
+            case Key::Right: MoveKeyFocus(1); break;
+            case Key::Up:
+            case Key::Left: MoveKeyFocus(-1); break;
+            case Key::Enter:
+                if (Selectable* s = keyFocus_.get(); s && Pressable(*s)) {
+                    keyTaken_ = true;
+                    stale_ = true;
+                    if (auto* f = dynamic_cast<InputField*>(s))
+                        Focus(f);
+                    else
+                        s->OnPointerClick();  // may destroy anything
+                }
+                break;
+            default: break;
+        }
+        return;
+    }
+    keyTaken_ = true;
     switch (key) {
         case Key::Backspace: field->Backspace(); break;
         case Key::Enter: {
@@ -342,8 +388,66 @@ void UiSystem::PressKey(skewer::Key key) {
         case Key::Paste: field->Type(app_.backend().GetClipboard()); break;
         case Key::SelectAll: field->allSelected_ = !field->text().empty(); break;
         case Key::Back: return;
+        case Key::Space:
+        case Key::Up:
+        case Key::Down:
+        case Key::Left:
+        case Key::Right: break;
     }
     stale_ = true;
+}
+
+bool UiSystem::Pressable(Selectable& s) const {
+    if (!s.isActiveAndEnabled() || !s.IsInteractable() || s.object().destroyRequested()) return false;
+    const UiRect* rect = s.object().GetComponent<UiRect>();
+    if (!rect || rect->rect().Empty()) return false;
+    // Reachable: a press at its centre comes to it, not to what lies over it (a modal panel).
+    Object* hit = Raycast(rect->rect().center());
+    return hit && PressHandlerOf(*hit) == &s;
+}
+
+void UiSystem::MoveKeyFocus(int step) {
+    if (stale_) Layout();
+    std::vector<Selectable*> order;
+    for (const Item& item : items_) {
+        Object* o = item.object.get();
+        if (!o || !o->activeInHierarchy()) continue;
+        Selectable* s = Enabled(o->GetComponent<Selectable>());
+        if (s && Pressable(*s)) order.push_back(s);
+    }
+    keyTaken_ = true;
+    if (order.empty()) {
+        keyFocus_ = nullptr;
+        return;
+    }
+    const auto at = std::find(order.begin(), order.end(), keyFocus_.get());
+    const int n = static_cast<int>(order.size());
+    int index = step > 0 ? 0 : n - 1;
+    if (at != order.end()) index = ((static_cast<int>(at - order.begin()) + step) % n + n) % n;
+    keyFocus_ = order[static_cast<std::size_t>(index)];
+}
+
+void UiSystem::AppendKeyFocus(DrawList& out) const {
+    const Selectable* s = keyFocus_.get();
+    if (!s || !s->object().activeInHierarchy()) return;
+    const UiRect* rect = s->object().GetComponent<UiRect>();
+    if (!rect || rect->rect().Empty()) return;
+    // A frame just outside the element, over everything, in the game's highlight colour.
+    const ScreenRect r = rect->rect();
+    const float w = std::max(3.0f, 6 * rect->scale().y);
+    const float h = screenHeight_;
+    const ScreenRect sides[] = {{{r.min.x - w, r.max.y}, {r.max.x + w, r.max.y + w}},
+                                {{r.min.x - w, r.min.y - w}, {r.max.x + w, r.min.y}},
+                                {{r.min.x - w, r.min.y}, {r.min.x, r.max.y}},
+                                {{r.max.x, r.min.y}, {r.max.x + w, r.max.y}}};
+    for (const ScreenRect& side : sides) {
+        DrawCommand cmd;
+        cmd.kind = DrawCommand::Kind::Rect;
+        cmd.center = {side.center().x, h - side.center().y};
+        cmd.size = side.size();
+        cmd.color = Color{1.0f, 0.79f, 0.24f, 1};
+        out.push_back(std::move(cmd));
+    }
 }
 
 void UiSystem::FocusNextField(InputField* from) {
@@ -461,6 +565,7 @@ void UiSystem::AppendDrawCommands(DrawList& out) {
         if (const InputField* field = Enabled(o->GetComponent<InputField>()); field && field->isFocused())
             AppendCaret(item, *field, out);
     }
+    AppendKeyFocus(out);
 }
 
 void UiSystem::AppendImage(const Item& item, const UiImage* image, const Selectable* selectable, float opacity,
@@ -488,6 +593,7 @@ void UiSystem::AppendImage(const Item& item, const UiImage* image, const Selecta
     cmd.center = {r.center().x, h - r.center().y};
     cmd.size = size;
     cmd.color = color;
+    if (const Object* o = item.object.get()) cmd.angle = UiAngle(*o);
     cmd.fill = image->fillMode;
     cmd.fillAmount = Clamp01(image->fillAmount);
     cmd.fillClockwise = image->fillClockwise;
@@ -512,7 +618,7 @@ void UiSystem::AppendText(const Item& item, const Text& text, Color tint, DrawLi
     const Color color = Multiply(text.color, tint);
     if (color.a <= 0) return;
     const ScreenRect& r = item.rect;
-    const int px = static_cast<int>(std::lround(static_cast<float>(text.fontSize) * item.scale.y));
+    const int px = TextPixels(text.fontSize, item.scale.y);
     if (px < 1) return;
     const Text::Lines& lines = text.LinesFor(px, r.size().x);
     const float lineHeight = Fonts::LineHeight(px, text.bold, text.face);
@@ -569,7 +675,7 @@ void UiSystem::AppendCaret(const Item& item, const InputField& field, DrawList& 
     const UiRect* rect = text->object().GetComponent<UiRect>();
     const ScreenRect r = rect ? rect->rect() : item.rect;
     const Vec2 scale = rect ? rect->scale() : item.scale;
-    const int px = static_cast<int>(std::lround(static_cast<float>(text->fontSize) * scale.y));
+    const int px = TextPixels(text->fontSize, scale.y);
     if (px < 1 || r.Empty()) return;
     const Text::Lines& lines = text->LinesFor(px, r.size().x);
     const std::size_t count = std::max<std::size_t>(lines.text.size(), 1);

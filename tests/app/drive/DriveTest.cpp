@@ -317,7 +317,7 @@ TEST(DriveAccountTest, AGuestsPointsGoWithTheNewAccountToACompletedCashOut) {
     DriveProcess drive;
     ASSERT_TRUE(drive.ok());
     PastHowTo(drive);
-    EXPECT_EQ(EarnFromTheContinueOffer(drive), "8000");  // 20 US$ eCPM x 0.4 x 1,000,000 points per US$ / 1000
+    EXPECT_EQ(EarnFromTheContinueOffer(drive), "8,000");  // 20 US$ eCPM x 0.4 x 1,000,000 points per US$ / 1000
     Json state = drive.Send(Cmd({{"cmd", "state"}}));
     EXPECT_EQ(Num(state["localPoints"]), 8000);
     EXPECT_EQ(Num(state["energy"]), 19);
@@ -353,8 +353,8 @@ TEST(DriveAccountTest, AGuestsPointsGoWithTheNewAccountToACompletedCashOut) {
     ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "until"}, {"text", "VERIFIED"}, {"seconds", 10}}))));
     ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"name", "closeAccountButton"}}))));
 
-    EXPECT_EQ(EarnFromTheContinueOffer(drive), "8000");
-    EXPECT_EQ(EarnFromTheContinueOffer(drive), "8000");
+    EXPECT_EQ(EarnFromTheContinueOffer(drive), "8,000");
+    EXPECT_EQ(EarnFromTheContinueOffer(drive), "8,000");
     EXPECT_EQ(Num(drive.Send(Cmd({{"cmd", "state"}}))["accountPoints"]), 24000);
 
     ASSERT_TRUE(TapOnceShown(drive, "CASH OUT"));
@@ -445,10 +445,10 @@ TEST(DriveAccountTest, LostRepliesAndKillsLeaveTheServersBalanceExactAndShown) {
     EXPECT_EQ(Num(state["pendingPoints"]), 0);
     EXPECT_EQ(Num(Admin(drive, "user show kim@example.com").at(0)["points"]), 16000);
     // Once the start-up has shown the balance (the full-screen loader gone).
-    drive.Send(Cmd({{"cmd", "until"}, {"text", "16000"}, {"seconds", 10}}));
+    drive.Send(Cmd({{"cmd", "until"}, {"text", "16,000"}, {"seconds", 10}}));
     const Json ui = drive.Send(Cmd({{"cmd", "ui"}}));
     bool shown = false;
-    for (const Json& e : ui["elements"]) shown = shown || (e.value("name", "") == "pointsLbl" && e.value("text", "") == "16000");
+    for (const Json& e : ui["elements"]) shown = shown || (e.value("name", "") == "pointsLbl" && e.value("text", "") == "16,000");
     EXPECT_TRUE(shown) << "the balance on the home screen: " << DumpJson(ui);
 }
 

@@ -310,8 +310,43 @@ TEST_F(SdlBackendTest, PointerKeysTextAndWindowEventsArriveAsInput) {
         k.key.keysym.sym = SDLK_RETURN;
         Push(k);
     };
+    // Without a field, text and Backspace are nobody's; Tab and Enter are playing keys.
     type("ignored");
-    EXPECT_TRUE(PollOnce().empty());
+    in = PollOnce();
+    ASSERT_EQ(in.size(), 2u);
+    EXPECT_EQ(in[0].key, Key::Tab);
+    EXPECT_EQ(in[1].key, Key::Enter);
+    // Space and the arrows play; a held Space (a key repeat) throws once, held arrows move on.
+    for (SDL_Keycode sym : {SDLK_SPACE, SDLK_UP, SDLK_DOWN, SDLK_LEFT, SDLK_RIGHT}) {
+        SDL_Event k{};
+        k.type = SDL_KEYDOWN;
+        k.key.keysym.sym = sym;
+        Push(k);
+        k.key.repeat = 1;
+        Push(k);
+    }
+    in = PollOnce();
+    const Key played[] = {Key::Space, Key::Up, Key::Up, Key::Down, Key::Down, Key::Left, Key::Left, Key::Right, Key::Right};
+    ASSERT_EQ(in.size(), std::size(played));
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        EXPECT_EQ(in[i].kind, Kind::Key);
+        EXPECT_EQ(in[i].key, played[i]) << i;
+    }
+    // A game controller: A presses (as Enter), the d-pad moves, B is the back key when let go.
+    for (auto [type, button] : {std::pair{SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_A},
+                                std::pair{SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_DPAD_DOWN},
+                                std::pair{SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_B},
+                                std::pair{SDL_CONTROLLERBUTTONUP, SDL_CONTROLLER_BUTTON_B}}) {
+        SDL_Event c{};
+        c.type = type;
+        c.cbutton.button = static_cast<Uint8>(button);
+        Push(c);
+    }
+    in = PollOnce();
+    ASSERT_EQ(in.size(), 3u);
+    EXPECT_EQ(in[0].key, Key::Enter);
+    EXPECT_EQ(in[1].key, Key::Down);
+    EXPECT_EQ(in[2].key, Key::Back);
     sdl->StartTextInput();
     type("h\xC3\xA9");
     in = PollOnce();

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "types/Decimal.hpp"
 #include "accounts/AuthController.hpp"
 #include "api_client/AuthenticationHTTPService.hpp"
 #include "api_client/NetworkFaults.hpp"
@@ -341,7 +342,7 @@ private:
         EXPECT_EQ(held.points, held.submitted - held.withdrawn);
         EXPECT_GE(held.points, 0);
         // The device shows the server's balance and energy.
-        EXPECT_EQ(balance_->text, std::to_string(held.points));
+        EXPECT_EQ(balance_->text, FormatCount(held.points));
         if (held.energy >= 0) {
             EXPECT_EQ(AccountManager::GetEnergy(), held.energy);
         }

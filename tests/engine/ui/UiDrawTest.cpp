@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "engine/render/Art.hpp"
 #include "engine/ui/Fonts.hpp"
 #include "engine/ui/UiFixture.hpp"
@@ -145,6 +147,52 @@ TEST_F(UiDrawTest, SlicedImagesKeepTheirCornersAndLabelsCarryOutlineAndShadow) {
     EXPECT_FLOAT_EQ(cmds[4].shadowColor.a, 0);
     // The display face measures differently from the body face.
     EXPECT_NE(Fonts::Measure("STAGE 12", 60, false, FontFace::Display).x, Fonts::Measure("STAGE 12", 60, false).x);
+}
+
+} // namespace
+} // namespace skewer
+
+namespace skewer {
+namespace {
+
+class UiTurnTest : public testing::UiFixture {};
+
+// An element's angle turns its image, with the angles of the elements above it (a spinner in a
+// turned frame); layout is not turned.
+TEST_F(UiTurnTest, ImagesDrawTheirElementsTurn) {
+    UiRect* frame = Ui::CreateElement(canvas, "Frame", {400, 400});
+    frame->transform().localAngle = 15;
+    UiImage* spinner = Ui::CreateImage(frame, "Spinner", nullptr, {100, 100}, Color::White());
+    spinner->transform().localAngle = 30;
+    UiImage* still = Ui::CreateImage(canvas, "Still", nullptr, {50, 50}, Color::White());
+    UiRect::Of(&still->object())->SetPosition({300, 0});
+    const DrawList list = Draw();
+    std::vector<float> angles;
+    for (const DrawCommand& c : list)
+        if (c.kind == DrawCommand::Kind::Rect) angles.push_back(c.angle);
+    ASSERT_EQ(angles.size(), 2u);
+    EXPECT_FLOAT_EQ(angles[0], 45);
+    EXPECT_FLOAT_EQ(angles[1], 0);
+    EXPECT_FLOAT_EQ(UiRect::Of(&spinner->object())->rect().size().x, 100);
+}
+
+// In the smallest window a caption is still drawn at a readable size; one that grows in from
+// nothing is not blown up.
+TEST_F(UiTurnTest, TextIsNeverDrawnBelowTenPixels) {
+    backend->SetScreenSize(240, 400);
+    Text* caption = Ui::CreateText(canvas, "Caption", "POINTS", 30, Color::White(), {400, 40});
+    Text* big = Ui::CreateText(canvas, "Big", "SKEWER DASH", 112, Color::White(), {1000, 150});
+    UiRect::Of(&big->object())->SetPosition({0, 400});
+    Text* growing = Ui::CreateText(canvas, "Growing", "GOT IT", 40, Color::White(), {400, 60});
+    UiRect::Of(&growing->object())->SetPosition({0, -400});
+    growing->transform().localScale = {0.05f, 0.05f};
+    std::map<std::string, int> sizes;
+    for (const DrawCommand& c : Draw())
+        if (c.kind == DrawCommand::Kind::Text) sizes[c.text] = c.fontSize;
+    EXPECT_EQ(sizes["POINTS"], 10);
+    EXPECT_GT(sizes["SKEWER DASH"], 20);  // larger text keeps its own size
+    EXPECT_LT(sizes["GOT IT"], 10);
+    (void)caption;
 }
 
 } // namespace

@@ -293,3 +293,84 @@ TEST_F(UiInputTest, DragInsideScrollViewScrollsAndClicksNothing) {
 
 } // namespace
 } // namespace skewer
+
+namespace skewer {
+namespace {
+
+class KeyboardFocusTest : public testing::UiFixture {
+protected:
+    void Key(skewer::Key key) {
+        app.Inject(InputEvent::Press(key));
+        app.AdvanceFrames(1);
+    }
+};
+
+// Tab and the arrows walk the pressable buttons in painting order (round at the ends), skipping
+// what is hidden, not interactable or covered by a panel; Enter presses the focused one and is
+// the UI's; a pointer press drops the focus, and Enter is then free for the game.
+TEST_F(KeyboardFocusTest, TabAndArrowsMoveAVisibleFocusAndEnterPressesIt) {
+    int pressed[4] = {0, 0, 0, 0};
+    Button* buttons[4];
+    for (int i = 0; i < 4; ++i) {
+        buttons[i] = Ui::CreateButton(canvas, "B" + std::to_string(i), "", {200, 100}, Color::White(), [&pressed, i] { ++pressed[i]; });
+        UiRect::Of(&buttons[i]->object())->SetPosition({0, 600.0f - 300.0f * static_cast<float>(i)});
+    }
+    buttons[2]->interactable = false;
+    app.AdvanceFrames(1);
+    EXPECT_EQ(app.ui().keyboardFocus(), nullptr);
+    Key(Key::Tab);
+    EXPECT_EQ(app.ui().keyboardFocus(), buttons[0]);
+    EXPECT_TRUE(app.ui().IsKeyTaken());
+    Key(Key::Down);
+    EXPECT_EQ(app.ui().keyboardFocus(), buttons[1]);
+    Key(Key::Right);  // past the one that takes no presses
+    EXPECT_EQ(app.ui().keyboardFocus(), buttons[3]);
+    Key(Key::Tab);  // round to the first
+    EXPECT_EQ(app.ui().keyboardFocus(), buttons[0]);
+    Key(Key::Up);
+    EXPECT_EQ(app.ui().keyboardFocus(), buttons[3]);
+    Key(Key::Left);
+    EXPECT_EQ(app.ui().keyboardFocus(), buttons[1]);
+
+    // The focus is drawn: a frame around the button, over it.
+    const DrawList list = Draw();
+    const ScreenRect r = UiRect::Of(&buttons[1]->object())->rect();
+    int frame = 0;
+    for (const DrawCommand& c : list)
+        if (c.kind == DrawCommand::Kind::Rect && c.size.x >= r.size().x && c.size.y < 20) ++frame;
+    EXPECT_EQ(frame, 2) << "top and bottom edges";
+
+    Key(Key::Enter);
+    EXPECT_EQ(pressed[1], 1);
+    EXPECT_TRUE(app.ui().IsKeyTaken());
+    EXPECT_FALSE(Input::GetActionKeyDown());
+
+    // A panel over the screen: only its own button can have the focus.
+    UiImage* panel = Ui::CreatePanel(canvas, "Panel", Color::Hex(0x000000, 0.5f));
+    Button* onPanel = Ui::CreateButton(panel, "OnPanel", "", {200, 100}, Color::White(), [&pressed] { ++pressed[0]; });
+    app.AdvanceFrames(1);
+    Key(Key::Tab);
+    EXPECT_EQ(app.ui().keyboardFocus(), onPanel);
+    Key(Key::Tab);
+    EXPECT_EQ(app.ui().keyboardFocus(), onPanel);
+    app.Destroy(&panel->object());
+    app.AdvanceFrames(1);
+    EXPECT_EQ(app.ui().keyboardFocus(), nullptr) << "the focused button is gone";
+
+    Key(Key::Tab);
+    ASSERT_NE(app.ui().keyboardFocus(), nullptr);
+    backend->Tap({10, 10});
+    app.AdvanceFrames(1);
+    EXPECT_EQ(app.ui().keyboardFocus(), nullptr) << "the pointer took over";
+    app.Inject(InputEvent::Press(Key::Enter));
+    app.AdvanceFrames(1);
+    EXPECT_FALSE(app.ui().IsKeyTaken());
+    EXPECT_TRUE(Input::GetActionKeyDown()) << "Enter with no focus is the game's";
+    app.Inject(InputEvent::Press(Key::Space));
+    app.AdvanceFrames(1);
+    EXPECT_TRUE(Input::GetActionKeyDown());
+    EXPECT_EQ(pressed[0] + pressed[1] + pressed[2] + pressed[3], 1);
+}
+
+} // namespace
+} // namespace skewer

@@ -95,6 +95,24 @@ TEST_F(CatalogueTest, RefreshKeepsOnlyCurrentIconsAndSkipsIncompleteEntries) {
     EXPECT_EQ(ImageDownloader::instance->textureMap.count(server.BaseUrl() + "icons/jump.png"), 1u);
 }
 
+// A catalogue with no other game says so in the list's place; one that cannot be fetched shows
+// the failure text instead of a blank page.
+TEST_F(CatalogueTest, AnEmptyOrUnreachableCatalogueSaysSo) {
+    Serve(R"([{"StoreId":"com.brimo.skewerdash","GameId":"skewerdash","GameName":"Skewer Dash","isFeatured":true}])");
+    Tap("MoreGamesButton");
+    ASSERT_TRUE(RunFramesUntil(app, [&] { return Shown("emptyPanel"); }));
+    EXPECT_FALSE(Shown("loadFailurePanel"));
+    EXPECT_FALSE(Shown("gamesList"));
+    EXPECT_TRUE(Titles().empty());
+
+    server.OnGet("/api/serverstatus/allgames", [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
+    WallClock::Advance(25 * 3600);
+    LoadHome();
+    Tap("MoreGamesButton");
+    ASSERT_TRUE(RunFramesUntil(app, [&] { return Shown("loadFailurePanel"); }));
+    EXPECT_FALSE(Shown("emptyPanel"));
+}
+
 // Icons over 512 KiB or 512 pixels a side are refused and nothing is cached.
 TEST_F(CatalogueTest, OversizedIconsAreRefused) {
     server.OnGet("/icons/stack.png", [](const httplib::Request&, httplib::Response& res) { res.set_content(Png(600), "image/png"); });

@@ -1,5 +1,7 @@
 #include "HomeFixture.hpp"
 
+#include "support/LogCapture.hpp"
+
 #include "game/GeneralFunction.hpp"
 #include "game/SettingUI.hpp"
 #include "engine/Time.hpp"
@@ -81,6 +83,35 @@ TEST_F(ShellTest, InvitePanelNeedsAnAccountWithAUsername) {
     EXPECT_FALSE(Shown("InvitePanel"));
     EXPECT_NE(ShareController::InvitationText("knifeking", "https://brimo.games").find("Use my code: knifeking and get"),
               std::string::npos);
+}
+
+// Buttons whose effect happens elsewhere (the store, the clipboard, the share sheet) answer on
+// the screen with a toast; the store link is logged too.
+TEST_F(ShellTest, RateCopyAndShareAnswerWithAToast) {
+    Config::Set("identifier", "com.brimo.skewerdash");
+    LoadHome();
+    testing::LogCapture log;
+    Tap("RateButton");
+    app.Advance(0.3);
+    EXPECT_EQ(ToastText(), "Opening the store page");
+    EXPECT_TRUE(log.HasInfo("the store page is opened: market://details?id=com.brimo.skewerdash"));
+    app.Advance(3);
+
+    ShareController* share = Named("InvitePanel")->GetComponent<ShareController>();
+    share->isGuest = [] { return false; };
+    share->username = [] { return std::optional<std::string>("knifeking"); };
+    const struct {
+        const char* button;
+        const char* toast;
+    } cases[] = {{"copyUsernameButton", "Username copied"}, {"shareButton", "Invitation shared"}};
+    for (const auto& c : cases) {
+        Tap("InviteButton");
+        ASSERT_TRUE(Shown("InvitePanel"));
+        Tap(c.button);
+        app.Advance(0.3);
+        EXPECT_EQ(ToastText(), c.toast);
+        app.Advance(3);
+    }
 }
 
 // A social page tries the app first and falls back to the web page after a second when the app

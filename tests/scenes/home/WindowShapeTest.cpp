@@ -37,7 +37,9 @@ bool UnderButton(const Object& o) {
 ScreenRect Drawn(const Text& t) {
     const ScreenRect box = UiRect::Of(&t.object())->rect();
     const float scale = RootScale(t.object());
-    const float w = t.preferredWidth() * scale * 1.05f;
+    // A wrapped text breaks its lines inside its box.
+    const float widest = t.wrap && scale > 0 ? std::min(t.preferredWidth(), box.size().x / scale) : t.preferredWidth();
+    const float w = widest * scale * 1.05f;
     const float h = std::min(t.preferredHeight() * scale, box.size().y);
     const float left = t.alignment == TextAlign::Left    ? box.min.x
                        : t.alignment == TextAlign::Right ? box.max.x - w
