@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <string_view>
 
 #include "server/Sql.hpp"
+#include "types/Log.hpp"
 
 namespace skewer::backend {
 
@@ -227,6 +229,14 @@ int Database::SchemaVersion() {
     });
 }
 
+bool Database::Answers() {
+    try {
+        return WithConnection([](SqlConnection& c) { return c.QueryOne("SELECT 1").has_value(); });
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 std::unique_ptr<SqlConnection> Database::Acquire() {
     {
         std::lock_guard lock(mutex_);
@@ -235,14 +245,64 @@ std::unique_ptr<SqlConnection> Database::Acquire() {
             idle_.pop_back();
             return c;
         }
+        // While the database is away one call at a time tries to reach it, at growing
+        // intervals; the others fail at once rather than each waiting on a connect.
+        if (away_) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now < nextAttempt_) throw SqlError(SqlError::Kind::Unavailable, "the database is unavailable");
+            pause_ = std::clamp(pause_ * 2, std::chrono::milliseconds(50), std::chrono::milliseconds(2000));
+            nextAttempt_ = now + pause_;
+        }
     }
-    return connector_();
+    try {
+        std::unique_ptr<SqlConnection> c = connector_();
+        Reached(*c);
+        return c;
+    } catch (const SqlError& e) {
+        if (e.kind() == SqlError::Kind::Unavailable) Lost(e.what(), true);
+        throw;
+    }
 }
 
 void Database::Release(std::unique_ptr<SqlConnection> c) {
     if (!c) return;
+    if (c->Broken()) {
+        // The others of the pool were opened before the same loss (a restart of the database
+        // ends them all): they go too, and the next call connects afresh. A connection of an
+        // earlier outage, which is already counted, only goes itself.
+        std::vector<std::unique_ptr<SqlConnection>> stale;
+        bool current = false;
+        {
+            std::lock_guard lock(mutex_);
+            current = c->openedInEpoch == epoch_;
+            if (current) stale.swap(idle_);
+        }
+        if (current) Lost("a connection to the database was lost", false);
+        return;
+    }
     std::lock_guard lock(mutex_);
     if (idle_.size() < 64) idle_.push_back(std::move(c));
+}
+
+void Database::Lost(const std::string& why, bool backOff) {
+    std::lock_guard lock(mutex_);
+    if (!away_) {
+        away_ = true;
+        pause_ = std::chrono::milliseconds(0);
+        // The first attempt after a lost connection is immediate: the database may be back already.
+        if (!backOff) nextAttempt_ = std::chrono::steady_clock::now();
+        Log::Error("the database is unavailable (" + why + "); calls fail until it answers again");
+    }
+}
+
+void Database::Reached(SqlConnection& c) {
+    std::lock_guard lock(mutex_);
+    if (away_) {
+        away_ = false;
+        ++epoch_;
+        Log::Info("the database answers again");
+    }
+    c.openedInEpoch = epoch_;
 }
 
 } // namespace skewer::backend

@@ -1,16 +1,11 @@
 #include "server/GameServer.hpp"
 
-#include <httplib.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "types/Json.hpp"
@@ -21,58 +16,6 @@
 namespace skewer::backend {
 
 namespace {
-
-// A fixed set of worker threads with a bounded queue. When the queue is full, enqueue waits, which
-// holds the listener back from accepting: the kernel's backlog then absorbs the surplus instead of
-// this process's memory.
-class BoundedTaskQueue final : public httplib::TaskQueue {
-public:
-    BoundedTaskQueue(int workers, int maxQueued) : maxQueued_(static_cast<std::size_t>(maxQueued)) {
-        for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
-    }
-    ~BoundedTaskQueue() override { shutdown(); }
-
-    void enqueue(std::function<void()> fn) override {
-        std::unique_lock lock(mutex_);
-        space_.wait(lock, [&] { return queue_.size() < maxQueued_ || stopping_; });
-        queue_.push_back(std::move(fn));
-        ready_.notify_one();
-    }
-
-    void shutdown() override {
-        {
-            std::lock_guard lock(mutex_);
-            if (stopping_) return;
-            stopping_ = true;
-        }
-        ready_.notify_all();
-        space_.notify_all();
-        for (std::thread& t : threads_) t.join();
-    }
-
-private:
-    void Work() {
-        for (;;) {
-            std::function<void()> fn;
-            {
-                std::unique_lock lock(mutex_);
-                ready_.wait(lock, [&] { return !queue_.empty() || stopping_; });
-                if (queue_.empty()) return;
-                fn = std::move(queue_.front());
-                queue_.pop_front();
-                space_.notify_one();
-            }
-            fn();
-        }
-    }
-
-    std::size_t maxQueued_;
-    std::mutex mutex_;
-    std::condition_variable ready_, space_;
-    std::deque<std::function<void()>> queue_;
-    std::vector<std::thread> threads_;
-    bool stopping_ = false;
-};
 
 std::string OpenEnvelope(const std::string& body, const std::string& passPhrase, bool& ok) {
     ok = false;
@@ -93,13 +36,13 @@ std::string OpenEnvelope(const std::string& body, const std::string& passPhrase,
 
 // The balancer appends the address it saw to X-Forwarded-For, so the last entry is the one to
 // believe; anything before it came from the client.
-std::string PlayerAddress(const httplib::Request& req, const std::vector<std::string>& trustedProxies) {
-    if (std::find(trustedProxies.begin(), trustedProxies.end(), req.remote_addr) == trustedProxies.end()) return req.remote_addr;
-    const std::string forwarded = req.get_header_value("X-Forwarded-For");
+std::string PlayerAddress(const HttpRequest& req, const std::vector<std::string>& trustedProxies) {
+    if (std::find(trustedProxies.begin(), trustedProxies.end(), req.remoteAddress) == trustedProxies.end()) return req.remoteAddress;
+    const std::string forwarded = req.Header("X-Forwarded-For");
     std::string last = forwarded.substr(forwarded.rfind(',') == std::string::npos ? 0 : forwarded.rfind(',') + 1);
     last.erase(0, last.find_first_not_of(' '));
     last.erase(last.find_last_not_of(' ') + 1);
-    return last.empty() ? req.remote_addr : last;
+    return last.empty() ? req.remoteAddress : last;
 }
 
 std::string Envelope(const std::string& content, const std::string& passPhrase) {
@@ -110,53 +53,30 @@ std::string Envelope(const std::string& content, const std::string& passPhrase) 
 
 } // namespace
 
-struct GameServer::Http {
-    std::unique_ptr<httplib::Server> server;
-};
-
 GameServer::GameServer(ServerConfig config) : config_(std::move(config)) {
     if (config_.passPhrase.empty()) throw std::runtime_error("the server needs the cipher pass phrase");
     if (config_.workers <= 0) config_.workers = std::max(4, static_cast<int>(std::thread::hardware_concurrency()));
     db_ = Database::Open(config_.database);
-    http_ = std::make_unique<Http>();
-    const bool tls = !config_.tlsCert.empty();
-#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
-    if (tls) http_->server = std::make_unique<httplib::SSLServer>(config_.tlsCert.c_str(), config_.tlsKey.c_str());
-#else
-    if (tls) throw std::runtime_error("this build has no TLS support");
-#endif
-    if (!http_->server) http_->server = std::make_unique<httplib::Server>();
-    if (!http_->server->is_valid()) throw std::runtime_error("the TLS certificate or key cannot be used");
-    config_.service.secureCookies = config_.service.secureCookies || tls;
+    HttpOptions http;
+    http.host = config_.host;
+    http.port = config_.port;
+    http.tlsCert = config_.tlsCert;
+    http.tlsKey = config_.tlsKey;
+    http.workers = config_.workers;
+    // Reading and writing is light next to a call's cipher and transaction.
+    http.ioThreads = std::clamp(config_.workers / 4, 1, 4);
+    http.requestDeadline = config_.requestDeadline;
+    http.keepAliveIdle = config_.keepAliveIdle;
+    http.maxBodyBytes = config_.maxBodyBytes;
+    transport_ = std::make_unique<HttpTransport>(std::move(http), [this](const HttpRequest& req, HttpResponse& res) { Serve(req, res); });
+    config_.service.secureCookies = config_.service.secureCookies || !config_.tlsCert.empty();
 }
 
 GameServer::~GameServer() { Stop(); }
 
 void GameServer::Bind() {
     if (bound_) return;
-    httplib::Server& s = *http_->server;
-    const int workers = config_.workers;
-    const int queued = config_.maxQueued;
-    s.new_task_queue = [workers, queued] { return new BoundedTaskQueue(workers, queued); };
-    s.set_payload_max_length(config_.maxBodyBytes);
-    s.set_read_timeout(config_.readTimeoutSeconds, 0);
-    s.set_write_timeout(config_.readTimeoutSeconds, 0);
-    s.set_keep_alive_timeout(config_.keepAliveSeconds);
-    s.set_keep_alive_max_count(1000);
-    // Replies go out at once rather than waiting for the client's delayed acknowledgement;
-    // accepted sockets inherit the option from the listener.
-    s.set_socket_options([](socket_t sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof yes);
-        setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&yes), sizeof yes);
-    });
-
-    if (config_.port == 0) {
-        port_ = s.bind_to_any_port(config_.host);
-    } else {
-        port_ = s.bind_to_port(config_.host, config_.port) ? config_.port : -1;
-    }
-    if (port_ <= 0) throw std::runtime_error("cannot listen on " + config_.host + ":" + std::to_string(config_.port));
+    port_ = transport_->Bind();
     if (config_.service.publicUrl.empty()) config_.service.publicUrl = BaseUrl();
     service_ = std::make_unique<GameService>(*db_, config_.service);
     std::function<std::int64_t()> clock = config_.service.nowMs;
@@ -165,91 +85,106 @@ void GameServer::Bind() {
             return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
         };
     mailer_ = std::make_unique<Mailer>(*db_, config_.smtp, clock);
-
-    const std::string pass = config_.passPhrase;
-    GameService& service = *service_;
-    const std::vector<std::string> proxies = config_.trustedProxies;
-    const bool accessLog = config_.accessLog;
-    auto api = [&service, pass, proxies, accessLog](const httplib::Request& req, httplib::Response& res) {
-        const auto started = std::chrono::steady_clock::now();
-        bool ok = false;
-        ServiceCall call;
-        call.method = req.method;
-        call.path = req.path;
-        call.body = OpenEnvelope(req.body, pass, ok);
-        if (!ok) {
-            res.set_content(Envelope(GameService::FailureFor(req.path, "INVALID_REQUEST"), pass), "application/json");
-            return;
-        }
-        for (const auto& [k, v] : req.params) call.query.emplace(k, v);
-        call.cookieHeader = req.get_header_value("Cookie");
-        call.remoteAddress = PlayerAddress(req, proxies);
-        ServiceReply reply = service.Handle(call);
-        res.status = reply.status;
-        if (reply.setCookie) res.set_header("Set-Cookie", *reply.setCookie);
-        res.set_header("Cache-Control", "no-store");
-        res.set_content(Envelope(reply.json, pass), "application/json");
-        if (accessLog) {
-            const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
-            Log::Info(req.method + " " + req.path + " " + std::to_string(res.status) + " " + std::to_string(us / 1000) + "." +
-                      std::to_string(us % 1000 / 100) + " ms");
-        }
-    };
-    auto page = [&service](const httplib::Request& req, httplib::Response& res) {
-        // The page carries the token: no referrer, no outside resources, no framing.
-        res.set_header("Referrer-Policy", "no-referrer");
-        res.set_header("Content-Security-Policy", "default-src 'none'; form-action 'self'; frame-ancestors 'none'");
-        res.set_header("Cache-Control", "no-store");
-        if (req.method == "GET") {
-            res.set_content(service.ResetPage(req.get_param_value("token")), "text/html; charset=utf-8");
-        } else {
-            res.set_content(service.ResetSubmit(req.get_param_value("token"), req.get_param_value("password"),
-                                                req.get_param_value("repeat")),
-                            "text/html; charset=utf-8");
-        }
-    };
-    s.Get("/api/.*", api);
-    s.Post("/api/.*", api);
-    s.Get("/reset", page);
-    s.Post("/reset", page);
-    s.Get("/health", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok\n", "text/plain"); });
-    s.set_error_handler(httplib::Server::HandlerWithResponse([pass](const httplib::Request& req, httplib::Response& res) {
-        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        const std::string code = res.status == 413 ? "REQUEST_TOO_LARGE" : res.status == 404 ? "NOT_FOUND" : "BAD_REQUEST";
-        res.set_content(Envelope(GameService::FailureFor(req.path, code), pass), "application/json");
-        return httplib::Server::HandlerResponse::Handled;
-    }));
-    s.set_exception_handler([pass](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-        // The message names what failed (a statement, a file), never a value of the request.
-        try {
-            if (ep) std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-            Log::Error(std::string("a call to ") + req.path + " failed: " + e.what());
-        } catch (...) {
-            Log::Error(std::string("a call to ") + req.path + " failed");
-        }
-        res.status = 500;
-        res.set_content(Envelope(GameService::FailureFor(req.path, "SERVER_ERROR"), pass), "application/json");
-    });
     bound_ = true;
+}
+
+void GameServer::Serve(const HttpRequest& req, HttpResponse& res) {
+    const std::string& pass = config_.passPhrase;
+    auto failure = [&](int status, const std::string& code) {
+        res.status = status;
+        res.contentType = "application/json";
+        res.body = Envelope(GameService::FailureFor(req.path, code), pass);
+    };
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        if (req.refusal == 413) {
+            failure(413, "REQUEST_TOO_LARGE");
+        } else if (req.refusal != 0) {
+            failure(400, "BAD_REQUEST");
+        } else if (GameService::IsApiPath(req.path) && (req.method == "GET" || req.method == "POST")) {
+            Api(req, res);
+        } else if (req.path == "/reset" && (req.method == "GET" || req.method == "POST")) {
+            ResetPage(req, res);
+        } else if (req.path == "/health" && req.method == "GET") {
+            // The process lives and serves; says nothing of the database (that is /ready).
+            res.body = "ok\n";
+        } else if (req.path == "/ready" && req.method == "GET") {
+            const bool ready = db_->Answers();
+            res.status = ready ? 200 : 503;
+            res.body = ready ? "ready\n" : "the database does not answer\n";
+        } else {
+            failure(404, "NOT_FOUND");
+        }
+    } catch (const SqlError& e) {
+        // The database logs its outage once; a call that meets it adds nothing to the log.
+        if (e.kind() != SqlError::Kind::Unavailable) Log::Error(std::string("a call to ") + req.path + " failed: " + e.what());
+        failure(500, "SERVER_ERROR");
+    } catch (const std::exception& e) {
+        // The message names what failed (a statement, a file), never a value of the request.
+        Log::Error(std::string("a call to ") + req.path + " failed: " + e.what());
+        failure(500, "SERVER_ERROR");
+    }
+    if (config_.accessLog) {
+        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
+        Log::Info(req.method + " " + req.path + " " + std::to_string(res.status) + " " + std::to_string(us / 1000) + "." +
+                  std::to_string(us % 1000 / 100) + " ms");
+    }
+}
+
+void GameServer::Api(const HttpRequest& req, HttpResponse& res) {
+    const std::string& pass = config_.passPhrase;
+    res.contentType = "application/json";
+    bool ok = false;
+    ServiceCall call;
+    call.method = req.method;
+    call.path = req.path;
+    call.body = OpenEnvelope(req.body, pass, ok);
+    if (!ok) {
+        res.body = Envelope(GameService::FailureFor(req.path, "INVALID_REQUEST"), pass);
+        return;
+    }
+    call.query = req.params;
+    call.cookieHeader = req.Header("Cookie");
+    call.remoteAddress = PlayerAddress(req, config_.trustedProxies);
+    ServiceReply reply = service_->Handle(call);
+    res.status = reply.status;
+    if (reply.setCookie) res.headers.emplace_back("Set-Cookie", *reply.setCookie);
+    res.headers.emplace_back("Cache-Control", "no-store");
+    res.body = Envelope(reply.json, pass);
+}
+
+void GameServer::ResetPage(const HttpRequest& req, HttpResponse& res) {
+    // The page carries the token: no referrer, no outside resources, no framing.
+    res.headers.emplace_back("Referrer-Policy", "no-referrer");
+    res.headers.emplace_back("Content-Security-Policy", "default-src 'none'; form-action 'self'; frame-ancestors 'none'");
+    res.headers.emplace_back("Cache-Control", "no-store");
+    res.contentType = "text/html; charset=utf-8";
+    if (req.method == "GET") {
+        res.body = service_->ResetPage(req.Param("token"));
+    } else {
+        res.body = service_->ResetSubmit(req.Param("token"), req.Param("password"), req.Param("repeat"));
+    }
 }
 
 void GameServer::Start() {
     Bind();
-    thread_ = std::thread([this] { http_->server->listen_after_bind(); });
-    // Stop() before the loop runs would be lost, so Start returns once it runs.
-    while (!http_->server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    transport_->Start();
 }
 
 void GameServer::Run() {
-    Bind();
-    http_->server->listen_after_bind();
+    Start();
+    std::unique_lock lock(runMutex_);
+    stopped_.wait(lock, [&] { return stopRequested_; });
 }
 
 void GameServer::Stop() {
-    if (http_ && http_->server) http_->server->stop();
-    if (thread_.joinable()) thread_.join();
+    if (transport_) transport_->Stop();
     mailer_.reset();
+    {
+        std::lock_guard lock(runMutex_);
+        stopRequested_ = true;
+    }
+    stopped_.notify_all();
 }
 
 std::string GameServer::BaseUrl() const {

@@ -1,10 +1,13 @@
 #pragma once
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "server/GameService.hpp"
+#include "server/HttpTransport.hpp"
 #include "server/Mailer.hpp"
 #include "server/Sql.hpp"
 
@@ -18,12 +21,12 @@ struct ServerConfig {
     std::string tlsCert, tlsKey;
     // The cipher pass phrase of the envelope, the same as the client's.
     std::string passPhrase;
-    // Requests run on this many threads; at most `maxQueued` accepted connections wait for one,
-    // and beyond that the listener stops accepting until a thread is free.
+    // Calls run on this many threads; connections hold none while they send, wait or idle.
     int workers = 0;  // 0: one per core, at least 4
-    int maxQueued = 256;
-    int readTimeoutSeconds = 10;
-    int keepAliveSeconds = 5;
+    // A request (headers and body) must arrive whole within this time of its first byte.
+    std::chrono::milliseconds requestDeadline{10000};
+    // An idle keep-alive connection is closed after this time.
+    std::chrono::milliseconds keepAliveIdle{5000};
     std::size_t maxBodyBytes = 64 * 1024;
     // Load balancers whose X-Forwarded-For is believed: for calls from these addresses the
     // player's address (for the sign-in limits) is the last one that header names.
@@ -34,7 +37,7 @@ struct ServerConfig {
     SmtpConfig smtp;         // not configured: mails wait in the outbox
 };
 
-// The game server: HTTP/1.1 (HTTPS with a certificate) over cpp-httplib, the {"data"} envelope
+// The game server: HTTP/1.1 (HTTPS with a certificate) over HttpTransport, the {"data"} envelope
 // in both directions, and the game's endpoints on one database.
 class GameServer {
 public:
@@ -57,15 +60,21 @@ public:
 
 private:
     void Bind();
-    struct Http;
+    // Routes one request; runs on a worker of the transport.
+    void Serve(const HttpRequest& req, HttpResponse& res);
+    void Api(const HttpRequest& req, HttpResponse& res);
+    void ResetPage(const HttpRequest& req, HttpResponse& res);
+
     ServerConfig config_;
     std::unique_ptr<Database> db_;
     std::unique_ptr<GameService> service_;
-    std::unique_ptr<Http> http_;
     std::unique_ptr<Mailer> mailer_;
-    std::thread thread_;
+    std::unique_ptr<HttpTransport> transport_;
     int port_ = 0;
     bool bound_ = false;
+    std::mutex runMutex_;
+    std::condition_variable stopped_;
+    bool stopRequested_ = false;
 };
 
 } // namespace skewer::backend

@@ -32,13 +32,14 @@ std::string NumberPlaceholders(const std::string& sql) {
 
 class PostgresConnection final : public SqlConnection {
 public:
-    explicit PostgresConnection(const std::string& url) : conn_(PQconnectdb(url.c_str())) {
+    explicit PostgresConnection(const std::string& url) : conn_(Connect(url)) {
         if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
             // The message names the host and the reason, never the password of the URL.
-            const std::string message = conn_ ? PQerrorMessage(conn_) : "out of memory";
+            std::string message = conn_ ? PQerrorMessage(conn_) : "out of memory";
+            while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
             PQfinish(conn_);
             conn_ = nullptr;
-            throw SqlError(SqlError::Kind::Other, "cannot connect to PostgreSQL: " + message);
+            throw SqlError(SqlError::Kind::Unavailable, "cannot connect to PostgreSQL: " + message);
         }
         ExecuteScript("SET client_min_messages TO warning");
     }
@@ -91,8 +92,16 @@ public:
     void Commit() override { ExecuteScript("COMMIT"); }
     void Rollback() override { ExecuteScript("ROLLBACK"); }
     const char* ForUpdate() const override { return " FOR UPDATE"; }
+    bool Broken() const override { return PQstatus(conn_) != CONNECTION_OK; }
 
 private:
+    // A database host that does not answer holds a call for at most a few seconds; the URL's own
+    // connect_timeout, when it names one, wins.
+    static PGconn* Connect(const std::string& url) {
+        const char* keys[] = {"connect_timeout", "dbname", nullptr};
+        const char* values[] = {"3", url.c_str(), nullptr};
+        return PQconnectdbParams(keys, values, 1);
+    }
     const std::string& Numbered(const std::string& sql) {
         auto it = numbered_.find(sql);
         if (it == numbered_.end()) it = numbered_.emplace(sql, NumberPlaceholders(sql)).first;
@@ -108,6 +117,10 @@ private:
         SqlError::Kind kind = SqlError::Kind::Other;
         if (code == "23505") kind = SqlError::Kind::UniqueViolation;
         if (code == "40001" || code == "40P01") kind = SqlError::Kind::Conflict;
+        // Class 08 and the shutdown codes: the link is gone or going; so is a connection that
+        // has lost its socket without a code.
+        if (code.rfind("08", 0) == 0 || code == "57P01" || code == "57P02" || code == "57P03" || Broken())
+            kind = SqlError::Kind::Unavailable;
         throw SqlError(kind, message);
     }
 
