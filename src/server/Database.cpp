@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string_view>
 
+#include "server/PrivateFiles.hpp"
 #include "server/Sql.hpp"
 #include "types/Log.hpp"
 
@@ -128,6 +129,18 @@ CREATE INDEX withdrawals_by_account ON withdrawals (account_id, id);
     R"SQL(
 ALTER TABLE outbox ADD COLUMN claimed_until_ms BIGINT;
 )SQL",
+    // 4: wrong passwords per account and source address ('' for the account as a whole).
+    R"SQL(
+CREATE TABLE signin_failures (
+  account_id BIGINT NOT NULL,
+  source TEXT NOT NULL,
+  failures BIGINT NOT NULL,
+  last_ms BIGINT NOT NULL,
+  next_allowed_ms BIGINT NOT NULL,
+  succeeded_ms BIGINT NOT NULL DEFAULT 0,
+  PRIMARY KEY (account_id, source)
+);
+)SQL",
 };
 
 std::string ForEngine(std::string_view step, SqlEngine engine) {
@@ -220,6 +233,7 @@ void Database::Checkpoints() {
 
 std::unique_ptr<Database> Database::Open(const std::string& url) {
     if (IsPostgresUrl(url)) return std::make_unique<Database>([url] { return OpenPostgres(url); });
+    KeepDatabasePrivate(url);
     return std::make_unique<Database>([url] { return OpenSqlite(url); });
 }
 

@@ -1,4 +1,5 @@
 #include "server/GameService.hpp"
+#include "server/SignInLimits.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -29,7 +30,6 @@ constexpr std::int64_t CODE_LIFETIME_MS = 30 * MINUTE_MS;
 constexpr std::int64_t RESET_LIFETIME_MS = HOUR_MS;
 
 // Failed passwords per account and quarter hour.
-constexpr int FAILED_PASSWORDS_PER_QUARTER = 10;
 // Mails of each kind per account: one a minute, ten a day.
 constexpr int MAILS_PER_DAY = 10;
 
@@ -183,19 +183,23 @@ std::string ServiceCall::Param(const std::string& name) const {
     return it == query.end() ? std::string() : it->second;
 }
 
+namespace {
+ServiceOptions WithClock(ServiceOptions o) {
+    if (!o.nowMs)
+        o.nowMs = [] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+        };
+    return o;
+}
+} // namespace
+
 struct GameService::Impl {
     Database& db;
     ServiceOptions options;
     std::string sessionSecret;
+    SignInLimits signInLimits;
 
-    Impl(Database& d, ServiceOptions o) : db(d), options(std::move(o)) {
-        if (!options.nowMs) {
-            options.nowMs = [] {
-                return std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                    .count();
-            };
-        }
+    Impl(Database& d, ServiceOptions o) : db(d), options(WithClock(std::move(o))), signInLimits(db, options.nowMs) {
         // Shared by every process of the deployment: the first one to start makes it.
         db.Transaction([&](SqlConnection& c) {
             c.Execute("INSERT INTO server_config (name, value) VALUES ('session_secret', ?) ON CONFLICT (name) DO NOTHING",
@@ -358,10 +362,6 @@ struct GameService::Impl {
         });
     }
 
-    void ClearLimit(const std::string& bucket) {
-        db.WithConnection([&](SqlConnection& c) { c.Execute("DELETE FROM rate_limits WHERE bucket = ?", {bucket}); });
-    }
-
     bool MailAllowed(const std::string& kind, std::int64_t accountId) {
         const std::string id = std::to_string(accountId);
         if (Exhausted("mail-" + kind + "-minute:" + id, 1, MINUTE_MS)) return false;
@@ -483,15 +483,11 @@ struct GameService::Impl {
         std::optional<Account> found = db.WithConnection(
             [&](SqlConnection& c) { return FindAccount(c, "email_lower = ?", {Lower(*data.email)}, false); });
         if (!found) throw Refusal{"USER_DOES_NOT_EXIST"};
-        const std::string failures = "password-failures:" + std::to_string(found->id);
-        if (Exhausted(failures, FAILED_PASSWORDS_PER_QUARTER, 15 * MINUTE_MS)) throw Refusal{"TOO_MANY_ATTEMPTS"};
+        if (!signInLimits.Reserve(found->id, call.remoteAddress)) throw Refusal{"TOO_MANY_ATTEMPTS"};
         std::optional<Bytes> raw = Crypto::Base64Decode(*data.password);
         const std::string password = raw ? std::string(raw->begin(), raw->end()) : std::string();
-        if (!raw || !Passwords::Verify(found->passwordHash, password)) {
-            Hit(failures, FAILED_PASSWORDS_PER_QUARTER, 15 * MINUTE_MS);
-            throw Refusal{"WRONG_PASSWORD"};
-        }
-        ClearLimit(failures);
+        if (!raw || !Passwords::Verify(found->passwordHash, password)) throw Refusal{"WRONG_PASSWORD"};
+        signInLimits.Succeeded(found->id, call.remoteAddress);
         return db.Transaction([&](SqlConnection& c) {
             Settings(c, gameId);
             std::optional<Account> a = FindAccount(c, "id = ?", {found->id}, true);
@@ -1048,6 +1044,8 @@ std::string GameService::ResetSubmit(const std::string& token, const std::string
         // A new password ends every session of the account.
         c.Execute("UPDATE accounts SET password_hash = ?, session_generation = session_generation + 1 WHERE id = ?",
                   {hash, row->Int(0)});
+        // and every count of wrong passwords: whoever guessed has nothing left to guess at.
+        SignInLimits::Forget(c, row->Int(0));
         return true;
     });
     if (!done) return Html("Password reset", "<p>This link has expired or was already used. Ask the game for a new one.</p>");

@@ -1,5 +1,6 @@
 // skewer-server: the game server, and the operator's commands on its database.
 #include <pthread.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <csignal>
@@ -78,6 +79,8 @@ int Admin(const std::vector<std::string>& args) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // What the server writes (the database, its companions) is for its own user only.
+    umask(077);
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         std::printf("%s", USAGE);

@@ -1,6 +1,8 @@
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -201,6 +203,48 @@ TEST_F(HardeningTest, NoPasswordCodeTokenOrCookieReachesTheLog) {
             for (const std::string& secret : {std::string(PASSWORD), std::string("the wrong password"), *login.password, code,
                                               std::string("secret-token-part"), cookie, std::string(TEST_PASS_PHRASE)})
                 EXPECT_EQ(line.find(secret), std::string::npos) << line;
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
+TEST_F(HardeningTest, TheDatabaseAndItsFolderAreTheServersAlone) {
+    // A fresh folder as create_directories leaves it, under the usual umask.
+    const std::string fresh = config.dir() + "/fresh";
+    std::filesystem::create_directory(fresh);
+    chmod(fresh.c_str(), 0755);
+    // A folder of an older server whose files were left readable.
+    const std::string old = config.dir() + "/old";
+    std::filesystem::create_directory(old);
+    chmod(old.c_str(), 0755);
+    {
+        backend::ServerConfig c = Config();
+        c.database = old + "/server.sqlite";
+        backend::GameServer first(std::move(c));
+    }
+    for (const char* f : {"/server.sqlite", "/server.sqlite-wal", "/server.sqlite-shm"}) {
+        close(open((old + f).c_str(), O_WRONLY | O_CREAT, 0644));
+        chmod((old + f).c_str(), 0644);
+    }
+    LogCapture log;
+    for (const std::string& dir : {fresh, old}) {
+        backend::ServerConfig c = Config();
+        c.database = dir + "/server.sqlite";
+        backend::GameServer server(std::move(c));
+        server.Start();
+        ApiClient ann(server.port());
+        EmailLoginData login;
+        login.email = "ann@example.com";
+        login.password = Crypto::Base64Encode(AsBytes(std::string(PASSWORD)));
+        login.gameId = "skewerdash";
+        ann.PostRecord<AuthenticationResponse>("/api/auth/createAccountWithEmail", login);
+        EXPECT_EQ(ModeOf(dir), 0700u) << dir;
+        for (const char* f : {"/server.sqlite", "/server.sqlite-wal", "/server.sqlite-shm"})
+            EXPECT_EQ(ModeOf(dir + f), 0600u) << dir + f;
+    }
+    EXPECT_TRUE(log.HasInfo(old + "/server.sqlite-wal was readable by others (0644): narrowed to 0600"));
 }
 
 } // namespace
