@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "server/Mailer.hpp"
 #include "types/Json.hpp"
 #include "api_client/BrimoGamesConstants.hpp"
 #include "api_client/CatalogueRecords.hpp"
@@ -249,6 +250,7 @@ int RunAdmin(Database& db, const std::vector<std::string>& args, std::ostream& o
             });
         } else if (is(0, "outbox") && is(1, "list")) {
             db.WithConnection([&](SqlConnection& c) {
+                Mailer::DropExpired(c, nowMs);
                 for (const SqlRow& r : c.Query("SELECT id, to_address, subject, body, created_ms, sent_ms, attempts, last_error "
                                                "FROM outbox ORDER BY id")) {
                     Json line = Json::object();

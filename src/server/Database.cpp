@@ -141,6 +141,12 @@ CREATE TABLE signin_failures (
   PRIMARY KEY (account_id, source)
 );
 )SQL",
+    // 5: a mail lives as long as its code or link; a sent mail keeps no body.
+    R"SQL(
+ALTER TABLE outbox ADD COLUMN expires_ms BIGINT;
+UPDATE outbox SET body = '' WHERE sent_ms IS NOT NULL;
+UPDATE outbox SET expires_ms = created_ms + 3600000 WHERE sent_ms IS NULL;
+)SQL",
 };
 
 std::string ForEngine(std::string_view step, SqlEngine engine) {

@@ -1,4 +1,5 @@
 #include "server/GameService.hpp"
+#include "server/Mailer.hpp"
 #include "server/SignInLimits.hpp"
 
 #include <algorithm>
@@ -369,8 +370,12 @@ struct GameService::Impl {
         return Hit("mail-" + kind + "-minute:" + id, 1, MINUTE_MS);
     }
 
-    void QueueMail(SqlConnection& c, const std::string& to, const std::string& subject, const std::string& body) {
-        c.Execute("INSERT INTO outbox (to_address, subject, body, created_ms) VALUES (?, ?, ?, ?)", {to, subject, body, Now()});
+    // The mail goes when its code or link does: a mail that could not be sent by then is dropped.
+    void QueueMail(SqlConnection& c, const std::string& to, const std::string& subject, const std::string& body,
+                   std::int64_t expiresMs) {
+        Mailer::DropExpired(c, Now());
+        c.Execute("INSERT INTO outbox (to_address, subject, body, created_ms, expires_ms) VALUES (?, ?, ?, ?, ?)",
+                  {to, subject, body, Now(), expiresMs});
     }
 
     // ---- replies ----
@@ -528,7 +533,10 @@ struct GameService::Impl {
                 std::optional<Account> a = FindAccount(c, column + " = ?", {claims->subject}, true);
                 if (!a) {
                     // The identity is new: a new account, unless its address already has one.
-                    if (claims->email.empty()) throw Refusal{provider == "facebook" ? "FB_NO_EMAIL" : "INVALID_TOKEN"};
+                    if (!StringUtils::IsValidEmail(claims->email)) {
+                        if (!claims->email.empty()) Log::Info("a " + provider + " sign-in was refused: its e-mail claim is not an address");
+                        throw Refusal{provider == "facebook" ? "FB_NO_EMAIL" : "INVALID_TOKEN"};
+                    }
                     if (FindAccount(c, "email_lower = ?", {Lower(claims->email)}, false)) throw Refusal{"NON_LINKED_PROVIDER"};
                     c.Execute("INSERT INTO accounts (email, email_lower, provider, " + column +
                                   ", email_confirmed, notification_token, created_ms) VALUES (?, ?, ?, ?, ?, ?, ?)",
@@ -590,7 +598,8 @@ struct GameService::Impl {
                       {Secrets::Sha256Hex(token), a->id, Now() + RESET_LIFETIME_MS});
             QueueMail(c, a->email, "Reset your Skewer Dash password",
                       "Open this link within an hour to choose a new password:\n" + options.publicUrl + "reset?token=" + token +
-                          "\n\nIf you did not ask for this, ignore this mail.");
+                          "\n\nIf you did not ask for this, ignore this mail.",
+                      Now() + RESET_LIFETIME_MS);
         });
         AuthenticationResponse r;
         r.Succeeded = true;
@@ -613,7 +622,7 @@ struct GameService::Impl {
                       "ON CONFLICT (account_id) DO UPDATE SET code_hash = excluded.code_hash, expires_ms = excluded.expires_ms, attempts = 0",
                       {a.id, Secrets::Sha256Hex(std::to_string(a.id) + ":" + code), Now() + CODE_LIFETIME_MS});
             QueueMail(c, a.email, "Your Skewer Dash verification code",
-                      "Your verification code is " + code + ". It is valid for 30 minutes.");
+                      "Your verification code is " + code + ". It is valid for 30 minutes.", Now() + CODE_LIFETIME_MS);
         });
         AuthenticationResponse r;
         r.Succeeded = true;
