@@ -18,7 +18,7 @@
 #include "types/Statics.hpp"
 #include "settings/GameSettings.hpp"
 #include "storage/EncryptedSave.hpp"
-#include "storage/StringCipher.hpp"
+#include "protocol/StringCipher.hpp"
 
 namespace {
 

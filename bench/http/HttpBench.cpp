@@ -8,7 +8,7 @@
 #include "http/Http.hpp"
 #include "types/Json.hpp"
 #include "api_client/BaseHTTPService.hpp"
-#include "storage/StringCipher.hpp"
+#include "protocol/StringCipher.hpp"
 
 namespace skewer {
 namespace {

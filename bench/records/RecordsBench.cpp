@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "api_client/AccountRecords.hpp"
+#include "protocol/AccountRecords.hpp"
 
 namespace skewer {
 namespace {

@@ -20,9 +20,9 @@
 #include "server/Secrets.hpp"
 #include "crypto/Crypto.hpp"
 #include "types/Guid.hpp"
-#include "api_client/AccountRecords.hpp"
+#include "protocol/AccountRecords.hpp"
 #include "api_client/BaseHTTPService.hpp"
-#include "storage/StringCipher.hpp"
+#include "protocol/StringCipher.hpp"
 
 using namespace skewer;
 using namespace skewer::backend;

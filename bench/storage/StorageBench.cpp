@@ -14,9 +14,9 @@
 #include <openssl/rand.h>
 
 #include "prefs/Prefs.hpp"
-#include "api_client/AccountRecords.hpp"
+#include "protocol/AccountRecords.hpp"
 #include "storage/EncryptedSave.hpp"
-#include "storage/StringCipher.hpp"
+#include "protocol/StringCipher.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "types/Json.hpp"
-#include "api_client/AccountRecords.hpp"
+#include "protocol/AccountRecords.hpp"
 
 using namespace skewer;
 

@@ -7,7 +7,7 @@
 #include "crypto/Crypto.hpp"
 #include "types/Json.hpp"
 #include "api_client/BaseHTTPService.hpp"
-#include "storage/StringCipher.hpp"
+#include "protocol/StringCipher.hpp"
 
 using namespace skewer;
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "crypto/Crypto.hpp"
-#include "storage/StringCipher.hpp"
+#include "protocol/StringCipher.hpp"
 
 namespace {
 const std::string PHRASE = "Fuzz0phrase1for2the3cipher4cccccccccccccccccccccccccccccccccc";

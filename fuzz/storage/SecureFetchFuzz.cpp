@@ -11,7 +11,7 @@
 #include "types/Decimal.hpp"
 #include "prefs/Prefs.hpp"
 #include "storage/EncryptedSave.hpp"
-#include "storage/StringCipher.hpp"
+#include "protocol/StringCipher.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "engine/Object.hpp"
 #include "engine/Tasks.hpp"
-#include "api_client/AccountRecords.hpp"
+#include "protocol/AccountRecords.hpp"
 
 namespace skewer {
 

@@ -11,6 +11,7 @@
 #include "api_client/AuthenticationHTTPService.hpp"
 #include "shell/PopupManager.hpp"
 #include "storage/EncryptedSave.hpp"
+#include "protocol/FailureCodes.hpp"
 
 namespace skewer {
 
@@ -40,39 +41,39 @@ const std::map<std::string, Message>& ProviderFailures() {
          {OOPS, "Could not connect your Facebook account. Make sure you are logged into your Facebook account on the device or "
                 "try restarting/reinstalling the game."}},
         {"NETWORK_ERROR", {OOPS, NETWORK_BODY}},
-        {"NON_LINKED_PROVIDER",
+        {failure::NON_LINKED_PROVIDER,
          {"Wrong provider",
           "An account was found but the sign in provider is different. If for example, you created your account with Google, "
           "you cannot sign in with Facebook unless you link that provider in the account first."}},
-        {"FB_NO_EMAIL",
+        {failure::FB_NO_EMAIL,
          {"Email is required",
           "Your Facebook account does not have an email address linked yet. Please add an email address in your Facebook "
           "settings or use another sign in provider."}},
         {"G_COULD_NOT_SIGNIN",
          {OOPS, "Could not connect your Google account. Try using another provider or restart/reinstall the game."}},
-        {"WRONG_PROVIDER", {OOPS, "The provider you are trying to sign in with is invalid."}},
+        {failure::WRONG_PROVIDER, {OOPS, "The provider you are trying to sign in with is invalid."}},
     };
     return m;
 }
 
 const std::map<std::string, Message>& EmailFailures() {
     static const std::map<std::string, Message> m{
-        {"USER_DOES_NOT_EXIST", {OOPS, "The requested user does not exist. Please create an account first."}},
+        {failure::USER_DOES_NOT_EXIST, {OOPS, "The requested user does not exist. Please create an account first."}},
         {"NETWORK_ERROR", {OOPS, NETWORK_BODY}},
-        {"WRONG_PASSWORD", {"Incorrect password", "The password is incorrect, please try again."}},
-        {"USER_ALREADY_REGISTERED", {"Account already exists", "An account has already been registered with that email address."}},
+        {failure::WRONG_PASSWORD, {"Incorrect password", "The password is incorrect, please try again."}},
+        {failure::USER_ALREADY_REGISTERED, {"Account already exists", "An account has already been registered with that email address."}},
     };
     return m;
 }
 
 const std::map<std::string, Message>& ResetFailures() {
     static const std::map<std::string, Message> m{
-        {"CANNOT_REQUEST_RESET_YET", {"Too many requests..", "You cannot request another password reset yet!"}},
-        {"CANNOT_RESET_PASSWORD_IN_NON_EMAIL_ACCOUNTS",
+        {failure::CANNOT_REQUEST_RESET_YET, {"Too many requests..", "You cannot request another password reset yet!"}},
+        {failure::CANNOT_RESET_PASSWORD_IN_NON_EMAIL_ACCOUNTS,
          {"Not allowed",
           "Your account has been created through a sign in provider other than email. Therefore you cannot control your password."}},
-        {"INVALID_EMAIL", {INVALID_EMAIL_TITLE, INVALID_EMAIL_BODY}},
-        {"USER_DOES_NOT_EXIST", {INVALID_EMAIL_TITLE, INVALID_EMAIL_BODY}},
+        {failure::INVALID_EMAIL, {INVALID_EMAIL_TITLE, INVALID_EMAIL_BODY}},
+        {failure::USER_DOES_NOT_EXIST, {INVALID_EMAIL_TITLE, INVALID_EMAIL_BODY}},
         {"NETWORK_ERROR", {OOPS, NETWORK_BODY}},
         {"UNKNOWN_ERROR", {OOPS, REQUEST_UNKNOWN_BODY}},
     };
@@ -83,27 +84,27 @@ const std::map<std::string, Message>& ResetFailures() {
 std::optional<Message> VerificationFailure(const std::string& code, bool request) {
     static const std::map<std::string, Message> both{
         {"UNKNOWN_ERROR", {OOPS, REQUEST_UNKNOWN_BODY}},
-        {"INVALID_EMAIL", {INVALID_EMAIL_TITLE, INVALID_EMAIL_BODY}},
-        {"USER_DOES_NOT_EXIST", {INVALID_EMAIL_TITLE, INVALID_EMAIL_BODY}},
+        {failure::INVALID_EMAIL, {INVALID_EMAIL_TITLE, INVALID_EMAIL_BODY}},
+        {failure::USER_DOES_NOT_EXIST, {INVALID_EMAIL_TITLE, INVALID_EMAIL_BODY}},
         {"NETWORK_ERROR", {OOPS, NETWORK_BODY}},
-        {"EMAIL_ALREADY_VERIFIED", {"Email already verified", "Your email has already been verified!"}},
-        {"CANNOT_REQUEST_VERIFICATION_IN_NON_EMAIL_ACCOUNTS", {"Not allowed", NON_EMAIL_VERIFY_BODY}},
+        {failure::EMAIL_ALREADY_VERIFIED, {"Email already verified", "Your email has already been verified!"}},
+        {failure::CANNOT_REQUEST_VERIFICATION_IN_NON_EMAIL_ACCOUNTS, {"Not allowed", NON_EMAIL_VERIFY_BODY}},
     };
     if (auto it = both.find(code); it != both.end()) return it->second;
-    if (request && code == "CANNOT_REQUEST_VERIFICATION_YET")
+    if (request && code == failure::CANNOT_REQUEST_VERIFICATION_YET)
         return Message{"Too many requests..", "You cannot request another email verification yet!"};
-    if (!request && code == "INVALID_CODE")
+    if (!request && code == failure::INVALID_CODE)
         return Message{"Invalid code", "The verification code you provided does not have the correct format."};
-    if (!request && code == "INCORRECT_CODE") return Message{"Incorrect code", "The verification code you provided is not correct."};
+    if (!request && code == failure::INCORRECT_CODE) return Message{"Incorrect code", "The verification code you provided is not correct."};
     return std::nullopt;
 }
 
 std::string LinkFailureBody(const std::string& code, bool google) {
     const std::string name = google ? "Google" : "Facebook";
-    if (code == "ACCOUNT_EXISTS_WITH_PROVIDER") return "This " + name + " account has already been used to register a different account.";
-    if (code == "PROVIDER_USED_FOR_SIGNUP")
+    if (code == failure::ACCOUNT_EXISTS_WITH_PROVIDER) return "This " + name + " account has already been used to register a different account.";
+    if (code == failure::PROVIDER_USED_FOR_SIGNUP)
         return "You cannot link with " + name + " since you have used it for Sign Up. Please try another Sign In provider.";
-    if (code == "PROVIDER_ALREADY_LINKED")
+    if (code == failure::PROVIDER_ALREADY_LINKED)
         return "You have already linked a " + name +
                " account. You may only link one account from each provider. Please try another one.";
     return "An unknown error occurred while linking with " + name + ". Please try again later.";
@@ -222,7 +223,7 @@ void AuthController::HandleResult(std::optional<AuthenticationResponse> resp, Fl
         ReportEmailFailure(resp);
     }
     const std::string code = CodeOf(resp);
-    const bool inlineMark = code == "INVALID_EMAIL" || code == "INVALID_PASSWORD" || code == "INVALID_REPEAT_PASSWORD";
+    const bool inlineMark = code == failure::INVALID_EMAIL || code == failure::INVALID_PASSWORD || code == "INVALID_REPEAT_PASSWORD";
     if (flow == Flow::Email && !silent && !inlineMark) ClearPasswords();
     isSilentLogin = false;
     if (flow == Flow::Provider) usedProvider.clear();
@@ -251,9 +252,9 @@ void AuthController::ReportEmailFailure(const std::optional<AuthenticationRespon
         return;
     }
     const std::string code = CodeOf(resp);
-    if (code == "INVALID_EMAIL") {
+    if (code == failure::INVALID_EMAIL) {
         ShowMark(isSignUp ? signup_error_email : login_error_email);
-    } else if (code == "INVALID_PASSWORD") {
+    } else if (code == failure::INVALID_PASSWORD) {
         ShowMark(isSignUp ? signup_error_pass : login_error_pass);
     } else if (code == "INVALID_REPEAT_PASSWORD") {
         ShowMark(signup_error_repeat);

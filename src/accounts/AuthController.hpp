@@ -7,7 +7,7 @@
 #include "engine/Event.hpp"
 #include "engine/Instance.hpp"
 #include "engine/Object.hpp"
-#include "api_client/AccountRecords.hpp"
+#include "protocol/AccountRecords.hpp"
 
 namespace skewer {
 

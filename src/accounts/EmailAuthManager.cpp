@@ -5,10 +5,12 @@
 
 #include "economy/AccountManager.hpp"
 #include "types/Log.hpp"
-#include "shell/StringUtils.hpp"
+#include "protocol/StringUtils.hpp"
 #include "shell/TimeUtils.hpp"
 #include "storage/EncryptedSave.hpp"
 #include "crypto/Crypto.hpp"
+#include "protocol/FailureCodes.hpp"
+#include "shell/FirebaseController.hpp"
 
 namespace skewer {
 
@@ -34,8 +36,8 @@ std::string Base64OfUtf8(const std::string& text) {
 }
 
 bool IsCredentialRejection(const std::optional<std::string>& code) {
-    return code && (*code == "INVALID_EMAIL" || *code == "INVALID_PASSWORD" || *code == "WRONG_PASSWORD" ||
-                    *code == "USER_DOES_NOT_EXIST");
+    return code && (*code == failure::INVALID_EMAIL || *code == failure::INVALID_PASSWORD || *code == failure::WRONG_PASSWORD ||
+                    *code == failure::USER_DOES_NOT_EXIST);
 }
 
 } // namespace
@@ -55,16 +57,19 @@ void EmailAuthManager::mailSignIn(const std::string& email, const std::string& p
         return;
     }
     std::weak_ptr<bool> alive = alive_;
-    service->SignInWithEmail(email, Base64OfUtf8(password), isSignUp, [alive, callback](AuthenticationResponse r) {
-        if (!alive.expired()) callback(std::move(r));
-    });
+    service->SignInWithEmail(
+        email, Base64OfUtf8(password), isSignUp,
+        [alive, callback](AuthenticationResponse r) {
+            if (!alive.expired()) callback(std::move(r));
+        },
+        FirebaseController::GetFCMToken());
 }
 
 void EmailAuthManager::SignUpWithEmail(const std::string& email, const std::string& password,
                                        const std::string& passwordRepeat, Callback signInCompleted) {
-    if (!StringUtils::IsValidEmail(email)) return signInCompleted(AuthenticationResponse::ErrorResponse("INVALID_EMAIL"));
+    if (!StringUtils::IsValidEmail(email)) return signInCompleted(AuthenticationResponse::ErrorResponse(failure::INVALID_EMAIL));
     if (!StringUtils::isValidPassword(password))
-        return signInCompleted(AuthenticationResponse::ErrorResponse("INVALID_PASSWORD"));
+        return signInCompleted(AuthenticationResponse::ErrorResponse(failure::INVALID_PASSWORD));
     if (password != passwordRepeat)
         return signInCompleted(AuthenticationResponse::ErrorResponse("INVALID_REPEAT_PASSWORD"));
     mailSignIn(email, password, true, [email, password, signInCompleted](AuthenticationResponse r) {
@@ -74,9 +79,9 @@ void EmailAuthManager::SignUpWithEmail(const std::string& email, const std::stri
 }
 
 void EmailAuthManager::SignInWithEmail(const std::string& email, const std::string& password, Callback signInCompleted) {
-    if (!StringUtils::IsValidEmail(email)) return signInCompleted(AuthenticationResponse::ErrorResponse("INVALID_EMAIL"));
+    if (!StringUtils::IsValidEmail(email)) return signInCompleted(AuthenticationResponse::ErrorResponse(failure::INVALID_EMAIL));
     if (!StringUtils::isValidPassword(password))
-        return signInCompleted(AuthenticationResponse::ErrorResponse("INVALID_PASSWORD"));
+        return signInCompleted(AuthenticationResponse::ErrorResponse(failure::INVALID_PASSWORD));
     mailSignIn(email, password, false, [email, password, signInCompleted](AuthenticationResponse r) {
         if (r.Succeeded) saveLocalAccountData({email, password});
         signInCompleted(std::move(r));
@@ -98,7 +103,7 @@ void EmailAuthManager::SignInWithEmailSilently(Callback signInCompleted) {
 
 void EmailAuthManager::RequestMail(const std::string& email, const std::string& key, const char* tooSoonCode, bool reset,
                                    Callback done) {
-    if (!StringUtils::IsValidEmail(email)) return done(AuthenticationResponse::ErrorResponse("INVALID_EMAIL"));
+    if (!StringUtils::IsValidEmail(email)) return done(AuthenticationResponse::ErrorResponse(failure::INVALID_EMAIL));
     if (getSecondsUntil(key) >= 0) return done(AuthenticationResponse::ErrorResponse(tooSoonCode));
     AuthenticationHTTPService* service = _authHTTPService.get();
     if (!service) return done(AuthenticationResponse::ErrorResponse("UNKNOWN_ERROR"));
@@ -115,18 +120,18 @@ void EmailAuthManager::RequestMail(const std::string& email, const std::string& 
 }
 
 void EmailAuthManager::RequestResetPassword(const std::string& email, Callback resetRequestCompleted) {
-    RequestMail(email, RESET_PASSWORD_KEY, "CANNOT_REQUEST_RESET_YET", true, std::move(resetRequestCompleted));
+    RequestMail(email, RESET_PASSWORD_KEY, failure::CANNOT_REQUEST_RESET_YET, true, std::move(resetRequestCompleted));
 }
 
 void EmailAuthManager::RequestEmailVerification(const std::string& email, Callback resetRequestCompleted) {
-    RequestMail(email, VERIFY_EMAIL_KEY, "CANNOT_REQUEST_VERIFICATION_YET", false, std::move(resetRequestCompleted));
+    RequestMail(email, VERIFY_EMAIL_KEY, failure::CANNOT_REQUEST_VERIFICATION_YET, false, std::move(resetRequestCompleted));
 }
 
 void EmailAuthManager::VerifyEmailAccount(const std::string& email, const std::string& verificationCode,
                                           Callback verificationCompleted) {
     if (!StringUtils::IsValidVerificationCode(verificationCode))
-        return verificationCompleted(AuthenticationResponse::ErrorResponse("INVALID_CODE"));
-    if (!StringUtils::IsValidEmail(email)) return verificationCompleted(AuthenticationResponse::ErrorResponse("INVALID_EMAIL"));
+        return verificationCompleted(AuthenticationResponse::ErrorResponse(failure::INVALID_CODE));
+    if (!StringUtils::IsValidEmail(email)) return verificationCompleted(AuthenticationResponse::ErrorResponse(failure::INVALID_EMAIL));
     AuthenticationHTTPService* service = _authHTTPService.get();
     if (!service) return verificationCompleted(AuthenticationResponse::ErrorResponse("UNKNOWN_ERROR"));
     std::weak_ptr<bool> alive = alive_;

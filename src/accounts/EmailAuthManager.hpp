@@ -8,7 +8,7 @@
 #include "engine/Object.hpp"
 #include "types/DateTime.hpp"
 #include "types/Json.hpp"
-#include "api_client/AccountRecords.hpp"
+#include "protocol/AccountRecords.hpp"
 #include "api_client/AuthenticationHTTPService.hpp"
 
 namespace skewer {

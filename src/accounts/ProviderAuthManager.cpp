@@ -7,6 +7,7 @@
 #include "engine/Time.hpp"
 #include "types/Log.hpp"
 #include "api_client/BrimoGamesConstants.hpp"
+#include "shell/FirebaseController.hpp"
 
 namespace skewer {
 namespace {
@@ -223,7 +224,7 @@ void ProviderAuthManager::SendToken(const std::string& provider, const std::stri
     if (linking)
         service->LinkProvider(provider, token, answer);
     else
-        service->SignInWithProvider(provider, token, answer);
+        service->SignInWithProvider(provider, token, answer, FirebaseController::GetFCMToken());
 }
 
 void ProviderAuthManager::Deliver(const std::string& provider, const AuthenticationResponse& response) {

@@ -6,7 +6,7 @@
 #include "engine/Event.hpp"
 #include "engine/Object.hpp"
 #include "services/SignIn.hpp"
-#include "api_client/AccountRecords.hpp"
+#include "protocol/AccountRecords.hpp"
 #include "api_client/AuthenticationHTTPService.hpp"
 
 namespace skewer {

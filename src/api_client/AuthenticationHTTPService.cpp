@@ -6,7 +6,6 @@
 
 #include "api_client/BrimoGamesConstants.hpp"
 #include "settings/GameSettings.hpp"
-#include "shell/FirebaseController.hpp"
 
 namespace skewer {
 
@@ -34,11 +33,9 @@ void AuthenticationHTTPService::InstallSettings(const std::optional<GameSettings
                              s->RequiredAndroidVersion, s->RequirediOSVersion, s->iOSVersionInReview);
 }
 
-std::string AuthenticationHTTPService::GetFCMTokenParam() const {
-    if (!FirebaseController::HasFCMToken()) return "";
-    const std::optional<std::string> token = FirebaseController::GetFCMToken();
-    if (!token) return "";
-    return "&notificationToken=" + EscapeQueryValue(*token);
+std::string AuthenticationHTTPService::GetFCMTokenParam(const std::optional<std::string>& notificationToken) {
+    if (!notificationToken) return "";
+    return "&notificationToken=" + EscapeQueryValue(*notificationToken);
 }
 
 void AuthenticationHTTPService::FetchServerConfig(std::function<void()> completionCallback) {
@@ -55,9 +52,10 @@ void AuthenticationHTTPService::FetchServerConfig(std::function<void()> completi
 }
 
 void AuthenticationHTTPService::SignInWithProvider(const std::string& provider, const std::string& token,
-                                                   ResultHandler resultHandler) {
+                                                   ResultHandler resultHandler,
+                                                   const std::optional<std::string>& notificationToken) {
     const std::string endpoint = loginWithProviderEndpoint + "?provider=" + EscapeQueryValue(provider) +
-                                 "&token=" + EscapeQueryValue(token) + GetFCMTokenParam() +
+                                 "&token=" + EscapeQueryValue(token) + GetFCMTokenParam(notificationToken) +
                                  "&gameId=" + EscapeQueryValue(BrimoGamesConstants::GAME_ID) +
                                  "&gameSettingsVersion=" + SavedVersion();
     Get(
@@ -68,11 +66,12 @@ void AuthenticationHTTPService::SignInWithProvider(const std::string& provider, 
 }
 
 void AuthenticationHTTPService::SignInWithEmail(const std::string& email, const std::string& passwordBase64,
-                                                bool isSignUp, ResultHandler resultHandler) {
+                                                bool isSignUp, ResultHandler resultHandler,
+                                                const std::optional<std::string>& notificationToken) {
     EmailLoginData body;
     body.email = email;
     body.password = passwordBase64;
-    if (FirebaseController::HasFCMToken()) body.notificationToken = FirebaseController::GetFCMToken();
+    body.notificationToken = notificationToken;
     body.gameId = BrimoGamesConstants::GAME_ID;
     body.gameSettingsVersion = GameSettings::getSavedVersion();
     Post(

@@ -3,8 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "api_client/AccountRecords.hpp"
+#include "protocol/AccountRecords.hpp"
 #include "api_client/BaseHTTPService.hpp"
+#include "protocol/Routes.hpp"
 
 namespace skewer {
 
@@ -18,32 +19,33 @@ class AuthenticationHTTPService : public BaseHTTPService {
 public:
     using ResultHandler = std::function<void(AuthenticationResponse)>;
 
-    std::string loginWithProviderEndpoint = "api/auth/login";
-    std::string loginWithEmailEndpoint = "api/auth/loginEmail";
-    std::string signUpWithEmailEndpoint = "api/auth/createAccountWithEmail";
-    std::string linkProviderEndpointEndpoint = "api/auth/linkProvider";
-    std::string requestPasswordResetEndpoint = "api/auth/requestPasswordReset";
-    std::string requestEmailVerificationEndpoint = "api/auth/requestEmailVerification";
-    std::string verifyEmailAccountEndpoint = "api/auth/verifyAccount";
-    std::string serverStatusEndpoint = "api/ServerStatus/status";
-    std::string signOutEndpoint = "api/auth/signout";
+    std::string loginWithProviderEndpoint = routes::Login.Endpoint();
+    std::string loginWithEmailEndpoint = routes::LoginEmail.Endpoint();
+    std::string signUpWithEmailEndpoint = routes::CreateAccountWithEmail.Endpoint();
+    std::string linkProviderEndpointEndpoint = routes::LinkProvider.Endpoint();
+    std::string requestPasswordResetEndpoint = routes::RequestPasswordReset.Endpoint();
+    std::string requestEmailVerificationEndpoint = routes::RequestEmailVerification.Endpoint();
+    std::string verifyEmailAccountEndpoint = routes::VerifyAccount.Endpoint();
+    std::string serverStatusEndpoint = routes::ServerStatus.Endpoint();
+    std::string signOutEndpoint = routes::SignOut.Endpoint();
 
     // The settings of a guest start; the callback runs after settings are in place, whatever the
     // server answered.
     void FetchServerConfig(std::function<void()> completionCallback);
-    void SignInWithProvider(const std::string& provider, const std::string& token, ResultHandler resultHandler);
+    // `notificationToken` is the device's push token, sent along when there is one.
+    void SignInWithProvider(const std::string& provider, const std::string& token, ResultHandler resultHandler,
+                            const std::optional<std::string>& notificationToken = std::nullopt);
     // `passwordBase64` is already Base64 of the UTF-8 password.
     void SignInWithEmail(const std::string& email, const std::string& passwordBase64, bool isSignUp,
-                         ResultHandler resultHandler);
+                         ResultHandler resultHandler, const std::optional<std::string>& notificationToken = std::nullopt);
     void LinkProvider(const std::string& provider, const std::string& token, ResultHandler resultHandler);
     void RequestPasswordReset(const std::string& email, ResultHandler resultHandler);
     void RequestEmailVerification(const std::string& email, ResultHandler resultHandler);
     void VerifyEmailAccount(const std::string& email, const std::string& verificationCode, ResultHandler resultHandler);
     void SignOut(ResultHandler resultHandler);
 
-    // "&notificationToken=" and the kept push token (percent-encoded), or the empty text when none
-    // is kept.
-    std::string GetFCMTokenParam() const;
+    // "&notificationToken=" and the push token (percent-encoded), or the empty text without one.
+    static std::string GetFCMTokenParam(const std::optional<std::string>& notificationToken);
 
     // A value percent-encoded as a URL query component: letters, digits and "-._~" stay, every
     // other byte becomes %XX.

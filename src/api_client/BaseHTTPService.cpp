@@ -8,16 +8,9 @@
 #include "engine/App.hpp"
 #include "types/Log.hpp"
 #include "api_client/BrimoGamesConstants.hpp"
-#include "storage/StringCipher.hpp"
+#include "protocol/StringCipher.hpp"
 
 namespace skewer {
-
-void to_json(Json& j, const BaseHTTPService::EncryptedData& v) {
-    JsonObjectWriter writer(j);
-    writer("data", v.data);
-}
-
-bool from_json(const Json& j, BaseHTTPService::EncryptedData& v) { return JsonObjectReader(j)("data", v.data).Ok(); }
 
 namespace {
 
@@ -116,19 +109,11 @@ HttpRequestOptions& BaseHTTPService::SetupCertificateHandler(HttpRequestOptions&
 }
 
 std::optional<std::string> BaseHTTPService::decryptData(const std::string& dataResponse) {
-    const std::optional<EncryptedData> envelope = ParseJson<EncryptedData>(dataResponse);
-    if (!envelope || !envelope->data) return std::nullopt;
-    try {
-        return StringCipher::Decrypt(*envelope->data, StringCipher::passPhrase);
-    } catch (...) {
-        return std::nullopt;
-    }
+    return WireEnvelope::Open(dataResponse, StringCipher::passPhrase);
 }
 
 std::string BaseHTTPService::MakeEnvelope(const std::string& content, bool encrypt) {
-    EncryptedData envelope;
-    envelope.data = encrypt ? StringCipher::Encrypt(content, StringCipher::passPhrase) : content;
-    return ToJson(envelope);
+    return encrypt ? WireEnvelope::Seal(content, StringCipher::passPhrase) : WireEnvelope::Plain(content);
 }
 
 TaskHandle BaseHTTPService::StartTask(Task task) {

@@ -6,6 +6,7 @@
 
 #include "http/Http.hpp"
 #include "types/Json.hpp"
+#include "protocol/WireEnvelope.hpp"
 #include "engine/Object.hpp"
 #include "engine/Tasks.hpp"
 
@@ -30,9 +31,7 @@ public:
     static inline const std::string NETWORK_ERROR = "NETWORK_ERROR";
 
     // The envelope of every body.
-    struct EncryptedData {
-        std::optional<std::string> data;
-    };
+    using EncryptedData = skewer::EncryptedData;
 
     // Starts GetCall and returns at once.
     void Get(const std::string& endpoint, ResultHandler resultHandler, bool shouldDecrypt);
@@ -65,8 +64,5 @@ public:
 private:
     std::vector<TaskHandle> tasks_;
 };
-
-void to_json(Json& j, const BaseHTTPService::EncryptedData& v);
-bool from_json(const Json& j, BaseHTTPService::EncryptedData& v);
 
 } // namespace skewer

@@ -14,7 +14,7 @@ namespace {
 }();
 } // namespace
 
-std::string BrimoGamesConstants::GOOGLE_WEB_CLIENT_ID() { return Config::Get("google_web_client_id"); }
+std::string BrimoGamesConstants::GOOGLE_WEB_CLIENT_ID() { return Config::Get(GameRules::GOOGLE_WEB_CLIENT_ID_SETTING); }
 std::string BrimoGamesConstants::WEB_URL_APP_LINK() { return Config::Get("web_url_app_link"); }
 std::string BrimoGamesConstants::HELP_PAGE_URL() { return Config::Get("help_page_url"); }
 std::string BrimoGamesConstants::FB_PAGE_URL() { return Config::Get("fb_page_url"); }

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "protocol/GameRules.hpp"
+
 namespace skewer {
 
 // The static configuration of the client. Values fixed for this game are constants here; the
@@ -11,19 +13,19 @@ public:
     // Development mode: the development server and the long timeout. Back to false between apps.
     static bool isDevelopment;
 
-    static inline const std::string GAME_ID = "skewerdash";
+    static inline const std::string GAME_ID = GameRules::GAME_ID;
     static inline const std::string GAME_NAME = "Skewer Dash";
     static std::string GOOGLE_WEB_CLIENT_ID();
 
-    static constexpr int MAX_ENERGY = 20;
-    static constexpr int ENERGY_RECHARGE_HOURS = 6;
+    static constexpr int MAX_ENERGY = GameRules::MAX_ENERGY;
+    static constexpr int ENERGY_RECHARGE_HOURS = GameRules::ENERGY_RECHARGE_HOURS;
 
     static constexpr int CURRENT_IOS_VERSION = 1;
     static constexpr int CURRENT_ANDROID_VERSION = 2;
 
-    static constexpr int MAX_SURVEY_POINTS_PER_UPDATE_MULTIPLIER = 20;
-    static constexpr int MAX_SURVEY_OFFLINE_POINTS_MULTIPLIER = 20;
-    static constexpr int MAX_SURVEY_PENDING_POINTS_MULTIPLIER = 10;
+    static constexpr int MAX_SURVEY_POINTS_PER_UPDATE_MULTIPLIER = GameRules::MAX_SURVEY_POINTS_PER_UPDATE_MULTIPLIER;
+    static constexpr int MAX_SURVEY_OFFLINE_POINTS_MULTIPLIER = GameRules::MAX_SURVEY_OFFLINE_POINTS_MULTIPLIER;
+    static constexpr int MAX_SURVEY_PENDING_POINTS_MULTIPLIER = GameRules::MAX_SURVEY_PENDING_POINTS_MULTIPLIER;
 
     static inline const std::string APPLE_APP_ID = "id0000000000";
     static std::string WEB_URL_APP_LINK();

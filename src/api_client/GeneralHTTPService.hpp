@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "api_client/BaseHTTPService.hpp"
-#include "api_client/CatalogueRecords.hpp"
+#include "protocol/Routes.hpp"
+#include "protocol/CatalogueRecords.hpp"
 
 namespace skewer {
 
@@ -14,7 +15,7 @@ class GeneralHTTPService : public BaseHTTPService {
 public:
     using GamesHandler = std::function<void(std::optional<std::vector<GameItem>>)>;
 
-    std::string allGamesEndpoint = "api/serverstatus/allgames";
+    std::string allGamesEndpoint = routes::AllGames.Endpoint();
 
     // Calls back once with the reply's list (absent when the reply has none, whatever its
     // Succeeded), or absent when no readable reply came. Entries whose identifiers could not

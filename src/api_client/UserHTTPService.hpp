@@ -4,8 +4,9 @@
 #include <string>
 
 #include "types/Decimal.hpp"
-#include "api_client/AccountRecords.hpp"
+#include "protocol/AccountRecords.hpp"
 #include "api_client/BaseHTTPService.hpp"
+#include "protocol/Routes.hpp"
 
 namespace skewer {
 
@@ -22,10 +23,10 @@ class UserHTTPService : public BaseHTTPService {
 public:
     using ResultHandler = std::function<void(UserResponse)>;
 
-    std::string setUsernameEndpoint = "api/user/setUsername";
-    std::string setReferralEndpoint = "api/user/setReferral";
-    std::string registerPointsEndpoint = "api/user/RegisterPoints";
-    std::string syncOfflinePointsEndpoint = "api/user/SyncOfflinePoints";
+    std::string setUsernameEndpoint = routes::SetUsername.Endpoint();
+    std::string setReferralEndpoint = routes::SetReferral.Endpoint();
+    std::string registerPointsEndpoint = routes::RegisterPoints.Endpoint();
+    std::string syncOfflinePointsEndpoint = routes::SyncOfflinePoints.Endpoint();
 
     // The name travels as the bare text inside the envelope, not as a JSON document.
     void SetUsername(const std::string& username, ResultHandler resultHandler);

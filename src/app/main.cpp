@@ -42,7 +42,7 @@
 #include "api_client/BrimoGamesConstants.hpp"
 #include "settings/GameSettings.hpp"
 #include "shell/FirebaseController.hpp"
-#include "storage/StringCipher.hpp"
+#include "protocol/StringCipher.hpp"
 
 using namespace skewer;
 

@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "api_client/AccountRecords.hpp"
+#include "protocol/AccountRecords.hpp"
 
 namespace skewer {
 

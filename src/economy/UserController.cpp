@@ -17,8 +17,9 @@
 #include "api_client/UserHTTPService.hpp"
 #include "shell/NotificationController.hpp"
 #include "shell/PopupManager.hpp"
-#include "shell/StringUtils.hpp"
+#include "protocol/StringUtils.hpp"
 #include "withdraw/WithdrawUIController.hpp"
+#include "protocol/FailureCodes.hpp"
 
 namespace skewer {
 
@@ -43,7 +44,7 @@ const std::string OWN_REFERRAL_BODY = "You cannot use your own username as your 
 
 const std::string NETWORK_ERROR = "NETWORK_ERROR";
 const std::string UNKNOWN_ERROR = "UNKNOWN_ERROR";
-const std::string USER_NOT_SIGNED_IN = "USER_NOT_SIGNED_IN";
+const std::string USER_NOT_SIGNED_IN = failure::USER_NOT_SIGNED_IN;
 
 // An offline synchronisation is out: a second connection event in the meantime sends nothing.
 bool offlineSyncInFlight = false;
@@ -75,10 +76,10 @@ struct PopupText {
 };
 
 PopupText UsernameFailure(const std::string& code) {
-    if (code == "INVALID_USERNAME") return {"Username is invalid", USERNAME_RULES_BODY};
-    if (code == "USERNAME_ALREADY_SET")
+    if (code == failure::INVALID_USERNAME) return {"Username is invalid", USERNAME_RULES_BODY};
+    if (code == failure::USERNAME_ALREADY_SET)
         return {"Username already set", "You have already created your username. You cannot reset it."};
-    if (code == "USERNAME_TAKEN")
+    if (code == failure::USERNAME_TAKEN)
         return {"Username already taken",
                 "The username you have typed already belongs to a different account. The username must be unique!"};
     if (code == USER_NOT_SIGNED_IN) return {OOPS, NOT_SIGNED_IN_BODY};
@@ -87,13 +88,13 @@ PopupText UsernameFailure(const std::string& code) {
 }
 
 PopupText ReferralFailure(const std::string& code) {
-    if (code == "SELF_REFERRAL_ERROR") return {OOPS, OWN_REFERRAL_BODY};
-    if (code == "REFERRAL_ALREADY_SET")
+    if (code == failure::SELF_REFERRAL_ERROR) return {OOPS, OWN_REFERRAL_BODY};
+    if (code == failure::REFERRAL_ALREADY_SET)
         return {"Referral already set", "You have already set your referral. It cannot be changed."};
-    if (code == "INVALID_REFERRAL_REQUESTED")
+    if (code == failure::INVALID_REFERRAL_REQUESTED)
         return {"User not found",
                 "The requested referral user does not exist. Please check the referral username and try again."};
-    if (code == "INVALID_REFERRAL") return {"Invalid referral username", USERNAME_RULES_BODY};
+    if (code == failure::INVALID_REFERRAL) return {"Invalid referral username", USERNAME_RULES_BODY};
     if (code == USER_NOT_SIGNED_IN) return {OOPS, NOT_SIGNED_IN_BODY};
     if (code == NETWORK_ERROR) return {OOPS, NO_CONNECTION_BODY};
     return {OOPS, UNKNOWN_REQUEST_ERROR_BODY};
@@ -321,7 +322,7 @@ void UserController::OnOfflineSyncAnswer(Ref<UserController> self, const UserRes
         AccountManager::DeleteLocalPoints();
         AccountManager::UpdateAccount(resp.User, resp.GameUserData);
         if (UserController* c = self.get()) c->setRechargeEnergyIfNecessary();
-    } else if (!KeepsSyncedPoints(resp) && CodeOf(resp) != "NO_ENERGY") {
+    } else if (!KeepsSyncedPoints(resp) && CodeOf(resp) != failure::NO_ENERGY) {
         Log::Info("the server refused the guest points (" + CodeOf(resp) + "); they are dropped");
         AccountManager::DeleteLocalPoints();
     }

@@ -9,7 +9,7 @@
 #include "engine/Event.hpp"
 #include "engine/Object.hpp"
 #include "types/Decimal.hpp"
-#include "api_client/AccountRecords.hpp"
+#include "protocol/AccountRecords.hpp"
 
 namespace skewer {
 

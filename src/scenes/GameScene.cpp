@@ -1,6 +1,7 @@
 #include "scenes/GameScene.hpp"
 
 #include <string>
+#include <vector>
 
 #include "ads/AdsController.hpp"
 #include "game/Apple.hpp"
@@ -231,48 +232,50 @@ Template MakeAppleTemplate() {
 
 // ---- the scene ----
 
-void BuildGameScene(App& app, const LevelSet& levels) {
-    EnsurePersistentServices(app);
+namespace {
 
+Object* BuildCamera(App& app) {
     Object* camObj = app.CreateObject("Main Camera");
     auto* cam = camObj->AddComponent<Camera>();
     cam->orthographicSize = 5;
     cam->backgroundColor = BACKDROP;
     cam->stageAspect = STAGE_ASPECT;
+    return camObj;
+}
 
-    {  // the backdrop: a glow behind the wheel fading to dark edges, and a slowly drifting pattern
-        Object* bg = app.CreateObject("Background");
-        auto* r = bg->AddComponent<SpriteRenderer>();
-        r->sprite = GameArt::Background();
-        r->sortingOrder = Order::BACKGROUND;
-        // Marks on a staggered grid wide and tall enough for any window shape; the grid drifts one
-        // period in 12 s, over and over, so the layer seems to drift for ever.
-        Object* pattern = app.CreateObject("BackgroundPattern");
-        for (int row = -5; row <= 5; ++row)
-            for (int col = -4; col <= 4; ++col) {
-                Object* mark = app.CreateObject("Mark", pattern);
-                const float shift = (row % 2 != 0) ? PATTERN_PERIOD * 0.5f : 0.0f;
-                mark->transform().localPosition = {static_cast<float>(col) * PATTERN_PERIOD + shift, static_cast<float>(row) * PATTERN_PERIOD};
-                mark->transform().localScale = {2, 2};
-                auto* p = mark->AddComponent<SpriteRenderer>();
-                p->sprite = GameArt::PatternMark();
-                p->sortingOrder = Order::BACKGROUND + 1;
-            }
-        pattern->transform().localPosition = {0, -PATTERN_PERIOD};
-        Tween::LocalMove(pattern, {PATTERN_PERIOD * 0.5f, 0}, 12).SetLoops(-1, LoopType::Restart);
-    }
+// The backdrop: a glow behind the wheel fading to dark edges, and a slowly drifting pattern.
+void BuildBackdrop(App& app) {
+    Object* bg = app.CreateObject("Background");
+    auto* r = bg->AddComponent<SpriteRenderer>();
+    r->sprite = GameArt::Background();
+    r->sortingOrder = Order::BACKGROUND;
+    // Marks on a staggered grid wide and tall enough for any window shape; the grid drifts one
+    // period in 12 s, over and over, so the layer seems to drift for ever.
+    Object* pattern = app.CreateObject("BackgroundPattern");
+    for (int row = -5; row <= 5; ++row)
+        for (int col = -4; col <= 4; ++col) {
+            Object* mark = app.CreateObject("Mark", pattern);
+            const float shift = (row % 2 != 0) ? PATTERN_PERIOD * 0.5f : 0.0f;
+            mark->transform().localPosition = {static_cast<float>(col) * PATTERN_PERIOD + shift, static_cast<float>(row) * PATTERN_PERIOD};
+            mark->transform().localScale = {2, 2};
+            auto* p = mark->AddComponent<SpriteRenderer>();
+            p->sprite = GameArt::PatternMark();
+            p->sortingOrder = Order::BACKGROUND + 1;
+        }
+    pattern->transform().localPosition = {0, -PATTERN_PERIOD};
+    Tween::LocalMove(pattern, {PATTERN_PERIOD * 0.5f, 0}, 12).SetLoops(-1, LoopType::Restart);
+}
 
-    Object* circleSpawn = app.CreateObject("CircleSpawnPoint");
-    circleSpawn->transform().localPosition = {0, WHEEL_Y};
-    Object* knifeSpawn = app.CreateObject("KnifeSpawnPoint");
-    knifeSpawn->transform().localPosition = {0, -3.3f};
+// The play screen's labels and marks, handed to the controller once it exists.
+struct PlayScreen {
+    Canvas* canvas = nullptr;
+    Text* score = nullptr;
+    Text* stage = nullptr;
+    std::vector<Ref<Object>> stageIcons;
+    UiImage* failFlash = nullptr;
+};
 
-    // ---- play screen ----
-    Canvas* play = Ui::CreateCanvas(app, "PlayCanvas", REFERENCE, 0.5f, 0);
-    play->fitStage = true;
-    Text* lblScore = GameUi::Title(play, "lblScore", "0", 104, Color::White(), {0, 1}, {60, -40}, {420, 130});
-    lblScore->alignment = TextAlign::Left;
-    Text* lblStage = GameUi::Title(play, "lblStage", "STAGE 1", 50, Color::White(), {0.5f, 1}, {0, -HUD_STAGE_LABEL}, {640, 70});
+std::vector<Ref<Object>> BuildStageIcons(Canvas* play) {
     UiRect* icons = Ui::CreateElement(play, "StageIcons", {420, 64});
     icons->Place({0.5f, 1}, {0, -HUD_STAGE_ICONS}, {420, 64});
     auto* row = icons->object().AddComponent<HorizontalLayout>();
@@ -287,7 +290,10 @@ void BuildGameScene(App& app, const LevelSet& levels) {
         icon->raycastTarget = false;
         stageIcons.emplace_back(&icon->object());
     }
+    return stageIcons;
+}
 
+void BuildKnifeCounter(Canvas* play) {
     UiRect* counterRect = Ui::CreateElement(play, "KnifeCounter", {70, 900});
     counterRect->Place({0, 0}, {70, 150}, {70, 900});
     auto* column = counterRect->object().AddComponent<VerticalLayout>();
@@ -305,25 +311,30 @@ void BuildGameScene(App& app, const LevelSet& levels) {
     };
     counter->activeColor = Color::White();
     counter->deactiveColor = Color::Hex(0x3A3F5C);
+}
+
+PlayScreen BuildPlayScreen(App& app) {
+    PlayScreen screen;
+    Canvas* play = Ui::CreateCanvas(app, "PlayCanvas", REFERENCE, 0.5f, 0);
+    play->fitStage = true;
+    screen.canvas = play;
+    screen.score = GameUi::Title(play, "lblScore", "0", 104, Color::White(), {0, 1}, {60, -40}, {420, 130});
+    screen.score->alignment = TextAlign::Left;
+    screen.stage = GameUi::Title(play, "lblStage", "STAGE 1", 50, Color::White(), {0.5f, 1}, {0, -HUD_STAGE_LABEL}, {640, 70});
+    screen.stageIcons = BuildStageIcons(play);
+    BuildKnifeCounter(play);
 
     // The red sheet of a failed throw, over the whole window and faded out until then.
     UiImage* failFlash = Ui::CreateImage(play, "FailFlash", nullptr, {100, 100}, Color::Hex(0xE53935, 0.42f));
     Rect(failFlash)->Stretch(-4000);
     failFlash->raycastTarget = false;
     failFlash->object().opacity = 0;
+    screen.failFlash = failFlash;
+    return screen;
+}
 
-    // ---- panels ----
-    Canvas* panels = Ui::CreateCanvas(app, "PanelCanvas", REFERENCE, 0.5f, 10);
-    panels->fitStage = true;
-    auto* gpmObj = app.CreateObject("GamePlayManager");
-    auto* gpm = gpmObj->AddComponent<GamePlayManager>();
-
-    auto* feel = gpmObj->AddComponent<GameFeel>();
-    feel->cameraObject = camObj;
-    feel->failFlash = failFlash;
-    feel->flyLayer = UiRect::Of(&play->object());
-
-    // Boss intro banner: it slides in over play, names the boss and takes no presses.
+// Boss intro banner: it slides in over play, names the boss and takes no presses.
+void BuildBossIntro(Canvas* panels, GamePlayManager* gpm) {
     UiRect* intro = Ui::CreateElement(panels, "bossFightStart", {1080, 360});
     intro->Place({0.5f, 0.5f}, {0, 300}, {1080, 360});
     UiRect* slide = Ui::CreateElement(intro, "Banner", {1080, 360});
@@ -334,8 +345,11 @@ void BuildGameScene(App& app, const LevelSet& levels) {
     GameUi::Title(slide, "Title", "BOSS FIGHT!", 120, ACCENT, {0.5f, 0.5f}, {0, 50}, {1000, 150});
     Text* bossName = GameUi::Title(slide, "BossName", "", 76, Color::White(), {0.5f, 0.5f}, {0, -75}, {1000, 100});
     intro->object().SetActive(false);
+    gpm->bossFightStart = &intro->object();
+    gpm->bossIntroName = &bossName->object();
+}
 
-    // Boss defeated.
+void BuildBossDefeated(Canvas* panels, GamePlayManager* gpm) {
     UiRect* bossEnd = GameUi::ModalPanel(panels, "bossFightEnd");
     GameUi::Card(bossEnd, "Card", {0, 60}, {900, 900});
     GameUi::Title(bossEnd, "Title", "BOSS DEFEATED!", 96, ACCENT, {0.5f, 0.5f}, {0, 400}, {1000, 140});
@@ -351,11 +365,22 @@ void BuildGameScene(App& app, const LevelSet& levels) {
     Button* bossOk = GameUi::MakeButton(bossEnd, "bossOkButton", "OK", {0, -250}, {560, 150}, GREEN, [gpm] { gpm->BossFightOkClicked(); });
     bossOk->object().SetActive(false);
     bossEnd->object().SetActive(false);
+    gpm->bossFightEnd = &bossEnd->object();
+    gpm->nextButton = &next->object();
+    gpm->bossOkButton = &bossOk->object();
+    gpm->bossPointsViewItem = &bossPointsView->object();
+    gpm->bossPointsItem = &bossPoints->object();
+}
 
-    // The continue offer.
-    UiRect* offer = GameUi::ModalPanel(panels, "adsShowView");
-    GameUi::Card(offer, "Card", {0, 40}, {900, 1300});
-    GameUi::Title(offer, "Title", "CONTINUE?", 110, Color::White(), {0.5f, 0.5f}, {0, 560}, {1000, 150});
+// The countdown ring of the continue offer, with the faint knife behind its seconds.
+struct OfferRing {
+    UiRect* group;
+    UiImage* ring;
+    UiRect* glow;
+    Text* seconds;
+};
+
+OfferRing BuildOfferRing(UiRect* offer) {
     UiRect* ringGroup = Ui::CreateElement(offer, "Countdown", {440, 440});
     ringGroup->SetPosition({0, 220});
     UiImage* ringBack = Ui::CreateImage(ringGroup, "RingBack", GameArt::Ring(), {440, 440}, Color::Hex(0xFFFFFF, 0.15f));
@@ -368,6 +393,14 @@ void BuildGameScene(App& app, const LevelSet& levels) {
     UiImage* glowKnife = Ui::CreateImage(glow, "Knife", GameArt::Knife(), {60, 225}, Color::Hex(0xFFFFFF, 0.35f));
     glowKnife->raycastTarget = false;
     Text* seconds = GameUi::Title(ringGroup, "SecondsLeft", "10", 170, Color::White(), {0.5f, 0.5f}, {0, 0}, {360, 200});
+    return {ringGroup, ring, glow, seconds};
+}
+
+void BuildContinueOffer(Canvas* panels, GamePlayManager* gpm) {
+    UiRect* offer = GameUi::ModalPanel(panels, "adsShowView");
+    GameUi::Card(offer, "Card", {0, 40}, {900, 1300});
+    GameUi::Title(offer, "Title", "CONTINUE?", 110, Color::White(), {0.5f, 0.5f}, {0, 560}, {1000, 150});
+    const OfferRing ring = BuildOfferRing(offer);
     GameUi::Body(offer, "ScoreCaption", "SCORE", 44, Color::Hex(0xBBBFD6), {0.5f, 0.5f}, {0, -60}, {900, 60}, true);
     Text* offerScore = GameUi::Title(offer, "adSocreLbl", "0", 100, Color::White(), {0.5f, 0.5f}, {0, -145}, {900, 130});
     UiRect* pointsView = Ui::CreateElement(offer, "pointsViewItem", {900, 200});
@@ -389,13 +422,23 @@ void BuildGameScene(App& app, const LevelSet& levels) {
     Button* ok = GameUi::MakeButton(offer, "okButton", "OK", {0, -340}, {640, 160}, GREEN, [gpm] { gpm->AdShowSucessfully(); });
     ok->object().SetActive(false);
     auto* countdown = offer->object().AddComponent<CountdownSeconds>();
-    countdown->ring = ring;
-    countdown->ringGroup = &ringGroup->object();
+    countdown->ring = ring.ring;
+    countdown->ringGroup = &ring.group->object();
     countdown->okButton = &ok->object();
-    countdown->label = seconds;
+    countdown->label = ring.seconds;
     offer->object().SetActive(false);
+    gpm->adsShowView = &offer->object();
+    gpm->adTimerImage = &ring.ring->object();
+    gpm->adSocreLbl = &offerScore->object();
+    gpm->continueButton = &cont->object();
+    gpm->noThanksButton = &noThanks->object();
+    gpm->okButton = &ok->object();
+    gpm->knifeGlowItem = &ring.glow->object();
+    gpm->pointsViewItem = &pointsView->object();
+    gpm->pointsItem = &offerPoints->object();
+}
 
-    // Game over.
+void BuildGameOver(Canvas* panels, GamePlayManager* gpm) {
     UiRect* over = GameUi::ModalPanel(panels, "gameOverView");
     GameUi::Card(over, "Card", {0, 200}, {900, 760});
     Text* newBest = GameUi::Title(over, "newBestScore", "NEW BEST!", 80, ACCENT, {0.5f, 0.5f}, {0, 500}, {1000, 110});
@@ -420,8 +463,14 @@ void BuildGameScene(App& app, const LevelSet& levels) {
         if (Object* l = b->object().FindChild("Label")) l->GetComponent<Text>()->fontSize = 38;
     }
     over->object().SetActive(false);
+    gpm->gameOverView = &over->object();
+    gpm->gameOverSocreLbl = &overScore->object();
+    gpm->gameOverStageLbl = &overStage->object();
+    gpm->newBestScore = &newBest->object();
+}
 
-    // ---- the controller's scene values ----
+// The controller's wheels, knives and apples, where they spawn, and the play screen it drives.
+void WireController(GamePlayManager* gpm, const LevelSet& levels, Object* circleSpawn, Object* knifeSpawn, PlayScreen& play) {
     for (const WheelData& w : levels.circleTemplates) gpm->circleTemplates.push_back(MakeWheelTemplate(w, false));
     for (const BossData& b : levels.BossTemplates) gpm->BossTemplates.push_back({b.Bossname, MakeWheelTemplate(b.BossTemplate, true)});
     gpm->circleSpawnPoint = circleSpawn;
@@ -429,33 +478,45 @@ void BuildGameScene(App& app, const LevelSet& levels) {
     gpm->KnifeSpawnPoint = knifeSpawn;
     gpm->knifeHeightByScreen = 0.1f;
     gpm->AppleTemplate = MakeAppleTemplate();
-    gpm->lblScore = &lblScore->object();
-    gpm->lblStage = &lblStage->object();
-    gpm->stageIcons = stageIcons;
+    gpm->lblScore = &play.score->object();
+    gpm->lblStage = &play.stage->object();
+    gpm->stageIcons = std::move(play.stageIcons);
     gpm->stageIconActiveColor = ACCENT;
     gpm->stageIconNormalColor = Color::Hex(0xD5D8E8);
-    gpm->bossFightStart = &intro->object();
-    gpm->bossIntroName = &bossName->object();
-    gpm->bossFightEnd = &bossEnd->object();
-    gpm->nextButton = &next->object();
-    gpm->bossOkButton = &bossOk->object();
-    gpm->bossPointsViewItem = &bossPointsView->object();
-    gpm->bossPointsItem = &bossPoints->object();
     gpm->bossFightStartSounds = {Synth::BossIntro()};
     gpm->bossFightEndSounds = {Synth::BossOutro()};
-    gpm->adsShowView = &offer->object();
-    gpm->adTimerImage = &ring->object();
-    gpm->adSocreLbl = &offerScore->object();
-    gpm->continueButton = &cont->object();
-    gpm->noThanksButton = &noThanks->object();
-    gpm->okButton = &ok->object();
-    gpm->knifeGlowItem = &glow->object();
-    gpm->pointsViewItem = &pointsView->object();
-    gpm->pointsItem = &offerPoints->object();
-    gpm->gameOverView = &over->object();
-    gpm->gameOverSocreLbl = &overScore->object();
-    gpm->gameOverStageLbl = &overStage->object();
-    gpm->newBestScore = &newBest->object();
+}
+
+} // namespace
+
+void BuildGameScene(App& app, const LevelSet& levels) {
+    EnsurePersistentServices(app);
+    Object* camObj = BuildCamera(app);
+    BuildBackdrop(app);
+
+    Object* circleSpawn = app.CreateObject("CircleSpawnPoint");
+    circleSpawn->transform().localPosition = {0, WHEEL_Y};
+    Object* knifeSpawn = app.CreateObject("KnifeSpawnPoint");
+    knifeSpawn->transform().localPosition = {0, -3.3f};
+
+    PlayScreen play = BuildPlayScreen(app);
+
+    // The panels over play, and the controller that shows them.
+    Canvas* panels = Ui::CreateCanvas(app, "PanelCanvas", REFERENCE, 0.5f, 10);
+    panels->fitStage = true;
+    auto* gpmObj = app.CreateObject("GamePlayManager");
+    auto* gpm = gpmObj->AddComponent<GamePlayManager>();
+
+    auto* feel = gpmObj->AddComponent<GameFeel>();
+    feel->cameraObject = camObj;
+    feel->failFlash = play.failFlash;
+    feel->flyLayer = UiRect::Of(&play.canvas->object());
+
+    BuildBossIntro(panels, gpm);
+    BuildBossDefeated(panels, gpm);
+    BuildContinueOffer(panels, gpm);
+    BuildGameOver(panels, gpm);
+    WireController(gpm, levels, circleSpawn, knifeSpawn, play);
 }
 
 } // namespace skewer

@@ -245,18 +245,12 @@ Object* BuildOptions(Canvas* canvas, Object* host) {
     return panel;
 }
 
-} // namespace
-
-void BuildHomeMenuScene(App& app) {
-    EnsurePersistentServices(app);
-    BuildWorld(app);
-    BuildShared(app, true);
-
-    Canvas* canvas = Ui::CreateCanvas(app, "HomeCanvas", REFERENCE, 0.5f, 0);
-    canvas->object().AddComponent<CanvasHelper>();
-    auto* menu = canvas->object().AddComponent<MainMenu>();
-
-    // The points balance and the energy, top left.
+// The points balance and the energy, top left.
+struct Balances {
+    Text* points;
+    Text* energy;
+};
+Balances BuildBalances(Canvas* canvas) {
     Text* pointsLabel = Label(canvas, "pointsLbl", "0", 52, Color::White(), {0, 1}, {40, -40}, {420, 70});
     pointsLabel->alignment = TextAlign::Left;
     Label(canvas, "pointsCaption", "POINTS", 30, Color::Hex(0xBBBBBB), {0, 1}, {40, -105}, {420, 40}, false)->alignment =
@@ -265,7 +259,11 @@ void BuildHomeMenuScene(App& app) {
     energyLabel->alignment = TextAlign::Left;
     Label(canvas, "energyCaption", "ENERGY", 30, Color::Hex(0xBBBBBB), {0, 1}, {40, -205}, {420, 40}, false)->alignment =
         TextAlign::Left;
+    return {pointsLabel, energyLabel};
+}
 
+// The title, the best score, and the selected knife in its glow.
+void BuildTitle(Canvas* canvas, MainMenu* menu) {
     Label(canvas, "Title", "SKEWER DASH", 112, ACCENT, {0.5f, 0.5f}, {0, 575}, {1060, 180});
     Text* best = Label(canvas, "BestLabel", "BEST 0", 46, Color::White(), {0.5f, 0.5f}, {0, 475}, {1000, 70}, false);
     best->object().AddComponent<HighScoreLabel>()->label = best;
@@ -276,8 +274,9 @@ void BuildHomeMenuScene(App& app) {
     Rect(knife)->SetPosition({0, 260});
     knife->raycastTarget = false;
     menu->selectedKnifeImage = knife;
+}
 
-    // The daily gift.
+void BuildDailyGift(Canvas* canvas, MainMenu* menu) {
     Label(canvas, "GiftCaption", "DAILY GIFT", 40, Color::White(), {0.5f, 0.5f}, {0, 70}, {600, 60});
     Button* gift = MakeButton(canvas, "giftButton", "", {0, -20}, {520, 120}, Color::Hex(0xE0563B), Call(menu, &MainMenu::OnGiftClick));
     UiImage* giftApple = Ui::CreateImage(gift, "GiftApple", GameArt::Apple(), {70, 70});
@@ -293,21 +292,17 @@ void BuildHomeMenuScene(App& app) {
     menu->giftButton = gift;
     menu->giftSfx = Synth::Gift();
     menu->giftParticle = GiftBurst();
+}
 
+void BuildMainButtons(Canvas* canvas, MainMenu* menu) {
     MakeButton(canvas, "PlayButton", "PLAY", {0, -230}, {640, 180}, GREEN, Call(menu, &MainMenu::OnPlayClick), 80);
     MakeButton(canvas, "ShopButton", "SHOP", {-175, -420}, {330, 130}, BLUE, Call(menu, &MainMenu::OpenShopUI), 50);
     MakeButton(canvas, "SettingsButton", "SETTINGS", {175, -420}, {330, 130}, BLUE, Call(menu, &MainMenu::OpenSettingUI), 44);
     MakeButton(canvas, "RateButton", "RATE", {0, -570}, {330, 110}, Color::Hex(0x8E5BD8), Call(menu, &MainMenu::RateGame), 44);
+}
 
-    // Screens of the small menu.
-    Canvas* screens = Ui::CreateCanvas(app, "HomeScreens", REFERENCE, 0.5f, SCREEN_ORDER);
-    Object* moreGames = nullptr;
-    BuildMoreGames(app, &moreGames);
-    Object* invite = BuildInvite(screens);
-    Object* services = app.CreateObject("HomeServices");
-    Object* options = BuildOptions(screens, services);
-    Object* howTo = BuildHowTo(screens);
-
+// The small menu's row: each button opens its screen; the survey button waits hidden for an offer.
+Button* BuildSmallMenu(Canvas* canvas, Object* services, Object* moreGames, Object* invite, Object* options) {
     UiRect* row = Ui::CreateElement(canvas, "smallMenu", {1000, 110});
     row->SetPosition({0, -760});
     auto* rowLayout = row->object().AddComponent<HorizontalLayout>();
@@ -324,27 +319,29 @@ void BuildHomeMenuScene(App& app) {
         Object* target = s.opens;
         MakeButton(row, s.name, s.label, {0, 0}, {230, 110}, GREY, [target] { target->SetActive(true); }, 30);
     }
-    // Shown by the survey offer while the player may take a survey.
     Button* surveyButton = MakeButton(row, "SurveysButton", "SURVEYS", {0, 0}, {230, 110}, Color::Hex(0x2E9E8F), nullptr, 30);
     surveyButton->object().SetActive(false);
     auto* menuToggle = services->AddComponent<GameuUIController>();
     menuToggle->smallMenuElements = {&row->object()};
+    return surveyButton;
+}
 
-    // The dark overlay of the gift effect.
+// The dark overlay of the gift effect.
+void BuildGiftOverlay(App& app, MainMenu* menu) {
     Canvas* overlay = Ui::CreateCanvas(app, "GiftCanvas", REFERENCE, 0.5f, SCREEN_ORDER + 5);
     UiImage* giftBlack = Ui::CreatePanel(overlay, "giftBlackScreen", Color::Hex(0x05060C, 0.7f));
     giftBlack->object().SetActive(false);
     menu->giftBlackScreen = &giftBlack->object();
+}
 
-    BuildConnectivity(app);
-
-    // The start-up: the points controller with its displays, the survey offer, the rating prompt
-    // and launch counter, the version gate, the come-back reminder, and the sign-in controller.
+// The start-up: the points controller with its displays, the survey offer, the rating prompt
+// and launch counter, the version gate, the come-back reminder, and the sequence's report.
+UserController* BuildStartup(Object* services, const Balances& balances, Button* surveyButton, Object* howTo) {
     services->AddComponent<UserHTTPService>();
     auto* energy = services->AddComponent<EnergyUIController>();
-    energy->textObjects = {energyLabel};
+    energy->textObjects = {balances.energy};
     auto* points = services->AddComponent<UserController>();
-    points->pointsDisplays = {pointsLabel};
+    points->pointsDisplays = {balances.points};
     auto* surveys = services->AddComponent<SurveyController>();
     surveys->surveyOfferDisplays = {&surveyButton->object()};
     surveyButton->onClick += Call(surveys, &SurveyController::showOfferWall);
@@ -359,11 +356,15 @@ void BuildHomeMenuScene(App& app) {
     };
     services->AddComponent<GameVersionController>();
     services->AddComponent<NotificationController>();
-    // The sequence's report starts after every other component of the screen, and the sign-in
-    // controller with its account pages, whose start decides the session, last of all.
+    // The sequence's report starts after every other component of the screen.
     services->AddComponent<HomeStartup>();
+    return points;
+}
+
+// The top right is the account's: the sign-in controller with its account pages, whose start
+// decides the session (so it comes last of all), the profile panel, the cash-out button under it.
+void BuildAccountCorner(App& app, Canvas* canvas, Canvas* screens, UserController* points) {
     const AccountPages pages = BuildAccountPages(app, canvas, points);
-    // The top right is the account's: the profile panel, the cash-out button under it.
     if (pages.profile) UiRect::Of(&pages.profile->object())->Place({1, 1}, {-30, -20}, {400, 190});
 
     // Cash Out: the button at the top opens the withdraw page.
@@ -371,6 +372,37 @@ void BuildHomeMenuScene(App& app) {
     Button* cashOut = MakeButton(canvas, "CashOutButton", "CASH OUT", {0, 0}, {260, 80}, Color::Hex(0x2E9E8F),
                                  Call(withdraw, &WithdrawUIController::checkAndOpenWithdrawPanel), 30);
     Rect(cashOut)->Place({1, 1}, {-100, -215}, {260, 80});
+}
+
+} // namespace
+
+void BuildHomeMenuScene(App& app) {
+    EnsurePersistentServices(app);
+    BuildWorld(app);
+    BuildShared(app, true);
+
+    Canvas* canvas = Ui::CreateCanvas(app, "HomeCanvas", REFERENCE, 0.5f, 0);
+    canvas->object().AddComponent<CanvasHelper>();
+    auto* menu = canvas->object().AddComponent<MainMenu>();
+    const Balances balances = BuildBalances(canvas);
+    BuildTitle(canvas, menu);
+    BuildDailyGift(canvas, menu);
+    BuildMainButtons(canvas, menu);
+
+    // Screens of the small menu.
+    Canvas* screens = Ui::CreateCanvas(app, "HomeScreens", REFERENCE, 0.5f, SCREEN_ORDER);
+    Object* moreGames = nullptr;
+    BuildMoreGames(app, &moreGames);
+    Object* invite = BuildInvite(screens);
+    Object* services = app.CreateObject("HomeServices");
+    Object* options = BuildOptions(screens, services);
+    Object* howTo = BuildHowTo(screens);
+    Button* surveyButton = BuildSmallMenu(canvas, services, moreGames, invite, options);
+
+    BuildGiftOverlay(app, menu);
+    BuildConnectivity(app);
+    UserController* points = BuildStartup(services, balances, surveyButton, howTo);
+    BuildAccountCorner(app, canvas, screens, points);
 }
 
 } // namespace skewer

@@ -4,9 +4,9 @@
 
 #include "server/Mailer.hpp"
 #include "types/Json.hpp"
-#include "api_client/BrimoGamesConstants.hpp"
-#include "api_client/CatalogueRecords.hpp"
-#include "settings/GameSettingsDTO.hpp"
+#include "protocol/GameRules.hpp"
+#include "protocol/CatalogueRecords.hpp"
+#include "protocol/GameSettingsDTO.hpp"
 
 namespace skewer::backend {
 
@@ -171,7 +171,7 @@ int RunAdmin(Database& db, const std::vector<std::string>& args, std::ostream& o
         if (is(0, "settings") && is(1, "show")) {
             SettingsShow(db, out);
         } else if (is(0, "settings") && is(1, "set") && args.size() >= 4) {
-            SettingsSet(db, args[2], args[3], Option(args, "--game").value_or(BrimoGamesConstants::GAME_ID), out);
+            SettingsSet(db, args[2], args[3], Option(args, "--game").value_or(GameRules::GAME_ID), out);
         } else if (is(0, "users") && is(1, "list")) {
             db.WithConnection([&](SqlConnection& c) {
                 for (const SqlRow& r : c.Query(std::string("SELECT ") + ACCOUNT_LINE_COLUMNS + " FROM accounts ORDER BY id"))

@@ -10,28 +10,18 @@
 
 #include "types/Json.hpp"
 #include "types/Log.hpp"
-#include "api_client/BaseHTTPService.hpp"
-#include "storage/StringCipher.hpp"
+#include "protocol/FailureCodes.hpp"
+#include "protocol/Routes.hpp"
+#include "protocol/WireEnvelope.hpp"
 
 namespace skewer::backend {
 
 namespace {
 
-std::string OpenEnvelope(const std::string& body, const std::string& passPhrase, bool& ok) {
-    ok = false;
-    if (body.empty()) {
-        ok = true;
-        return {};
-    }
-    const std::optional<BaseHTTPService::EncryptedData> envelope = ParseJson<BaseHTTPService::EncryptedData>(body);
-    if (!envelope || !envelope->data) return {};
-    try {
-        std::string plain = StringCipher::Decrypt(*envelope->data, passPhrase);
-        ok = true;
-        return plain;
-    } catch (...) {
-        return {};
-    }
+// An empty body is a call without one; anything else must be an envelope that opens.
+std::optional<std::string> OpenBody(const std::string& body, const std::string& passPhrase) {
+    if (body.empty()) return std::string();
+    return WireEnvelope::Open(body, passPhrase);
 }
 
 // The balancer appends the address it saw to X-Forwarded-For, so the last entry is the one to
@@ -43,12 +33,6 @@ std::string PlayerAddress(const HttpRequest& req, const std::vector<std::string>
     last.erase(0, last.find_first_not_of(' '));
     last.erase(last.find_last_not_of(' ') + 1);
     return last.empty() ? req.remoteAddress : last;
-}
-
-std::string Envelope(const std::string& content, const std::string& passPhrase) {
-    BaseHTTPService::EncryptedData envelope;
-    envelope.data = StringCipher::Encrypt(content, passPhrase);
-    return ToJson(envelope);
 }
 
 } // namespace
@@ -90,20 +74,20 @@ void GameServer::Bind() {
 
 void GameServer::Serve(const HttpRequest& req, HttpResponse& res) {
     const std::string& pass = config_.passPhrase;
-    auto failure = [&](int status, const std::string& code) {
+    auto fail = [&](int status, const char* code) {
         res.status = status;
         res.contentType = "application/json";
-        res.body = Envelope(GameService::FailureFor(req.path, code), pass);
+        res.body = WireEnvelope::Seal(FailureReply(req.path, code), pass);
     };
     const auto started = std::chrono::steady_clock::now();
     try {
         if (req.refusal == 413) {
-            failure(413, "REQUEST_TOO_LARGE");
+            fail(413, failure::REQUEST_TOO_LARGE);
         } else if (req.refusal != 0) {
-            failure(400, "BAD_REQUEST");
-        } else if (GameService::IsApiPath(req.path) && (req.method == "GET" || req.method == "POST")) {
+            fail(400, failure::BAD_REQUEST);
+        } else if (req.path.rfind(routes::API_PREFIX, 0) == 0 && (req.method == "GET" || req.method == "POST")) {
             Api(req, res);
-        } else if (req.path == "/reset" && (req.method == "GET" || req.method == "POST")) {
+        } else if (req.path == routes::RESET_PAGE && (req.method == "GET" || req.method == "POST")) {
             ResetPage(req, res);
         } else if (req.path == "/health" && req.method == "GET") {
             // The process lives and serves; says nothing of the database (that is /ready).
@@ -113,16 +97,16 @@ void GameServer::Serve(const HttpRequest& req, HttpResponse& res) {
             res.status = ready ? 200 : 503;
             res.body = ready ? "ready\n" : "the database does not answer\n";
         } else {
-            failure(404, "NOT_FOUND");
+            fail(404, failure::NOT_FOUND);
         }
     } catch (const SqlError& e) {
         // The database logs its outage once; a call that meets it adds nothing to the log.
         if (e.kind() != SqlError::Kind::Unavailable) Log::Error(std::string("a call to ") + req.path + " failed: " + e.what());
-        failure(500, "SERVER_ERROR");
+        fail(500, failure::SERVER_ERROR);
     } catch (const std::exception& e) {
         // The message names what failed (a statement, a file), never a value of the request.
         Log::Error(std::string("a call to ") + req.path + " failed: " + e.what());
-        failure(500, "SERVER_ERROR");
+        fail(500, failure::SERVER_ERROR);
     }
     if (config_.accessLog) {
         const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
@@ -134,15 +118,15 @@ void GameServer::Serve(const HttpRequest& req, HttpResponse& res) {
 void GameServer::Api(const HttpRequest& req, HttpResponse& res) {
     const std::string& pass = config_.passPhrase;
     res.contentType = "application/json";
-    bool ok = false;
     ServiceCall call;
     call.method = req.method;
     call.path = req.path;
-    call.body = OpenEnvelope(req.body, pass, ok);
-    if (!ok) {
-        res.body = Envelope(GameService::FailureFor(req.path, "INVALID_REQUEST"), pass);
+    std::optional<std::string> body = OpenBody(req.body, pass);
+    if (!body) {
+        res.body = WireEnvelope::Seal(FailureReply(req.path, failure::INVALID_REQUEST), pass);
         return;
     }
+    call.body = std::move(*body);
     call.query = req.params;
     call.cookieHeader = req.Header("Cookie");
     call.remoteAddress = PlayerAddress(req, config_.trustedProxies);
@@ -150,7 +134,7 @@ void GameServer::Api(const HttpRequest& req, HttpResponse& res) {
     res.status = reply.status;
     if (reply.setCookie) res.headers.emplace_back("Set-Cookie", *reply.setCookie);
     res.headers.emplace_back("Cache-Control", "no-store");
-    res.body = Envelope(reply.json, pass);
+    res.body = WireEnvelope::Seal(reply.json, pass);
 }
 
 void GameServer::ResetPage(const HttpRequest& req, HttpResponse& res) {

@@ -11,12 +11,14 @@
 #include "types/DateTime.hpp"
 #include "types/Guid.hpp"
 #include "types/Log.hpp"
-#include "api_client/AccountRecords.hpp"
-#include "api_client/BrimoGamesConstants.hpp"
-#include "api_client/CatalogueRecords.hpp"
-#include "api_client/WithdrawRecords.hpp"
-#include "settings/GameSettings.hpp"
-#include "shell/StringUtils.hpp"
+#include "protocol/AccountRecords.hpp"
+#include "protocol/GameRules.hpp"
+#include "protocol/CatalogueRecords.hpp"
+#include "protocol/WithdrawRecords.hpp"
+#include "protocol/FailureCodes.hpp"
+#include "protocol/GameRules.hpp"
+#include "protocol/Routes.hpp"
+#include "protocol/StringUtils.hpp"
 
 namespace skewer::backend {
 
@@ -25,7 +27,7 @@ namespace {
 constexpr std::int64_t MINUTE_MS = 60'000;
 constexpr std::int64_t HOUR_MS = 60 * MINUTE_MS;
 constexpr std::int64_t DAY_MS = 24 * HOUR_MS;
-constexpr std::int64_t RECHARGE_MS = BrimoGamesConstants::ENERGY_RECHARGE_HOURS * HOUR_MS;
+constexpr std::int64_t RECHARGE_MS = GameRules::ENERGY_RECHARGE_HOURS * HOUR_MS;
 constexpr int CODE_ATTEMPTS = 5;
 constexpr std::int64_t CODE_LIFETIME_MS = 30 * MINUTE_MS;
 constexpr std::int64_t RESET_LIFETIME_MS = HOUR_MS;
@@ -132,33 +134,16 @@ struct Session {
     std::int64_t generation = 0;
 };
 
-GameSettingsDTO BuiltInSettings(const std::string& gameId) {
-    const GameSettings d;  // the client's own built-in defaults
-    GameSettingsDTO s;
-    s.GameId = gameId;
-    s.Mediation = d.Mediation;
-    s.isDisabled = d.IsDisabled;
-    s.Version = 1;
-    s.PointsExchangeRateUSD = d.PointsExchangeRateUSD;
-    s.DefaultECPM = d.DEFAULT_eCPM;
-    s.MaxAcceptedECPM = d.MAX_ACCEPTED_eCPM;
-    s.MinReward = d.MIN_REWARD;
-    s.RewardedAdEarningsToPoints = d.REWARDED_EARNINGS_TO_POINTS;
-    s.InterstitialAdEarningsToPoints = d.INTERSTITIAL_EARNINGS_TO_POINTS;
-    s.MaxPointsPerUpdate = d.MAX_POINTS_PER_UPDATE;
-    s.MaxOfflinePoints = d.MAX_OFFLINE_POINTS;
-    s.MaxPendingPoints = d.MAX_PENDING_POINTS;
-    s.RequiredAndroidVersion = d.RequiredAndroidVersion;
-    s.RequirediOSVersion = d.RequirediOSVersion;
-    s.iOSVersionInReview = d.iOSVersionInReview;
-    return s;
-}
-
 // Withdrawal rates and rules, kept as decimal text in server_config.
-const std::pair<const char*, const char*> WITHDRAW_DEFAULTS[] = {
-    {"Withdraw.PointsPerUSD", "1000000"}, {"Withdraw.USDPerETH", "3000"},       {"Withdraw.USDPerBTC", "60000"},
-    {"Withdraw.USDPerUSDT", "1"},         {"Withdraw.MinPoints", "20000"},      {"Withdraw.BlockchainAvailable", "true"},
-    {"Withdraw.PaypalAvailable", "true"}, {"Withdraw.CoinbaseAvailable", "true"},
+const std::pair<const char*, std::string> WITHDRAW_DEFAULTS[] = {
+    {"Withdraw.PointsPerUSD", "1000000"},
+    {"Withdraw.USDPerETH", "3000"},
+    {"Withdraw.USDPerBTC", "60000"},
+    {"Withdraw.USDPerUSDT", "1"},
+    {"Withdraw.MinPoints", std::to_string(GameRules::MIN_WITHDRAW_POINTS)},
+    {"Withdraw.BlockchainAvailable", "true"},
+    {"Withdraw.PaypalAvailable", "true"},
+    {"Withdraw.CoinbaseAvailable", "true"},
 };
 
 bool ParseInt(const std::string& text, std::int64_t& out) {
@@ -207,9 +192,9 @@ struct GameService::Impl {
                       {Secrets::RandomHex(32)});
             for (const auto& [name, value] : WITHDRAW_DEFAULTS)
                 c.Execute("INSERT INTO server_config (name, value) VALUES (?, ?) ON CONFLICT (name) DO NOTHING",
-                          {std::string(name), std::string(value)});
+                          {std::string(name), value});
             c.Execute("INSERT INTO game_settings (game_id, version, body) VALUES (?, ?, ?) ON CONFLICT (game_id) DO NOTHING",
-                      {BrimoGamesConstants::GAME_ID, std::int64_t{1}, ToJson(BuiltInSettings(BrimoGamesConstants::GAME_ID))});
+                      {GameRules::GAME_ID, std::int64_t{1}, ToJson(GameRules::BuiltInSettings(GameRules::GAME_ID))});
             sessionSecret = c.QueryOne("SELECT value FROM server_config WHERE name = 'session_secret'")->Text(0);
         });
     }
@@ -277,9 +262,9 @@ struct GameService::Impl {
     // missing, forged, expired, or from before a sign-out or password reset.
     Account SessionAccount(SqlConnection& c, const ServiceCall& call, bool lock = true) {
         const std::optional<Session> s = ReadSession(call.cookieHeader);
-        if (!s) throw Refusal{"USER_NOT_SIGNED_IN"};
+        if (!s) throw Refusal{failure::USER_NOT_SIGNED_IN};
         std::optional<Account> a = FindAccount(c, "id = ?", {s->accountId}, lock);
-        if (!a || a->generation != s->generation) throw Refusal{"USER_NOT_SIGNED_IN"};
+        if (!a || a->generation != s->generation) throw Refusal{failure::USER_NOT_SIGNED_IN};
         return *a;
     }
 
@@ -287,7 +272,7 @@ struct GameService::Impl {
 
     GameSettingsDTO Settings(SqlConnection& c, const std::string& gameId) {
         std::optional<SqlRow> row = c.QueryOne("SELECT body FROM game_settings WHERE game_id = ?", {gameId});
-        if (!row) throw Refusal{"UNKNOWN_GAME"};
+        if (!row) throw Refusal{failure::UNKNOWN_GAME};
         std::optional<GameSettingsDTO> s = ParseJson<GameSettingsDTO>(row->Text(0));
         if (!s) throw std::runtime_error("the stored settings of a game do not read");
         return *s;
@@ -309,7 +294,7 @@ struct GameService::Impl {
             std::string("SELECT energy, recharge_ms, points_height FROM game_data WHERE account_id = ? AND game_id = ?") +
                 c.ForUpdate(),
             {accountId, gameId});
-        std::int64_t energy = BrimoGamesConstants::MAX_ENERGY, recharge = now + RECHARGE_MS, height = 0;
+        std::int64_t energy = GameRules::MAX_ENERGY, recharge = now + RECHARGE_MS, height = 0;
         if (!row) {
             c.Execute("INSERT INTO game_data (account_id, game_id, energy, recharge_ms, points_height) VALUES (?, ?, ?, ?, 0)",
                       {accountId, gameId, energy, recharge});
@@ -318,7 +303,7 @@ struct GameService::Impl {
             recharge = row->Int(1);
             height = row->Int(2);
             if (now >= recharge) {
-                energy = BrimoGamesConstants::MAX_ENERGY;
+                energy = GameRules::MAX_ENERGY;
                 recharge = now + RECHARGE_MS;
                 SaveGameData(c, accountId, gameId, energy, recharge, height);
             }
@@ -385,7 +370,7 @@ struct GameService::Impl {
         AuthenticationResponse r;
         r.Succeeded = true;
         r.User = ToUser(a, loginProvider);
-        r.GameUserData = LoadGameData(c, a.id, gameId.empty() ? BrimoGamesConstants::GAME_ID : gameId);
+        r.GameUserData = LoadGameData(c, a.id, gameId.empty() ? GameRules::GAME_ID : gameId);
         r.NotificationToken = notificationToken.value_or("");
         if (!gameId.empty()) r.gameSettings = SettingsIfNewer(c, gameId, settingsVersion);
         return ToJson(r);
@@ -408,7 +393,7 @@ struct GameService::Impl {
             AuthenticationResponse r;
             r.NotificationToken = "";
             if (!c.QueryOne("SELECT 1 FROM game_settings WHERE game_id = ?", {gameId})) {
-                r.ErrorMessage = "UNKNOWN_GAME";
+                r.ErrorMessage = failure::UNKNOWN_GAME;
                 return ServiceReply{ToJson(r)};
             }
             r.Succeeded = true;
@@ -436,24 +421,24 @@ struct GameService::Impl {
 
     // The password of an e-mail body: Base64 of its UTF-8 text.
     static std::string DecodePassword(const std::optional<std::string>& base64) {
-        if (!base64) throw Refusal{"INVALID_PASSWORD"};
+        if (!base64) throw Refusal{failure::INVALID_PASSWORD};
         std::optional<Bytes> raw = Crypto::Base64Decode(*base64);
-        if (!raw) throw Refusal{"INVALID_PASSWORD"};
+        if (!raw) throw Refusal{failure::INVALID_PASSWORD};
         std::string password(raw->begin(), raw->end());
-        if (!Crypto::IsValidUtf8(password) || !StringUtils::isValidPassword(password)) throw Refusal{"INVALID_PASSWORD"};
+        if (!Crypto::IsValidUtf8(password) || !StringUtils::isValidPassword(password)) throw Refusal{failure::INVALID_PASSWORD};
         return password;
     }
 
     static EmailLoginData ReadEmailLogin(const std::string& body) {
         std::optional<EmailLoginData> data = ParseJson<EmailLoginData>(body);
-        if (!data) throw Refusal{"INVALID_REQUEST"};
-        if (!StringUtils::IsValidEmail(data->email)) throw Refusal{"INVALID_EMAIL"};
+        if (!data) throw Refusal{failure::INVALID_REQUEST};
+        if (!StringUtils::IsValidEmail(data->email)) throw Refusal{failure::INVALID_EMAIL};
         return *data;
     }
 
     void CheckAddressLimit(const ServiceCall& call) {
         if (!Hit("signin-address:" + call.remoteAddress, options.signInsPerAddressPerMinute, MINUTE_MS))
-            throw Refusal{"TOO_MANY_ATTEMPTS"};
+            throw Refusal{failure::TOO_MANY_ATTEMPTS};
     }
 
     ServiceReply CreateAccountWithEmail(const ServiceCall& call) {
@@ -462,7 +447,7 @@ struct GameService::Impl {
         CheckAddressLimit(call);
         // The slow hash runs outside any transaction, so that it holds no lock.
         const std::string hash = Passwords::Hash(password, options.passwordCost);
-        const std::string gameId = data.gameId.value_or(BrimoGamesConstants::GAME_ID);
+        const std::string gameId = data.gameId.value_or(GameRules::GAME_ID);
         try {
             return db.Transaction([&](SqlConnection& c) {
                 Settings(c, gameId);
@@ -475,28 +460,28 @@ struct GameService::Impl {
                                     SetSessionCookie(a)};
             });
         } catch (const SqlError& e) {
-            if (e.kind() == SqlError::Kind::UniqueViolation) throw Refusal{"USER_ALREADY_REGISTERED"};
+            if (e.kind() == SqlError::Kind::UniqueViolation) throw Refusal{failure::USER_ALREADY_REGISTERED};
             throw;
         }
     }
 
     ServiceReply LoginEmail(const ServiceCall& call) {
         const EmailLoginData data = ReadEmailLogin(call.body);
-        if (!data.password || data.password->empty()) throw Refusal{"INVALID_PASSWORD"};
+        if (!data.password || data.password->empty()) throw Refusal{failure::INVALID_PASSWORD};
         CheckAddressLimit(call);
-        const std::string gameId = data.gameId.value_or(BrimoGamesConstants::GAME_ID);
+        const std::string gameId = data.gameId.value_or(GameRules::GAME_ID);
         std::optional<Account> found = db.WithConnection(
             [&](SqlConnection& c) { return FindAccount(c, "email_lower = ?", {Lower(*data.email)}, false); });
-        if (!found) throw Refusal{"USER_DOES_NOT_EXIST"};
-        if (!signInLimits.Reserve(found->id, call.remoteAddress)) throw Refusal{"TOO_MANY_ATTEMPTS"};
+        if (!found) throw Refusal{failure::USER_DOES_NOT_EXIST};
+        if (!signInLimits.Reserve(found->id, call.remoteAddress)) throw Refusal{failure::TOO_MANY_ATTEMPTS};
         std::optional<Bytes> raw = Crypto::Base64Decode(*data.password);
         const std::string password = raw ? std::string(raw->begin(), raw->end()) : std::string();
-        if (!raw || !Passwords::Verify(found->passwordHash, password)) throw Refusal{"WRONG_PASSWORD"};
+        if (!raw || !Passwords::Verify(found->passwordHash, password)) throw Refusal{failure::WRONG_PASSWORD};
         signInLimits.Succeeded(found->id, call.remoteAddress);
         return db.Transaction([&](SqlConnection& c) {
             Settings(c, gameId);
             std::optional<Account> a = FindAccount(c, "id = ?", {found->id}, true);
-            if (!a) throw Refusal{"USER_DOES_NOT_EXIST"};
+            if (!a) throw Refusal{failure::USER_DOES_NOT_EXIST};
             if (data.notificationToken)
                 c.Execute("UPDATE accounts SET notification_token = ? WHERE id = ?", {*data.notificationToken, a->id});
             return ServiceReply{AuthReply(c, *a, "email", gameId, std::to_string(data.gameSettingsVersion), data.notificationToken),
@@ -515,15 +500,15 @@ struct GameService::Impl {
     ServiceReply LoginProvider(const ServiceCall& call) {
         const std::string provider = call.Param("provider");
         const ProviderConfig* config = ProviderFor(provider);
-        if (!config) throw Refusal{"WRONG_PROVIDER"};
+        if (!config) throw Refusal{failure::WRONG_PROVIDER};
         CheckAddressLimit(call);
         std::string why;
         const std::optional<IdentityClaims> claims = VerifyIdToken(call.Param("token"), *config, Now() / 1000, why);
         if (!claims) {
             Log::Info("a " + provider + " sign-in was refused: " + why);
-            throw Refusal{"INVALID_TOKEN"};
+            throw Refusal{failure::INVALID_TOKEN};
         }
-        const std::string gameId = call.query.count("gameId") ? call.Param("gameId") : BrimoGamesConstants::GAME_ID;
+        const std::string gameId = call.query.count("gameId") ? call.Param("gameId") : GameRules::GAME_ID;
         const std::string column = IdColumn(provider);
         const std::optional<std::string> token =
             call.query.count("notificationToken") ? std::optional<std::string>(call.Param("notificationToken")) : std::nullopt;
@@ -535,9 +520,9 @@ struct GameService::Impl {
                     // The identity is new: a new account, unless its address already has one.
                     if (!StringUtils::IsValidEmail(claims->email)) {
                         if (!claims->email.empty()) Log::Info("a " + provider + " sign-in was refused: its e-mail claim is not an address");
-                        throw Refusal{provider == "facebook" ? "FB_NO_EMAIL" : "INVALID_TOKEN"};
+                        throw Refusal{provider == "facebook" ? failure::FB_NO_EMAIL : failure::INVALID_TOKEN};
                     }
-                    if (FindAccount(c, "email_lower = ?", {Lower(claims->email)}, false)) throw Refusal{"NON_LINKED_PROVIDER"};
+                    if (FindAccount(c, "email_lower = ?", {Lower(claims->email)}, false)) throw Refusal{failure::NON_LINKED_PROVIDER};
                     c.Execute("INSERT INTO accounts (email, email_lower, provider, " + column +
                                   ", email_confirmed, notification_token, created_ms) VALUES (?, ?, ?, ?, ?, ?, ?)",
                               {claims->email, Lower(claims->email), provider, claims->subject,
@@ -550,7 +535,7 @@ struct GameService::Impl {
             });
         } catch (const SqlError& e) {
             // Two first sign-ins of one identity at once: the unique constraint lets one through.
-            if (e.kind() == SqlError::Kind::UniqueViolation) throw Refusal{"NON_LINKED_PROVIDER"};
+            if (e.kind() == SqlError::Kind::UniqueViolation) throw Refusal{failure::NON_LINKED_PROVIDER};
             throw;
         }
     }
@@ -558,7 +543,7 @@ struct GameService::Impl {
     ServiceReply LinkProvider(const ServiceCall& call) {
         const std::string provider = call.Param("provider");
         const ProviderConfig* config = ProviderFor(provider);
-        if (!config) throw Refusal{"WRONG_PROVIDER"};
+        if (!config) throw Refusal{failure::WRONG_PROVIDER};
         std::string why;
         const std::optional<IdentityClaims> claims = VerifyIdToken(call.Param("token"), *config, Now() / 1000, why);
         const std::string column = IdColumn(provider);
@@ -567,37 +552,37 @@ struct GameService::Impl {
                 Account a = SessionAccount(c, call);
                 if (!claims) {
                     Log::Info("a " + provider + " link was refused: " + why);
-                    throw Refusal{"LINK_PROVIDER_FAILED"};
+                    throw Refusal{failure::LINK_PROVIDER_FAILED};
                 }
-                if (a.provider == provider) throw Refusal{"PROVIDER_USED_FOR_SIGNUP"};
+                if (a.provider == provider) throw Refusal{failure::PROVIDER_USED_FOR_SIGNUP};
                 const std::optional<std::string>& current = provider == "google" ? a.googleId : a.facebookId;
-                if (current && !current->empty()) throw Refusal{"PROVIDER_ALREADY_LINKED"};
-                if (FindAccount(c, column + " = ?", {claims->subject}, false)) throw Refusal{"ACCOUNT_EXISTS_WITH_PROVIDER"};
+                if (current && !current->empty()) throw Refusal{failure::PROVIDER_ALREADY_LINKED};
+                if (FindAccount(c, column + " = ?", {claims->subject}, false)) throw Refusal{failure::ACCOUNT_EXISTS_WITH_PROVIDER};
                 c.Execute("UPDATE accounts SET " + column + " = ? WHERE id = ?", {claims->subject, a.id});
                 a = *FindAccount(c, "id = ?", {a.id}, true);
                 return ServiceReply{AuthReply(c, a, "", "", "", std::nullopt)};
             });
         } catch (const SqlError& e) {
-            if (e.kind() == SqlError::Kind::UniqueViolation) throw Refusal{"ACCOUNT_EXISTS_WITH_PROVIDER"};
+            if (e.kind() == SqlError::Kind::UniqueViolation) throw Refusal{failure::ACCOUNT_EXISTS_WITH_PROVIDER};
             throw;
         }
     }
 
     ServiceReply RequestPasswordReset(const ServiceCall& call) {
         std::optional<EmailData> data = ParseJson<EmailData>(call.body);
-        if (!data) throw Refusal{"INVALID_REQUEST"};
-        if (!StringUtils::IsValidEmail(data->email)) throw Refusal{"INVALID_EMAIL"};
+        if (!data) throw Refusal{failure::INVALID_REQUEST};
+        if (!StringUtils::IsValidEmail(data->email)) throw Refusal{failure::INVALID_EMAIL};
         std::optional<Account> a =
             db.WithConnection([&](SqlConnection& c) { return FindAccount(c, "email_lower = ?", {Lower(*data->email)}, false); });
-        if (!a) throw Refusal{"USER_DOES_NOT_EXIST"};
-        if (a->provider != "email") throw Refusal{"CANNOT_RESET_PASSWORD_IN_NON_EMAIL_ACCOUNTS"};
-        if (!MailAllowed("reset", a->id)) throw Refusal{"CANNOT_REQUEST_RESET_YET"};
+        if (!a) throw Refusal{failure::USER_DOES_NOT_EXIST};
+        if (a->provider != "email") throw Refusal{failure::CANNOT_RESET_PASSWORD_IN_NON_EMAIL_ACCOUNTS};
+        if (!MailAllowed("reset", a->id)) throw Refusal{failure::CANNOT_REQUEST_RESET_YET};
         const std::string token = Secrets::RandomToken(32);
         db.Transaction([&](SqlConnection& c) {
             c.Execute("INSERT INTO reset_tokens (token_hash, account_id, expires_ms) VALUES (?, ?, ?)",
                       {Secrets::Sha256Hex(token), a->id, Now() + RESET_LIFETIME_MS});
             QueueMail(c, a->email, "Reset your Skewer Dash password",
-                      "Open this link within an hour to choose a new password:\n" + options.publicUrl + "reset?token=" + token +
+                      "Open this link within an hour to choose a new password:\n" + options.publicUrl + std::string(routes::RESET_PAGE.substr(1)) + "?token=" + token +
                           "\n\nIf you did not ask for this, ignore this mail.",
                       Now() + RESET_LIFETIME_MS);
         });
@@ -609,13 +594,13 @@ struct GameService::Impl {
 
     ServiceReply RequestEmailVerification(const ServiceCall& call) {
         std::optional<EmailData> data = ParseJson<EmailData>(call.body);
-        if (!data) throw Refusal{"INVALID_REQUEST"};
-        if (!StringUtils::IsValidEmail(data->email)) throw Refusal{"INVALID_EMAIL"};
+        if (!data) throw Refusal{failure::INVALID_REQUEST};
+        if (!StringUtils::IsValidEmail(data->email)) throw Refusal{failure::INVALID_EMAIL};
         const Account a = db.WithConnection([&](SqlConnection& c) { return SessionAccount(c, call, false); });
-        if (Lower(*data->email) != Lower(a.email)) throw Refusal{"INCORRECT_ACCOUNT"};
-        if (a.provider != "email") throw Refusal{"CANNOT_REQUEST_VERIFICATION_IN_NON_EMAIL_ACCOUNTS"};
-        if (a.emailConfirmed) throw Refusal{"EMAIL_ALREADY_VERIFIED"};
-        if (!MailAllowed("verify", a.id)) throw Refusal{"CANNOT_REQUEST_VERIFICATION_YET"};
+        if (Lower(*data->email) != Lower(a.email)) throw Refusal{failure::INCORRECT_ACCOUNT};
+        if (a.provider != "email") throw Refusal{failure::CANNOT_REQUEST_VERIFICATION_IN_NON_EMAIL_ACCOUNTS};
+        if (a.emailConfirmed) throw Refusal{failure::EMAIL_ALREADY_VERIFIED};
+        if (!MailAllowed("verify", a.id)) throw Refusal{failure::CANNOT_REQUEST_VERIFICATION_YET};
         const std::string code = Secrets::RandomDigits(6);
         db.Transaction([&](SqlConnection& c) {
             c.Execute("INSERT INTO verification_codes (account_id, code_hash, expires_ms, attempts) VALUES (?, ?, ?, 0) "
@@ -632,16 +617,16 @@ struct GameService::Impl {
 
     ServiceReply VerifyAccount(const ServiceCall& call) {
         std::optional<VerifyEmailAccountData> data = ParseJson<VerifyEmailAccountData>(call.body);
-        if (!data) throw Refusal{"INVALID_REQUEST"};
-        if (!StringUtils::IsValidVerificationCode(data->code)) throw Refusal{"INVALID_CODE"};
-        if (!StringUtils::IsValidEmail(data->email)) throw Refusal{"INVALID_EMAIL"};
+        if (!data) throw Refusal{failure::INVALID_REQUEST};
+        if (!StringUtils::IsValidVerificationCode(data->code)) throw Refusal{failure::INVALID_CODE};
+        if (!StringUtils::IsValidEmail(data->email)) throw Refusal{failure::INVALID_EMAIL};
         // A wrong code is counted even though the call fails, so the count lives in its own
         // transaction.
         const bool matched = db.Transaction([&](SqlConnection& c) {
             const Account a = SessionAccount(c, call);
-            if (Lower(*data->email) != Lower(a.email)) throw Refusal{"INCORRECT_ACCOUNT"};
-            if (a.provider != "email") throw Refusal{"CANNOT_REQUEST_VERIFICATION_IN_NON_EMAIL_ACCOUNTS"};
-            if (a.emailConfirmed) throw Refusal{"EMAIL_ALREADY_VERIFIED"};
+            if (Lower(*data->email) != Lower(a.email)) throw Refusal{failure::INCORRECT_ACCOUNT};
+            if (a.provider != "email") throw Refusal{failure::CANNOT_REQUEST_VERIFICATION_IN_NON_EMAIL_ACCOUNTS};
+            if (a.emailConfirmed) throw Refusal{failure::EMAIL_ALREADY_VERIFIED};
             std::optional<SqlRow> row = c.QueryOne(
                 std::string("SELECT code_hash, expires_ms, attempts FROM verification_codes WHERE account_id = ?") + c.ForUpdate(),
                 {a.id});
@@ -652,7 +637,7 @@ struct GameService::Impl {
             }
             return true;
         });
-        if (!matched) throw Refusal{"INCORRECT_CODE"};
+        if (!matched) throw Refusal{failure::INCORRECT_CODE};
         return db.Transaction([&](SqlConnection& c) {
             Account a = SessionAccount(c, call);
             c.Execute("DELETE FROM verification_codes WHERE account_id = ?", {a.id});
@@ -679,14 +664,14 @@ struct GameService::Impl {
         try {
             return db.Transaction([&](SqlConnection& c) {
                 const Account a = SessionAccount(c, call);
-                if (!StringUtils::IsValidUsername(username)) throw Refusal{"INVALID_USERNAME"};
-                if (a.username && !a.username->empty()) throw Refusal{"USERNAME_ALREADY_SET"};
-                if (c.QueryOne("SELECT 1 FROM accounts WHERE username_lower = ?", {Lower(username)})) throw Refusal{"USERNAME_TAKEN"};
+                if (!StringUtils::IsValidUsername(username)) throw Refusal{failure::INVALID_USERNAME};
+                if (a.username && !a.username->empty()) throw Refusal{failure::USERNAME_ALREADY_SET};
+                if (c.QueryOne("SELECT 1 FROM accounts WHERE username_lower = ?", {Lower(username)})) throw Refusal{failure::USERNAME_TAKEN};
                 c.Execute("UPDATE accounts SET username = ?, username_lower = ? WHERE id = ?", {username, Lower(username), a.id});
-                return ServiceReply{UserReply(c, a.id, BrimoGamesConstants::GAME_ID)};
+                return ServiceReply{UserReply(c, a.id, GameRules::GAME_ID)};
             });
         } catch (const SqlError& e) {
-            if (e.kind() == SqlError::Kind::UniqueViolation) throw Refusal{"USERNAME_TAKEN"};
+            if (e.kind() == SqlError::Kind::UniqueViolation) throw Refusal{failure::USERNAME_TAKEN};
             throw;
         }
     }
@@ -695,15 +680,15 @@ struct GameService::Impl {
         const std::string& referral = call.body;
         return db.Transaction([&](SqlConnection& c) {
             const Account a = SessionAccount(c, call);
-            if (!StringUtils::IsValidUsername(referral)) throw Refusal{"INVALID_REFERRAL"};
-            if (a.username && Lower(*a.username) == Lower(referral)) throw Refusal{"SELF_REFERRAL_ERROR"};
-            if (a.invitedBy && !a.invitedBy->empty()) throw Refusal{"REFERRAL_ALREADY_SET"};
+            if (!StringUtils::IsValidUsername(referral)) throw Refusal{failure::INVALID_REFERRAL};
+            if (a.username && Lower(*a.username) == Lower(referral)) throw Refusal{failure::SELF_REFERRAL_ERROR};
+            if (a.invitedBy && !a.invitedBy->empty()) throw Refusal{failure::REFERRAL_ALREADY_SET};
             std::optional<Account> referrer = FindAccount(c, "username_lower = ?", {Lower(referral)}, true);
-            if (!referrer) throw Refusal{"INVALID_REFERRAL_REQUESTED"};
-            if (referrer->id == a.id) throw Refusal{"SELF_REFERRAL_ERROR"};
+            if (!referrer) throw Refusal{failure::INVALID_REFERRAL_REQUESTED};
+            if (referrer->id == a.id) throw Refusal{failure::SELF_REFERRAL_ERROR};
             c.Execute("UPDATE accounts SET invited_by = ? WHERE id = ?", {*referrer->username, a.id});
             c.Execute("UPDATE accounts SET referrals = referrals + 1 WHERE id = ?", {referrer->id});
-            return ServiceReply{UserReply(c, a.id, BrimoGamesConstants::GAME_ID)};
+            return ServiceReply{UserReply(c, a.id, GameRules::GAME_ID)};
         });
     }
 
@@ -712,7 +697,7 @@ struct GameService::Impl {
     // it makes that hold across processes too.
     ServiceReply SubmitPoints(const ServiceCall& call, bool offline) {
         std::optional<PointsSyncDTO> rec = ParseJson<PointsSyncDTO>(call.body);
-        if (!rec || !rec->SyncGUID || !Guid::Parse(*rec->SyncGUID)) throw Refusal{"INVALID_REQUEST"};
+        if (!rec || !rec->SyncGUID || !Guid::Parse(*rec->SyncGUID)) throw Refusal{failure::INVALID_REQUEST};
         const std::string guid = Lower(*rec->SyncGUID);
         for (int attempt = 0;; ++attempt) {
             try {
@@ -728,16 +713,16 @@ struct GameService::Impl {
                                 bool offline) {
         const Account a = SessionAccount(c, call);
         if (std::optional<SqlRow> seen = c.QueryOne("SELECT account_id, reply FROM submissions WHERE sync_guid = ?", {guid})) {
-            if (seen->Int(0) != a.id) throw Refusal{"ALREADY_SYNCED"};
+            if (seen->Int(0) != a.id) throw Refusal{failure::ALREADY_SYNCED};
             return ServiceReply{seen->Text(1)};
         }
-        if (!rec.UserEmail || Lower(*rec.UserEmail) != Lower(a.email)) throw Refusal{"INCORRECT_ACCOUNT"};
-        if (a.banned) throw Refusal{"USER_BANNED"};
+        if (!rec.UserEmail || Lower(*rec.UserEmail) != Lower(a.email)) throw Refusal{failure::INCORRECT_ACCOUNT};
+        if (a.banned) throw Refusal{failure::USER_BANNED};
         const std::string gameId = rec.GameId.value_or("");
         const GameSettingsDTO s = Settings(c, gameId);
         if (rec.Points < 0 || rec.SurveyPoints < 0 || rec.eCPM.IsNegative() || rec.GetTotalPoints() <= 0)
-            throw Refusal{"INVALID_REQUEST"};
-        if (s.isDisabled) throw Refusal{"GAME_DISABLED"};
+            throw Refusal{failure::INVALID_REQUEST};
+        if (s.isDisabled) throw Refusal{failure::GAME_DISABLED};
 
         std::int64_t points = rec.Points;
         std::int64_t survey = rec.SurveyPoints;
@@ -745,7 +730,7 @@ struct GameService::Impl {
         if (!offline) {
             points = std::min<std::int64_t>(points, s.MaxPointsPerUpdate);
             survey = std::min<std::int64_t>(survey, std::int64_t{s.MaxPointsPerUpdate} *
-                                                        BrimoGamesConstants::MAX_SURVEY_POINTS_PER_UPDATE_MULTIPLIER);
+                                                        GameRules::MAX_SURVEY_POINTS_PER_UPDATE_MULTIPLIER);
             // An advertisement pays at most what its eCPM, capped, pays with the larger share.
             if (rec.eCPM > Decimal(0)) {
                 const Decimal ecpm = rec.eCPM > s.MaxAcceptedECPM ? s.MaxAcceptedECPM : rec.eCPM;
@@ -755,27 +740,27 @@ struct GameService::Impl {
                 points = std::min(points, std::max<std::int64_t>(most, s.MinReward));
             }
         } else if (rec.IsSyncingGuestPoints) {
-            if (a.guestPointsSynced) throw Refusal{"ALREADY_SYNCED"};
-            if (a.points > 0) throw Refusal{"NOT_NEW_ACCOUNT"};
+            if (a.guestPointsSynced) throw Refusal{failure::ALREADY_SYNCED};
+            if (a.points > 0) throw Refusal{failure::NOT_NEW_ACCOUNT};
             points = std::min<std::int64_t>(points, s.MaxOfflinePoints);
             survey = std::min<std::int64_t>(survey, std::int64_t{s.MaxOfflinePoints} *
-                                                        BrimoGamesConstants::MAX_SURVEY_OFFLINE_POINTS_MULTIPLIER);
+                                                        GameRules::MAX_SURVEY_OFFLINE_POINTS_MULTIPLIER);
             guestSync = true;
         } else {
             points = std::min<std::int64_t>(points, s.MaxPendingPoints);
             survey = std::min<std::int64_t>(survey, std::int64_t{s.MaxPendingPoints} *
-                                                        BrimoGamesConstants::MAX_SURVEY_PENDING_POINTS_MULTIPLIER);
+                                                        GameRules::MAX_SURVEY_PENDING_POINTS_MULTIPLIER);
         }
         const std::int64_t total = std::max<std::int64_t>(0, points) + std::max<std::int64_t>(0, survey);
-        if (total <= 0) throw Refusal{"INVALID_REQUEST"};
+        if (total <= 0) throw Refusal{failure::INVALID_REQUEST};
 
         GameUserData g = LoadGameData(c, a.id, gameId);
-        if (g.EnergyCount <= 0) throw Refusal{"NO_ENERGY"};
+        if (g.EnergyCount <= 0) throw Refusal{failure::NO_ENERGY};
         std::int64_t energy = g.EnergyCount - 1;
         // Pending points were paid for with the device's energy while it was offline: the device
         // never gains energy by syncing, but may bring its lower count along.
         if (offline && !rec.IsSyncingGuestPoints)
-            energy = std::min<std::int64_t>(energy, std::clamp(rec.EnergyToSync, 0, BrimoGamesConstants::MAX_ENERGY));
+            energy = std::min<std::int64_t>(energy, std::clamp(rec.EnergyToSync, 0, GameRules::MAX_ENERGY));
         const std::int64_t height = std::int64_t{g.PointsHeight} + 1;
         SaveGameData(c, a.id, gameId, energy, ToMs(g.RechargeTimestamp), height);
         const bool isAd = !offline && rec.AdsProvider && !rec.AdsProvider->empty();
@@ -860,18 +845,18 @@ struct GameService::Impl {
 
     ServiceReply RequestWithdraw(const ServiceCall& call) {
         std::optional<RequestWithdrawData> data = ParseJson<RequestWithdrawData>(call.body);
-        if (!data) throw Refusal{"INVALID_REQUEST"};
+        if (!data) throw Refusal{failure::INVALID_REQUEST};
         const std::optional<Currency> currency = ParseCurrency(data->Currency.value_or(""));
         const std::optional<WithdrawType> type = ParseWithdrawType(data->WithdrawType.value_or(""));
-        if (!currency || !type) throw Refusal{"INVALID_REQUEST"};
+        if (!currency || !type) throw Refusal{failure::INVALID_REQUEST};
         const bool pairs = (*type == WithdrawType::Blockchain && (*currency == Currency::ETH || *currency == Currency::USDT)) ||
                            (*type == WithdrawType::Coinbase && *currency == Currency::BTC) ||
                            (*type == WithdrawType::PayPal && *currency == Currency::USD);
-        if (!pairs) throw Refusal{"INVALID_REQUEST"};
+        if (!pairs) throw Refusal{failure::INVALID_REQUEST};
         const std::string destination = data->WalletAddressOrEmail.value_or("");
         const bool destinationOk = *type == WithdrawType::Blockchain ? StringUtils::IsValidERC20Wallet(destination)
                                                                       : StringUtils::IsValidEmail(destination);
-        if (!destinationOk) throw Refusal{"WITHDRAW.ERROR.INVALIDDESTINATION"};
+        if (!destinationOk) throw Refusal{failure::WITHDRAW_ERROR_INVALIDDESTINATION};
         try {
             return db.Transaction([&](SqlConnection& c) {
                 const Account a = SessionAccount(c, call);
@@ -879,14 +864,14 @@ struct GameService::Impl {
                 const char* flag = *type == WithdrawType::Blockchain ? "Withdraw.BlockchainAvailable"
                                    : *type == WithdrawType::Coinbase ? "Withdraw.CoinbaseAvailable"
                                                                      : "Withdraw.PaypalAvailable";
-                if (!ConfigFlag(config, flag)) throw Refusal{"WITHDRAW.ERROR.UNAVAILABLE"};
+                if (!ConfigFlag(config, flag)) throw Refusal{failure::WITHDRAW_ERROR_UNAVAILABLE};
                 const bool linked = (a.googleId && !a.googleId->empty()) || (a.facebookId && !a.facebookId->empty());
-                if (!a.emailConfirmed && !(a.provider == "email" && linked)) throw Refusal{"WITHDRAW.ACCOUNT.NOTVERIFIED"};
+                if (!a.emailConfirmed && !(a.provider == "email" && linked)) throw Refusal{failure::WITHDRAW_ACCOUNT_NOTVERIFIED};
                 if (c.QueryOne("SELECT 1 FROM withdrawals WHERE status = 'pending' AND (account_id = ? OR destination_lower = ?)",
                                {a.id, Lower(destination)}))
-                    throw Refusal{"WITHDRAW.ERROR.ALREADYTOTHATWALLET"};
+                    throw Refusal{failure::WITHDRAW_ERROR_ALREADYTOTHATWALLET};
                 const std::int64_t minimum = ConfigDecimal(config, "Withdraw.MinPoints").ToInt64().value_or(0);
-                if (a.points <= 0 || a.points < minimum) throw Refusal{"WITHDRAW.ERROR.NOFUNDS"};
+                if (a.points <= 0 || a.points < minimum) throw Refusal{failure::WITHDRAW_ERROR_NOFUNDS};
                 const Decimal payout = Payout(config, a.points, *currency);
                 c.Execute("INSERT INTO withdrawals (account_id, points, currency, withdraw_type, destination, destination_lower, "
                           "status, estimated, created_ms) VALUES (?, ?, ?, ?, ?, ?, 'pending', ?, ?)",
@@ -902,7 +887,7 @@ struct GameService::Impl {
                 return ServiceReply{ToJson(r)};
             });
         } catch (const SqlError& e) {
-            if (e.kind() == SqlError::Kind::UniqueViolation) throw Refusal{"WITHDRAW.ERROR.ALREADYTOTHATWALLET"};
+            if (e.kind() == SqlError::Kind::UniqueViolation) throw Refusal{failure::WITHDRAW_ERROR_ALREADYTOTHATWALLET};
             throw;
         }
     }
@@ -955,56 +940,56 @@ struct GameService::Impl {
 
     // ---- dispatch ----
 
+    using Handler = std::function<ServiceReply(const ServiceCall&)>;
+    std::map<std::string_view, Handler> handlers;
+
+    void Bind(const Route& route, Handler handler) { handlers.emplace(route.path, std::move(handler)); }
+
+    // Every route of the table has its handler here; a route without one stops the server at start.
+    void BindRoutes() {
+        Bind(routes::ServerStatus, [this](const ServiceCall& c) { return Status(c); });
+        Bind(routes::AllGames, [this](const ServiceCall&) { return AllGames(); });
+        Bind(routes::CreateAccountWithEmail, [this](const ServiceCall& c) { return CreateAccountWithEmail(c); });
+        Bind(routes::LoginEmail, [this](const ServiceCall& c) { return LoginEmail(c); });
+        Bind(routes::Login, [this](const ServiceCall& c) { return LoginProvider(c); });
+        Bind(routes::LinkProvider, [this](const ServiceCall& c) { return LinkProvider(c); });
+        Bind(routes::RequestPasswordReset, [this](const ServiceCall& c) { return RequestPasswordReset(c); });
+        Bind(routes::RequestEmailVerification, [this](const ServiceCall& c) { return RequestEmailVerification(c); });
+        Bind(routes::VerifyAccount, [this](const ServiceCall& c) { return VerifyAccount(c); });
+        Bind(routes::SignOut, [this](const ServiceCall& c) { return SignOut(c); });
+        Bind(routes::SetUsername, [this](const ServiceCall& c) { return SetUsername(c); });
+        Bind(routes::SetReferral, [this](const ServiceCall& c) { return SetReferral(c); });
+        Bind(routes::RegisterPoints, [this](const ServiceCall& c) { return SubmitPoints(c, false); });
+        Bind(routes::SyncOfflinePoints, [this](const ServiceCall& c) { return SubmitPoints(c, true); });
+        Bind(routes::RequestWithdraw, [this](const ServiceCall& c) { return RequestWithdraw(c); });
+        Bind(routes::WithdrawPriceQuotes, [this](const ServiceCall& c) { return PriceQuotes(c); });
+        Bind(routes::UserPendingWithdraw, [this](const ServiceCall& c) { return PendingWithdraw(c); });
+        Bind(routes::WithdrawHistory, [this](const ServiceCall& c) { return WithdrawHistory(c, false); });
+        Bind(routes::WithdrawHistoryCount, [this](const ServiceCall& c) { return WithdrawHistory(c, true); });
+        for (const Route& r : routes::ALL)
+            if (!handlers.count(r.path)) throw std::logic_error("the route " + std::string(r.path) + " has no handler");
+    }
+
     ServiceReply Dispatch(const ServiceCall& call) {
-        const std::string& p = call.path;
-        const bool get = call.method == "GET";
-        if (get && p == "/api/ServerStatus/status") return Status(call);
-        if (get && p == "/api/serverstatus/allgames") return AllGames();
-        if (!get && p == "/api/auth/createAccountWithEmail") return CreateAccountWithEmail(call);
-        if (!get && p == "/api/auth/loginEmail") return LoginEmail(call);
-        if (get && p == "/api/auth/login") return LoginProvider(call);
-        if (get && p == "/api/auth/linkProvider") return LinkProvider(call);
-        if (!get && p == "/api/auth/requestPasswordReset") return RequestPasswordReset(call);
-        if (!get && p == "/api/auth/requestEmailVerification") return RequestEmailVerification(call);
-        if (!get && p == "/api/auth/verifyAccount") return VerifyAccount(call);
-        if (p == "/api/auth/signout") return SignOut(call);
-        if (!get && p == "/api/user/setUsername") return SetUsername(call);
-        if (!get && p == "/api/user/setReferral") return SetReferral(call);
-        if (!get && p == "/api/user/RegisterPoints") return SubmitPoints(call, false);
-        if (!get && p == "/api/user/SyncOfflinePoints") return SubmitPoints(call, true);
-        if (!get && p == "/api/withdraw/requestWithdraw") return RequestWithdraw(call);
-        if (get && p == "/api/withdraw/getWithdrawPriceQuotes") return PriceQuotes(call);
-        if (get && p == "/api/withdraw/getUserPendingWithdraw") return PendingWithdraw(call);
-        if (get && p == "/api/withdraw/getWithdrawHistory") return WithdrawHistory(call, false);
-        if (get && p == "/api/withdraw/getWithdrawHistoryCount") return WithdrawHistory(call, true);
-        ServiceReply r{FailureFor(p, "NOT_FOUND")};
-        r.status = 404;
-        return r;
+        const Route* route = FindRoute(call.path);
+        if (!route || !route->Accepts(call.method)) {
+            ServiceReply r{FailureReply(call.path, failure::NOT_FOUND)};
+            r.status = 404;
+            return r;
+        }
+        return handlers.at(route->path)(call);
     }
 };
 
-GameService::GameService(Database& db, ServiceOptions options) : impl_(std::make_shared<Impl>(db, std::move(options))) {}
-
-bool GameService::IsApiPath(const std::string& path) { return path.rfind("/api/", 0) == 0; }
-
-std::string GameService::FailureFor(const std::string& path, const std::string& code) {
-    if (path.rfind("/api/auth/", 0) == 0 || path == "/api/ServerStatus/status") return ToJson(AuthenticationResponse::ErrorResponse(code));
-    if (path.rfind("/api/user/", 0) == 0) return ToJson(UserResponse::ErrorResponse(code));
-    if (path == "/api/withdraw/requestWithdraw") return ToJson(RequestWithdrawResponse::ErrorResponse(code));
-    if (path == "/api/withdraw/getWithdrawPriceQuotes") return ToJson(WithdrawPriceResponse::ErrorResponse());
-    if (path == "/api/withdraw/getUserPendingWithdraw") return ToJson(PendingWithdrawResponse::ErrorResponse());
-    if (path.rfind("/api/withdraw/getWithdrawHistory", 0) == 0) return ToJson(WithdrawHistoryResponse::ErrorResponse());
-    Json j = Json::object();
-    j["Succeeded"] = false;
-    j["ErrorMessage"] = code;
-    return DumpJson(j);
+GameService::GameService(Database& db, ServiceOptions options) : impl_(std::make_shared<Impl>(db, std::move(options))) {
+    impl_->BindRoutes();
 }
 
 ServiceReply GameService::Handle(const ServiceCall& call) {
     try {
         return impl_->Dispatch(call);
     } catch (const Refusal& r) {
-        return ServiceReply{FailureFor(call.path, r.code)};
+        return ServiceReply{FailureReply(call.path, r.code)};
     }
 }
 
@@ -1024,10 +1009,11 @@ bool LooksLikeToken(const std::string& token) {
 }
 
 std::string ResetForm(const std::string& token) {
-    return "<form method=\"post\" action=\"reset\"><input type=\"hidden\" name=\"token\" value=\"" + token +
-           "\"><p><label>New password (at least 10 characters)<br><input type=\"password\" name=\"password\" "
-           "minlength=\"10\" required></label></p><p><label>Repeat it<br><input type=\"password\" name=\"repeat\" "
-           "minlength=\"10\" required></label></p><p><button type=\"submit\">Set password</button></p></form>";
+    const std::string minLength = std::to_string(GameRules::PASSWORD_MIN_LENGTH);
+    return "<form method=\"post\" action=\"" + std::string(routes::RESET_PAGE.substr(1)) + "\"><input type=\"hidden\" name=\"token\" value=\"" + token +
+           "\"><p><label>New password (at least " + minLength + " characters)<br><input type=\"password\" name=\"password\" "
+           "minlength=\"" + minLength + "\" required></label></p><p><label>Repeat it<br><input type=\"password\" name=\"repeat\" "
+           "minlength=\"" + minLength + "\" required></label></p><p><button type=\"submit\">Set password</button></p></form>";
 }
 
 } // namespace
@@ -1041,7 +1027,7 @@ std::string GameService::ResetSubmit(const std::string& token, const std::string
     Impl& impl = *impl_;
     if (!LooksLikeToken(token)) return Html("Password reset", "<p>This link is not valid.</p>");
     if (!Crypto::IsValidUtf8(password) || !StringUtils::isValidPassword(password))
-        return Html("Choose a new password", "<p>The password must have at least 10 characters.</p>" + ResetForm(token));
+        return Html("Choose a new password", "<p>The password must have at least " + std::to_string(GameRules::PASSWORD_MIN_LENGTH) + " characters.</p>" + ResetForm(token));
     if (password != repeat) return Html("Choose a new password", "<p>The two passwords differ.</p>" + ResetForm(token));
     const std::string hash = Passwords::Hash(password, impl.options.passwordCost);
     const bool done = impl.db.Transaction([&](SqlConnection& c) {

@@ -52,11 +52,6 @@ class GameService {
 public:
     GameService(Database& db, ServiceOptions options);
 
-    // True for the paths of the enveloped API.
-    static bool IsApiPath(const std::string& path);
-    // The failure record of the endpoint family of `path`, for bodies that never reached it.
-    static std::string FailureFor(const std::string& path, const std::string& code);
-
     ServiceReply Handle(const ServiceCall& call);
 
     // The password reset page: the form, and the form's answer. HTML.

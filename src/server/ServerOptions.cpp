@@ -4,7 +4,7 @@
 
 #include "protocol/StandInSignIn.hpp"
 #include "types/Config.hpp"
-#include "api_client/BrimoGamesConstants.hpp"
+#include "protocol/GameRules.hpp"
 
 namespace skewer::backend {
 
@@ -21,7 +21,7 @@ std::string KeysFile(const char* setting) {
 ProviderTrust ProviderTrustFromConfig() {
     ProviderTrust t;
     t.google.keysFile = KeysFile("google_keys_file");
-    t.google.audience = BrimoGamesConstants::GOOGLE_WEB_CLIENT_ID();
+    t.google.audience = Config::Get(GameRules::GOOGLE_WEB_CLIENT_ID_SETTING);
     t.google.issuers = {"https://accounts.google.com", "accounts.google.com"};
     t.facebook.keysFile = KeysFile("facebook_keys_file");
     t.facebook.audience = Config::Get("facebook_app_id");

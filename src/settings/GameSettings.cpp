@@ -38,8 +38,6 @@ bool from_json(const Json& j, GameSettings& v) {
     return in.Ok();
 }
 
-Decimal GameSettings::DefaultEcpm() { return Decimal::FromParts(5, 1, false).value_or(Decimal()); }
-
 std::optional<GameSettings> GameSettings::GetSaved() {
     // A copy that does not read as a settings record counts as none; the next received record
     // replaces it.

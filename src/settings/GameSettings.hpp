@@ -5,6 +5,7 @@
 #include "types/Decimal.hpp"
 #include "engine/Event.hpp"
 #include "types/Json.hpp"
+#include "protocol/GameRules.hpp"
 
 namespace skewer {
 
@@ -17,15 +18,15 @@ public:
     // defaults are the built-in settings, used until the server has sent any.
     std::optional<std::vector<int>> Mediation;
     bool IsDisabled = false;
-    Decimal PointsExchangeRateUSD = 1000000;
-    Decimal DEFAULT_eCPM = DefaultEcpm();
-    Decimal MAX_ACCEPTED_eCPM = 20;
-    int MIN_REWARD = 25;
-    double REWARDED_EARNINGS_TO_POINTS = 0.4;
-    double INTERSTITIAL_EARNINGS_TO_POINTS = 0.4;
-    int MAX_POINTS_PER_UPDATE = 20000;
-    int MAX_OFFLINE_POINTS = 15000;
-    int MAX_PENDING_POINTS = 100000;
+    Decimal PointsExchangeRateUSD = GameRules::POINTS_EXCHANGE_RATE_USD;
+    Decimal DEFAULT_eCPM = GameRules::DefaultEcpm();
+    Decimal MAX_ACCEPTED_eCPM = GameRules::MAX_ACCEPTED_ECPM;
+    int MIN_REWARD = GameRules::MIN_REWARD;
+    double REWARDED_EARNINGS_TO_POINTS = GameRules::REWARDED_EARNINGS_TO_POINTS;
+    double INTERSTITIAL_EARNINGS_TO_POINTS = GameRules::INTERSTITIAL_EARNINGS_TO_POINTS;
+    int MAX_POINTS_PER_UPDATE = GameRules::MAX_POINTS_PER_UPDATE;
+    int MAX_OFFLINE_POINTS = GameRules::MAX_OFFLINE_POINTS;
+    int MAX_PENDING_POINTS = GameRules::MAX_PENDING_POINTS;
     int Version = -1;  // -1: the built-in record, never received from the server
     int RequiredAndroidVersion = -1;
     int RequirediOSVersion = -1;
@@ -66,8 +67,6 @@ public:
 
     static constexpr const char* SAVE_KEY = "gameSettings";
 
-private:
-    static Decimal DefaultEcpm();
 };
 
 void to_json(Json& j, const GameSettings& v);

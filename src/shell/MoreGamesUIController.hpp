@@ -6,7 +6,7 @@
 #include "engine/App.hpp"
 #include "engine/Object.hpp"
 #include "engine/ui/Ui.hpp"
-#include "api_client/CatalogueRecords.hpp"
+#include "protocol/CatalogueRecords.hpp"
 #include "api_client/GeneralHTTPService.hpp"
 
 namespace skewer {

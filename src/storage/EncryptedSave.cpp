@@ -2,7 +2,7 @@
 
 #include "crypto/Crypto.hpp"
 #include "types/Log.hpp"
-#include "storage/StringCipher.hpp"
+#include "protocol/StringCipher.hpp"
 
 namespace skewer {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/Object.hpp"
-#include "api_client/WithdrawRecords.hpp"
+#include "protocol/WithdrawRecords.hpp"
 
 namespace skewer {
 

@@ -4,7 +4,8 @@
 #include <string>
 
 #include "api_client/BaseHTTPService.hpp"
-#include "api_client/WithdrawRecords.hpp"
+#include "protocol/Routes.hpp"
+#include "protocol/WithdrawRecords.hpp"
 
 namespace skewer {
 
@@ -14,11 +15,11 @@ namespace skewer {
 // callback runs exactly once, on the main thread, unless the service is destroyed first.
 class WithdrawHTTPService : public BaseHTTPService {
 public:
-    std::string requestWithdrawEndpoint = "api/withdraw/requestWithdraw";
-    std::string getWithdrawPriceQuotesEndpoint = "api/withdraw/getWithdrawPriceQuotes";
-    std::string getUserPendingWithdrawEndpoint = "api/withdraw/getUserPendingWithdraw";
-    std::string getWithdrawHistoryEndpoint = "api/withdraw/getWithdrawHistory";
-    std::string getWithdrawHistoryCountEndpoint = "api/withdraw/getWithdrawHistoryCount";
+    std::string requestWithdrawEndpoint = routes::RequestWithdraw.Endpoint();
+    std::string getWithdrawPriceQuotesEndpoint = routes::WithdrawPriceQuotes.Endpoint();
+    std::string getUserPendingWithdrawEndpoint = routes::UserPendingWithdraw.Endpoint();
+    std::string getWithdrawHistoryEndpoint = routes::WithdrawHistory.Endpoint();
+    std::string getWithdrawHistoryCountEndpoint = routes::WithdrawHistoryCount.Endpoint();
 
     void RequestWithdraw(Currency currency, const std::string& walletOrEmail, WithdrawType withdrawMethod,
                          std::function<void(RequestWithdrawResponse)> resultHandler);

@@ -3,7 +3,7 @@
 
 #include "types/DateTime.hpp"
 #include "types/Decimal.hpp"
-#include "api_client/WithdrawRecords.hpp"
+#include "protocol/WithdrawRecords.hpp"
 
 namespace skewer {
 

@@ -70,10 +70,12 @@ Way MakeWay(UiParent list, const std::string& name, const std::string& title, Co
     return {&section->object(), expandedObject, &fees->object()};
 }
 
-} // namespace
-
-WithdrawUIController* WithdrawScreen::Build(App& app, Object* canvasObject) {
-    App::BuildScope scope(app);
+// The page itself: its heading, the close button, the loader, and the controller on the page.
+struct Page {
+    UiImage* page;
+    WithdrawUIController* controller;
+};
+Page BuildPage(App& app, Object* canvasObject) {
     if (!canvasObject) canvasObject = &Ui::CreateCanvas(app, "WithdrawCanvas", {1080, 1920}, 0.5f, 20)->object();
     UiImage* page = Ui::CreatePanel(canvasObject, "WithdrawPage", PAGE);
     page->object().AddComponent<WithdrawHTTPService>();
@@ -86,13 +88,20 @@ WithdrawUIController* WithdrawScreen::Build(App& app, Object* canvasObject) {
     UiRect* loader = Ui::CreateElement(page, "Loader", {600, 120});
     Label(loader, "Text", "Loading...", 56, MUTED, {0.5f, 0.5f}, {0, 0});
     c->loader = &loader->object();
+    return {page, c};
+}
 
+// The scrolling list that holds the notices, the ways, the pending request and the history.
+Object* BuildList(UiImage* page, WithdrawUIController* c) {
     ScrollView* scroll = Ui::CreateScrollView(page, "Content", {1000, 1640});
     UiRect::Of(&scroll->object())->Place({0.5f, 1}, {0, -180}, {1000, 1640});
     c->withdrawRootContentPanel = &scroll->object();
     Object* list = &scroll->content->object();
     if (auto* layout = list->GetComponent<VerticalLayout>()) layout->spacing = 16;
+    return list;
+}
 
+void BuildNotices(Object* list, WithdrawUIController* c) {
     UiRect* header = Block(list, "WithdrawHeader", 90);
     Label(header, "Text", "Choose how to cash out your whole balance", 40, MUTED, {0.5f, 0.5f}, {0, 0}, {980, 80});
     c->withdrawHeader = &header->object();
@@ -103,32 +112,37 @@ WithdrawUIController* WithdrawScreen::Build(App& app, Object* canvasObject) {
     Label(fees, "Text", "Some ways are closed while their fees are too high", 36, WARN, {0.5f, 0.5f}, {0, 0},
           {980, 80});
     c->feesToHighWarning = &fees->object();
+}
 
-    // Coinbase and PayPal: an e-mail address and one estimate each.
-    auto emailWay = [&](const std::string& name, const std::string& title, Color color, Ref<Object>& section,
-                        Ref<Object>& expanded, Ref<Object>& feesToHigh, Ref<InputField>& field, Ref<Text>& estimate,
-                        void (WithdrawUIController::*send)()) {
-        Way way = MakeWay(list, name, title, color);
-        section = way.section;
-        expanded = way.expanded;
-        feesToHigh = way.feesToHigh;
-        // The estimate, the address and the button, top to bottom, apart.
-        way.expanded->GetComponent<UiRect>()->sizeDelta.y = 380;
-        estimate = Label(way.expanded, "Estimate", "", 52, ACCENT, {0.5f, 1}, {0, -30});
-        InputField* input = Ui::CreateInputField(way.expanded, "Email", title + " e-mail address", {900, 100});
-        UiRect::Of(&input->object())->Place({0.5f, 0.5f}, {0, 0}, {900, 100});
-        field = input;
-        MakeButton(way.expanded, "SendButton", "Cash out", {0.5f, 0}, {0, 30}, {420, 100}, GREEN,
-                   [self = Ref<WithdrawUIController>(c), send] {
-                       if (WithdrawUIController* w = self.get()) (w->*send)();
-                   });
-    };
-    emailWay("Coinbase", "Coinbase", COINBASE, c->coinbaseSection, c->coinbaseSectionExpanded, c->feesToHigh_Coinbase,
-             c->coinbaseEmail, c->coinbaseEstimate, &WithdrawUIController::RequestCoinbaseWithdraw);
-    emailWay("PayPal", "PayPal", PAYPAL, c->paypalSection, c->paypalSectionExpanded, c->feesToHigh_PayPal,
-             c->paypalEmail, c->paypalEstimate, &WithdrawUIController::RequestPayPalWithdraw);
+// Coinbase and PayPal: an e-mail address and one estimate each.
+struct EmailWaySlots {
+    Ref<Object>& section;
+    Ref<Object>& expanded;
+    Ref<Object>& feesToHigh;
+    Ref<InputField>& field;
+    Ref<Text>& estimate;
+    void (WithdrawUIController::*send)();
+};
+void BuildEmailWay(Object* list, WithdrawUIController* c, const std::string& name, const std::string& title, Color color,
+                   EmailWaySlots slots) {
+    Way way = MakeWay(list, name, title, color);
+    slots.section = way.section;
+    slots.expanded = way.expanded;
+    slots.feesToHigh = way.feesToHigh;
+    // The estimate, the address and the button, top to bottom, apart.
+    way.expanded->GetComponent<UiRect>()->sizeDelta.y = 380;
+    slots.estimate = Label(way.expanded, "Estimate", "", 52, ACCENT, {0.5f, 1}, {0, -30});
+    InputField* input = Ui::CreateInputField(way.expanded, "Email", title + " e-mail address", {900, 100});
+    UiRect::Of(&input->object())->Place({0.5f, 0.5f}, {0, 0}, {900, 100});
+    slots.field = input;
+    MakeButton(way.expanded, "SendButton", "Cash out", {0.5f, 0}, {0, 30}, {420, 100}, GREEN,
+               [self = Ref<WithdrawUIController>(c), send = slots.send] {
+                   if (WithdrawUIController* w = self.get()) (w->*send)();
+               });
+}
 
-    // The blockchain: a wallet, and a slider between the ETH and the USDT estimate.
+// The blockchain: a wallet, and a slider between the ETH and the USDT estimate.
+void BuildBlockchainWay(Object* list, WithdrawUIController* c) {
     Way chain = MakeWay(list, "Blockchain", "ETH / USDT", BLOCKCHAIN);
     chain.expanded->GetComponent<UiRect>()->sizeDelta.y = 440;
     c->blockchainSection = chain.section;
@@ -159,8 +173,10 @@ WithdrawUIController* WithdrawScreen::Build(App& app, Object* canvasObject) {
                [self = Ref<WithdrawUIController>(c)] {
                    if (WithdrawUIController* w = self.get()) w->RequestBlockchainWithdraw();
                });
+}
 
-    // The pending request.
+// The pending request: the way's colour strip, what and when, and its copy buttons.
+void BuildPending(Object* list, WithdrawUIController* c) {
     UiRect* pending = Block(list, "PendingSection", 470, CARD);
     c->pendingSection = &pending->object();
     UiRect* pendingPanel = Ui::CreateElement(pending, "PendingWithdraw", {1000, 470});
@@ -190,17 +206,11 @@ WithdrawUIController* WithdrawScreen::Build(App& app, Object* canvasObject) {
                                      });
     p->copyTransactionText = transaction->object().FindChild("Label")->GetComponent<Text>();
     p->transactionButton = &transaction->object();
+}
 
-    // The history.
-    UiRect* historyHeader = Block(list, "HistorySectionHeader", 80);
-    Label(historyHeader, "Text", "History", 48, Color::White(), {0.5f, 0.5f}, {0, 0});
-    c->historySectionHeader = &historyHeader->object();
-    UiRect* noWithdraws = Block(list, "HistoryNoWithdraws", 80);
-    Label(noWithdraws, "Text", "No cash outs yet", 40, MUTED, {0.5f, 0.5f}, {0, 0});
-    c->historyNoWithdraws = &noWithdraws->object();
-    noWithdraws->object().SetActive(false);
-    c->withdrawItemListRoot = list;
-    c->withdrawHistoryDataTemplate = [](App& a) {
+// One finished cash-out of the history: the way's mark, the date, the amount, its status.
+Template HistoryRowTemplate() {
+    return [](App& a) {
         Object* row = a.CreateObject("WithdrawHistoryItem");
         UiRect* r = UiRect::Of(row);
         r->sizeDelta = {1000, 150};
@@ -224,9 +234,40 @@ WithdrawUIController* WithdrawScreen::Build(App& app, Object* canvasObject) {
                    });
         return row;
     };
+}
+
+void BuildHistory(Object* list, WithdrawUIController* c) {
+    UiRect* historyHeader = Block(list, "HistorySectionHeader", 80);
+    Label(historyHeader, "Text", "History", 48, Color::White(), {0.5f, 0.5f}, {0, 0});
+    c->historySectionHeader = &historyHeader->object();
+    UiRect* noWithdraws = Block(list, "HistoryNoWithdraws", 80);
+    Label(noWithdraws, "Text", "No cash outs yet", 40, MUTED, {0.5f, 0.5f}, {0, 0});
+    c->historyNoWithdraws = &noWithdraws->object();
+    noWithdraws->object().SetActive(false);
+    c->withdrawItemListRoot = list;
+    c->withdrawHistoryDataTemplate = HistoryRowTemplate();
+}
+
+} // namespace
+
+WithdrawUIController* WithdrawScreen::Build(App& app, Object* canvasObject) {
+    App::BuildScope scope(app);
+    const Page page = BuildPage(app, canvasObject);
+    WithdrawUIController* c = page.controller;
+    Object* list = BuildList(page.page, c);
+    BuildNotices(list, c);
+    BuildEmailWay(list, c, "Coinbase", "Coinbase", COINBASE,
+                  {c->coinbaseSection, c->coinbaseSectionExpanded, c->feesToHigh_Coinbase, c->coinbaseEmail,
+                   c->coinbaseEstimate, &WithdrawUIController::RequestCoinbaseWithdraw});
+    BuildEmailWay(list, c, "PayPal", "PayPal", PAYPAL,
+                  {c->paypalSection, c->paypalSectionExpanded, c->feesToHigh_PayPal, c->paypalEmail, c->paypalEstimate,
+                   &WithdrawUIController::RequestPayPalWithdraw});
+    BuildBlockchainWay(list, c);
+    BuildPending(list, c);
+    BuildHistory(list, c);
 
     c->clearUI();
-    page->object().SetActive(false);
+    page.page->object().SetActive(false);
     return c;
 }
 

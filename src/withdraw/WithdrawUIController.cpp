@@ -7,11 +7,12 @@
 #include "engine/ui/Ui.hpp"
 #include "types/Log.hpp"
 #include "shell/PopupManager.hpp"
-#include "shell/StringUtils.hpp"
+#include "protocol/StringUtils.hpp"
 #include "withdraw/PendingWithdrawUIController.hpp"
 #include "withdraw/WithdrawHTTPService.hpp"
 #include "withdraw/WithdrawHistoryItemUIController.hpp"
 #include "withdraw/WithdrawPriceQuotesCache.hpp"
+#include "protocol/FailureCodes.hpp"
 
 namespace skewer {
 
@@ -42,11 +43,11 @@ struct Message {
 };
 
 Message RequestFailure(const std::string& code) {
-    if (code == "WITHDRAW.ERROR.ALREADYTOTHATWALLET")
+    if (code == failure::WITHDRAW_ERROR_ALREADYTOTHATWALLET)
         return {"Oops..", "A pending cash out is already in progress on this email or wallet address."};
-    if (code == "WITHDRAW.ERROR.NOFUNDS")
+    if (code == failure::WITHDRAW_ERROR_NOFUNDS)
         return {"Not enough funds", "You do not have enough funds to initiate a cash out."};
-    if (code == "WITHDRAW.ACCOUNT.NOTVERIFIED")
+    if (code == failure::WITHDRAW_ACCOUNT_NOTVERIFIED)
         return {"Oops..",
                 "You must verify your account or link an additional login provider before requesting a Cash Out."};
     if (code == NETWORK_ERROR) return {CONNECTION_ERROR_TITLE, CONNECTION_ERROR_BODY};

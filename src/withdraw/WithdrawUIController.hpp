@@ -8,7 +8,8 @@
 #include "engine/App.hpp"
 #include "engine/Event.hpp"
 #include "engine/Object.hpp"
-#include "api_client/WithdrawRecords.hpp"
+#include "protocol/WithdrawRecords.hpp"
+#include "protocol/GameRules.hpp"
 
 namespace skewer {
 
@@ -33,8 +34,8 @@ public:
     // Raised after a successful withdraw request (the stored balance is then zero).
     static inline StaticEvent<> OnWithdrawRequested;
 
-    // The threshold: the ways are offered from 20000 points on.
-    static constexpr int MIN_WITHDRAW_POINTS = 20000;
+    // The threshold: the ways are offered from this many points on.
+    static constexpr int MIN_WITHDRAW_POINTS = static_cast<int>(GameRules::MIN_WITHDRAW_POINTS);
 
     // ---- screen elements, set in the layout ----
     Ref<Object> entireWithdrawPage;

@@ -9,7 +9,7 @@
 #include "scenes/SceneFixture.hpp"
 #include "api_client/AuthenticationHTTPService.hpp"
 #include "settings/GameSettings.hpp"
-#include "storage/StringCipher.hpp"
+#include "protocol/StringCipher.hpp"
 #include "support/Frames.hpp"
 #include "support/IsolatedConfig.hpp"
 #include "support/LocalGameServer.hpp"

@@ -7,7 +7,6 @@
 #include "api_client/AuthenticationHTTPService.hpp"
 #include "api_client/ServicesFixture.hpp"
 #include "settings/GameSettings.hpp"
-#include "shell/FirebaseController.hpp"
 
 namespace skewer {
 namespace {
@@ -62,11 +61,10 @@ TEST_F(AuthenticationHTTPServiceTest, TheProviderSignInQueryIsInOrderAndPercentE
     EXPECT_EQ(server.Received("api/auth/login")[0].query,
               "provider=google&token=a%2Bb%2Fc%3Dd%26e%20f&gameId=skewerdash&gameSettingsVersion=-1");
 
-    FirebaseController::SetFCMToken("fcm:tok/1");
     got.reset();
-    service->SignInWithProvider("facebook", "t", [&](AuthenticationResponse r) { got = std::move(r); });
+    service->SignInWithProvider("facebook", "t", [&](AuthenticationResponse r) { got = std::move(r); }, "fcm:tok/1");
     ASSERT_TRUE(WaitFor(got));
-    EXPECT_EQ(service->GetFCMTokenParam(), "&notificationToken=fcm%3Atok%2F1");
+    EXPECT_EQ(AuthenticationHTTPService::GetFCMTokenParam("fcm:tok/1"), "&notificationToken=fcm%3Atok%2F1");
     // The first reply's settings (version 3) are saved now.
     EXPECT_EQ(server.Received("api/auth/login")[1].query,
               "provider=facebook&token=t&notificationToken=fcm%3Atok%2F1&gameId=skewerdash&gameSettingsVersion=3");

@@ -10,7 +10,7 @@
 #include "backends/headless/HeadlessBackend.hpp"
 #include "types/Config.hpp"
 #include "types/Statics.hpp"
-#include "storage/StringCipher.hpp"
+#include "protocol/StringCipher.hpp"
 #include "storage/TestSupport.hpp"
 #include "support/Frames.hpp"
 #include "support/IsolatedConfig.hpp"

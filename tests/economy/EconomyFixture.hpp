@@ -11,7 +11,7 @@
 #include "backends/headless/HeadlessBackend.hpp"
 #include "backends/sim/NotificationsSim.hpp"
 #include "settings/GameSettings.hpp"
-#include "storage/StringCipher.hpp"
+#include "protocol/StringCipher.hpp"
 #include "storage/TestSupport.hpp"
 
 namespace skewer::testing {

@@ -14,7 +14,7 @@
 #include "backends/headless/HeadlessBackend.hpp"
 #include "api_client/BaseHTTPService.hpp"
 #include "api_client/BrimoGamesConstants.hpp"
-#include "storage/StringCipher.hpp"
+#include "protocol/StringCipher.hpp"
 #include "support/Envelope.hpp"
 #include "support/Frames.hpp"
 #include "support/HttpsTestServer.hpp"

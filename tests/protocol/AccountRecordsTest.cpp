@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "types/Guid.hpp"
-#include "api_client/AccountRecords.hpp"
+#include "protocol/AccountRecords.hpp"
 
 namespace skewer {
 namespace {

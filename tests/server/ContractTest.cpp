@@ -1,8 +1,8 @@
 #include <httplib.h>
 
 #include "ServerTestBase.hpp"
-#include "api_client/CatalogueRecords.hpp"
-#include "api_client/WithdrawRecords.hpp"
+#include "protocol/CatalogueRecords.hpp"
+#include "protocol/WithdrawRecords.hpp"
 
 namespace skewer::testing {
 namespace {

@@ -8,8 +8,8 @@
 #include "server/ServerOptions.hpp"
 #include "backends/sim/SignInKey.hpp"
 #include "types/Config.hpp"
-#include "api_client/AccountRecords.hpp"
-#include "storage/StringCipher.hpp"
+#include "protocol/AccountRecords.hpp"
+#include "protocol/StringCipher.hpp"
 #include "support/IsolatedConfig.hpp"
 
 namespace skewer::testing {

@@ -7,9 +7,9 @@
 #include "ApiClient.hpp"
 #include "crypto/Crypto.hpp"
 #include "types/Guid.hpp"
-#include "api_client/AccountRecords.hpp"
+#include "protocol/AccountRecords.hpp"
 #include "api_client/BrimoGamesConstants.hpp"
-#include "storage/StringCipher.hpp"
+#include "protocol/StringCipher.hpp"
 #include "support/IsolatedConfig.hpp"
 #include "support/LocalGameServer.hpp"
 

@@ -8,7 +8,7 @@
 #include "prefs/Prefs.hpp"
 #include "types/Statics.hpp"
 #include "storage/EncryptedSave.hpp"
-#include "storage/StringCipher.hpp"
+#include "protocol/StringCipher.hpp"
 #include "storage/TestSupport.hpp"
 
 namespace skewer {

@@ -7,7 +7,7 @@
 #include "support/LogCapture.hpp"
 #include "crypto/Crypto.hpp"
 #include "types/Statics.hpp"
-#include "storage/StringCipher.hpp"
+#include "protocol/StringCipher.hpp"
 #include "storage/TestSupport.hpp"
 
 namespace skewer {

@@ -9,7 +9,7 @@
 #include "prefs/Prefs.hpp"
 #include "types/Statics.hpp"
 #include "storage/EncryptedSave.hpp"
-#include "storage/StringCipher.hpp"
+#include "protocol/StringCipher.hpp"
 #include "storage/TestSupport.hpp"
 
 #ifdef SKEWER_TOOL_PATH

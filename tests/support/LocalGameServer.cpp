@@ -17,7 +17,7 @@
 #include "server/Secrets.hpp"
 #include "server/ServerOptions.hpp"
 #include "types/Config.hpp"
-#include "storage/StringCipher.hpp"
+#include "protocol/StringCipher.hpp"
 
 namespace skewer::testing {
 

@@ -18,7 +18,7 @@
 #include "api_client/UserHTTPService.hpp"
 #include "settings/GameSettings.hpp"
 #include "shell/PopupManager.hpp"
-#include "storage/StringCipher.hpp"
+#include "protocol/StringCipher.hpp"
 #include "storage/TestSupport.hpp"
 #include "surveys/SurveyController.hpp"
 

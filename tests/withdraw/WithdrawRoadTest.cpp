@@ -18,7 +18,7 @@
 #include "api_client/AuthenticationHTTPService.hpp"
 #include "api_client/UserHTTPService.hpp"
 #include "shell/PopupManager.hpp"
-#include "storage/StringCipher.hpp"
+#include "protocol/StringCipher.hpp"
 #include "storage/TestSupport.hpp"
 #include "support/Frames.hpp"
 #include "support/IsolatedConfig.hpp"

@@ -22,7 +22,7 @@
 #include "types/Files.hpp"
 #include "types/Json.hpp"
 #include "prefs/Prefs.hpp"
-#include "storage/StringCipher.hpp"
+#include "protocol/StringCipher.hpp"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "types/Statics.hpp"
 #include "scenes/Scenes.hpp"
 #include "shell/PopupManager.hpp"
-#include "storage/StringCipher.hpp"
+#include "protocol/StringCipher.hpp"
 #include "storage/TestSupport.hpp"
 #include "support/Frames.hpp"
 #include "support/IsolatedConfig.hpp"

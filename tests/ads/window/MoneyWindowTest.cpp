@@ -18,7 +18,7 @@
 #include "backends/sim/AdsSim.hpp"
 #include "backends/sim/SurveySim.hpp"
 #include "support/WindowTestSupport.hpp"
-#include "storage/StringCipher.hpp"
+#include "protocol/StringCipher.hpp"
 #include "withdraw/WithdrawPriceQuotesCache.hpp"
 #include "withdraw/WithdrawScreen.hpp"
 #include "withdraw/WithdrawUIController.hpp"

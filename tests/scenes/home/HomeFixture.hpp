@@ -23,7 +23,7 @@
 #include "settings/GameSettings.hpp"
 #include "shell/PopupManager.hpp"
 #include "storage/EncryptedSave.hpp"
-#include "storage/StringCipher.hpp"
+#include "protocol/StringCipher.hpp"
 #include "support/Frames.hpp"
 #include "support/IsolatedConfig.hpp"
 #include "backends/sim/StandIns.hpp"

@@ -13,7 +13,7 @@
 #include "backends/sim/MessagingSim.hpp"
 #include "shell/FirebaseController.hpp"
 #include "backends/sim/NotificationsSim.hpp"
-#include "storage/StringCipher.hpp"
+#include "protocol/StringCipher.hpp"
 #include "storage/TestSupport.hpp"
 
 namespace skewer::testing {

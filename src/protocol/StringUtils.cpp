@@ -1,4 +1,6 @@
-#include "shell/StringUtils.hpp"
+#include "protocol/StringUtils.hpp"
+
+#include "protocol/GameRules.hpp"
 
 namespace skewer {
 namespace {
@@ -75,7 +77,7 @@ std::size_t CharacterCount(std::string_view s) {
 } // namespace
 
 static bool isValidPasswordText(std::string_view password) {
-    return !password.empty() && CharacterCount(password) >= 10;
+    return !password.empty() && CharacterCount(password) >= static_cast<std::size_t>(GameRules::PASSWORD_MIN_LENGTH);
 }
 bool StringUtils::isValidPassword(const std::optional<std::string>& password) {
     return password && isValidPasswordText(*password);
@@ -116,7 +118,7 @@ bool StringUtils::IsValidERC20Wallet(const std::optional<std::string>& walletAdd
 }
 
 static bool IsValidVerificationCodeText(std::string_view code) {
-    if (code.size() != 6) return false;
+    if (code.size() != GameRules::VERIFICATION_CODE_LENGTH) return false;
     for (char c : code)
         if (!IsDigit(c)) return false;
     return true;
@@ -126,7 +128,7 @@ bool StringUtils::IsValidVerificationCode(const std::optional<std::string>& code
 }
 
 static bool IsValidUsernameText(std::string_view username) {
-    if (username.size() < 6 || username.size() > 12) return false;
+    if (username.size() < GameRules::USERNAME_MIN_LENGTH || username.size() > GameRules::USERNAME_MAX_LENGTH) return false;
     for (char c : username)
         if (!(IsAlpha(c) || IsDigit(c) || c == '_' || c == '.' || c == '-')) return false;
     return true;

@@ -1,4 +1,4 @@
-#include "settings/GameSettingsDTO.hpp"
+#include "protocol/GameSettingsDTO.hpp"
 
 namespace skewer {
 

@@ -1,4 +1,4 @@
-#include "api_client/AccountRecords.hpp"
+#include "protocol/AccountRecords.hpp"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "storage/StringCipher.hpp"
+#include "protocol/StringCipher.hpp"
 
 #include <span>
 

@@ -6,7 +6,7 @@
 #include "types/DateTime.hpp"
 #include "types/Decimal.hpp"
 #include "types/Json.hpp"
-#include "settings/GameSettingsDTO.hpp"
+#include "protocol/GameSettingsDTO.hpp"
 
 namespace skewer {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/StringUtils.hpp"
+#include "protocol/StringUtils.hpp"
 
 namespace skewer {
 namespace {

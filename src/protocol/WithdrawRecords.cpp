@@ -1,4 +1,4 @@
-#include "api_client/WithdrawRecords.hpp"
+#include "protocol/WithdrawRecords.hpp"
 
 #include <utility>
 

@@ -1,5 +1,5 @@
 #include "support/Hex.hpp"
-#include "storage/StringCipher.hpp"
+#include "protocol/StringCipher.hpp"
 
 #include <algorithm>
 #include <string>

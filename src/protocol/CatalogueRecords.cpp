@@ -1,4 +1,4 @@
-#include "api_client/CatalogueRecords.hpp"
+#include "protocol/CatalogueRecords.hpp"
 
 namespace skewer {
 
