@@ -41,6 +41,9 @@ public:
             conn_ = nullptr;
             throw SqlError(SqlError::Kind::Unavailable, "cannot connect to PostgreSQL: " + message);
         }
+        // libpq prints the server's notices (a shutdown's "terminating connection" among them) to
+        // standard error, one per connection; the pool reports an outage once instead.
+        PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
         ExecuteScript("SET client_min_messages TO warning");
     }
     ~PostgresConnection() override { PQfinish(conn_); }
