@@ -764,10 +764,12 @@ struct GameService::Impl {
         const std::int64_t height = std::int64_t{g.PointsHeight} + 1;
         SaveGameData(c, a.id, gameId, energy, ToMs(g.RechargeTimestamp), height);
         const bool isAd = !offline && rec.AdsProvider && !rec.AdsProvider->empty();
+        const std::int64_t adsWatched = isAd ? 1 : 0;
+        const std::int64_t lastAd = isAd ? Now() : a.lastAdMs;
+        const std::int64_t guestSynced = guestSync || a.guestPointsSynced ? 1 : 0;
         c.Execute("UPDATE accounts SET points = points + ?, ads_watched = ads_watched + ?, last_ad_ms = ?, "
                   "guest_points_synced = ? WHERE id = ?",
-                  {total, std::int64_t{isAd ? 1 : 0}, isAd ? Now() : a.lastAdMs, std::int64_t{guestSync || a.guestPointsSynced ? 1 : 0},
-                   a.id});
+                  {total, adsWatched, lastAd, guestSynced, a.id});
         const std::string reply = UserReply(c, a.id, gameId);
         c.Execute("INSERT INTO submissions (sync_guid, account_id, reply, points, created_ms) VALUES (?, ?, ?, ?, ?)",
                   {guid, a.id, reply, total, Now()});
