@@ -1,7 +1,6 @@
 #include "app/Options.hpp"
 
-#include <charconv>
-#include <cmath>
+#include "types/CommandLine.hpp"
 
 namespace skewer {
 
@@ -17,67 +16,63 @@ const char* UsageText() {
            "  --drive          read one JSON command per line on standard input and answer each with\n"
            "                   one JSON line on standard output (see docs/drive.md)\n"
            "  --server-url URL the game server's base URL, ending with /; without it the configured one,\n"
-           "                   or, with none configured, a local game server started in the program\n";
+           "                   or, with none configured, a local game server started in the program\n"
+           "  --help           this text\n"
+           "  --version        the program's version\n"
+           "Options take their value as --name VALUE or --name=VALUE.\n";
 }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
+    static const CommandSpec SPEC{{{"headless"},
+                                   {"autoplay"},
+                                   {"drive"},
+                                   {"seed", "N"},
+                                   {"max-seconds", "S"},
+                                   {"data-dir", "DIR"},
+                                   {"scene", "NAME"},
+                                   {"server-url", "URL"}},
+                                  false,
+                                  true};
+    const std::optional<CommandLine> line = ParseCommandLine(args, SPEC, error);
+    if (!line) return std::nullopt;
     Options o;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](const char* name) -> const std::string* {
-            if (i + 1 >= args.size()) {
-                error = std::string(name) + " needs a value";
-                return nullptr;
-            }
-            return &args[++i];
-        };
-        if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--autoplay") {
-            o.autoplay = true;
-        } else if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else if (a == "--seed") {
-            const std::string* v = value("--seed");
-            if (!v) return std::nullopt;
-            const auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), o.seed);
-            if (ec != std::errc() || end != v->data() + v->size()) {
-                error = "--seed needs a whole number from 0 to 18446744073709551615, not \"" + *v + "\"";
-                return std::nullopt;
-            }
-            o.seedGiven = true;
-        } else if (a == "--max-seconds") {
-            const std::string* v = value("--max-seconds");
-            if (!v) return std::nullopt;
-            double s = 0;
-            const auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), s);
-            if (ec != std::errc() || end != v->data() + v->size() || !std::isfinite(s) || s <= 0) {
-                error = "--max-seconds needs a number of seconds above 0, not \"" + *v + "\"";
-                return std::nullopt;
-            }
-            o.maxSeconds = s;
-        } else if (a == "--data-dir") {
-            const std::string* v = value("--data-dir");
-            if (!v) return std::nullopt;
-            o.dataDir = *v;
-        } else if (a == "--drive") {
-            o.drive = true;
-        } else if (a == "--server-url") {
-            const std::string* v = value("--server-url");
-            if (!v) return std::nullopt;
-            if ((v->rfind("https://", 0) != 0 && v->rfind("http://", 0) != 0) || v->back() != '/') {
-                error = "--server-url needs an http:// or https:// address ending with /, not \"" + *v + "\"";
-                return std::nullopt;
-            }
-            o.serverUrl = *v;
-        } else if (a == "--scene") {
-            const std::string* v = value("--scene");
-            if (!v) return std::nullopt;
-            o.scene = *v;
-        } else {
-            error = "unknown option \"" + a + "\"";
+    o.help = line->help;
+    o.version = line->version;
+    if (o.help || o.version) return o;
+    if (!line->operands.empty()) {
+        error = "skewer-dash takes no operands, not \"" + line->operands[0] + "\"";
+        return std::nullopt;
+    }
+    o.headless = line->Has("headless");
+    o.autoplay = line->Has("autoplay");
+    o.drive = line->Has("drive");
+    if (const std::string* v = line->Value("seed")) {
+        const std::optional<std::uint64_t> seed = ParseUnsignedNumber(*v);
+        if (!seed) {
+            error = "--seed needs a whole number from 0 to 18446744073709551615, not \"" + *v + "\"";
             return std::nullopt;
         }
+        o.seed = *seed;
+        o.seedGiven = true;
+    }
+    if (const std::string* v = line->Value("max-seconds")) {
+        // Up to a day of game time: beyond it a headless run would take hours and its frame count
+        // would no longer read as a whole number in the summary.
+        const std::optional<double> seconds = ParseDecimalNumber(*v, 0, 86400);
+        if (!seconds || *seconds <= 0) {
+            error = "--max-seconds needs a number of seconds above 0 and at most 86400, not \"" + *v + "\"";
+            return std::nullopt;
+        }
+        o.maxSeconds = *seconds;
+    }
+    if (const std::string* v = line->Value("data-dir")) o.dataDir = *v;
+    if (const std::string* v = line->Value("scene")) o.scene = *v;
+    if (const std::string* v = line->Value("server-url")) {
+        if ((v->rfind("https://", 0) != 0 && v->rfind("http://", 0) != 0) || v->back() != '/') {
+            error = "--server-url needs an http:// or https:// address ending with /, not \"" + *v + "\"";
+            return std::nullopt;
+        }
+        o.serverUrl = *v;
     }
     return o;
 }

@@ -18,6 +18,7 @@ struct Options {
     bool drive = false;     // commands on standard input, answers on standard output
     std::string serverUrl;  // the game server; empty: the configured one, or the local one
     bool help = false;
+    bool version = false;
 };
 
 // Parses the arguments after the program name. On bad input returns nullopt and sets `error`

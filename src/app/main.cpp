@@ -1,12 +1,12 @@
 // skewer-dash: the game in a window, or headless with the manual clock.
 #include <sys/stat.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +15,7 @@
 #include "app/Options.hpp"
 #include "app/SignInServices.hpp"
 #include "engine/App.hpp"
+#include "types/CommandLine.hpp"
 #include "types/Config.hpp"
 #include "types/Files.hpp"
 #include "engine/Device.hpp"
@@ -96,139 +97,158 @@ void PrintSummary(App& app, bool autoplay) {
     std::fflush(stdout);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+// The command line; exits (with the usage, the version or what is wrong) when there is nothing to run.
+std::optional<Options> ReadCommandLine(int argc, char** argv, int& exitCode) {
     std::string error;
-    const auto options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    std::optional<Options> options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
         std::fprintf(stderr, "skewer-dash: %s\n%s", error.c_str(), UsageText());
-        return 2;
+        exitCode = 2;
+        return std::nullopt;
     }
-    if (options->help) {
-        std::printf("%s", UsageText());
-        return 0;
+    if (options->help || options->version) {
+        if (options->help)
+            std::printf("%s", UsageText());
+        else
+            std::printf("%s\n", VersionLine("skewer-dash").c_str());
+        exitCode = 0;
+        return std::nullopt;
     }
+    return options;
+}
+
+void ApplyOptions(const Options& options) {
     // Everything the game writes is the player's alone.
     umask(077);
-    if (!options->dataDir.empty()) Config::Set("data_dir", options->dataDir);
+    if (!options.dataDir.empty()) Config::Set("data_dir", options.dataDir);
     // --server-url outranks every other setting of the server's address for this run; without
-    // any, the local server starts below.
-    if (!options->serverUrl.empty()) {
-        setenv("SKEWER_SERVER_URL", options->serverUrl.c_str(), 1);
-        setenv("SKEWER_DEV_SERVER_URL", options->serverUrl.c_str(), 1);
+    // any, the local server starts later.
+    if (!options.serverUrl.empty()) {
+        setenv("SKEWER_SERVER_URL", options.serverUrl.c_str(), 1);
+        setenv("SKEWER_DEV_SERVER_URL", options.serverUrl.c_str(), 1);
     }
+}
 
-    // Faulty level data stops the game before any window or sound opens.
+// What stops the game before anything is written or any window or sound opens: faulty level
+// data, a configured server that is not safe to reach, no display for a window. Without a
+// configured server, the local server's own address is checked once it has started.
+bool CheckBeforeStart(const Options& options) {
     if (std::string levelError; !GameLevels::Load(levelError)) {
         std::fprintf(stderr, "skewer-dash: the game cannot start: %s\n", levelError.c_str());
-        return 1;
+        return false;
     }
-    // A configured server that is not safe to reach stops the game before anything is written;
-    // without one, the local server's own address is checked once it has started (below).
     if (const std::string configured = BrimoGamesConstants::SERVER_URL_BASE(); !configured.empty()) {
         if (const std::string urlError = BrimoGamesConstants::CheckServerUrl(configured); !urlError.empty()) {
             std::fprintf(stderr, "skewer-dash: %s\n", urlError.c_str());
-            return 1;
+            return false;
         }
     }
-
-    if (!options->headless && !HasDisplay()) {
+    if (!options.headless && !HasDisplay()) {
         std::fprintf(stderr,
                      "skewer-dash: no display found (DISPLAY and WAYLAND_DISPLAY are not set), so no window can open.\n"
                      "Run it headless instead, for example:\n"
                      "  skewer-dash --headless --autoplay --seed 1 --max-seconds 600\n");
-        return 1;
+        return false;
     }
+    return true;
+}
 
-    // The pass phrase comes before the store: a phrase that cannot be read stops the game before
-    // anything is written.
+// The pass phrase comes before the store: a phrase that cannot be read stops the game before
+// anything is written. Then the data folder is locked and the store opened.
+bool OpenPlayerData() {
     const Config::PassPhrase phrase = Config::LoadPassPhrase();
     if (!phrase.ok()) {
         std::fprintf(stderr, "skewer-dash: cannot read the pass phrase: %s\n", phrase.error.c_str());
-        return 1;
+        return false;
     }
     if (std::string lockError; !Device::LockDataFolder(lockError)) {
         std::fprintf(stderr, "skewer-dash: cannot keep the player's data: %s\n", lockError.c_str());
-        return 1;
+        return false;
     }
     NarrowDataFolder(Device::DataFolder());
     const std::string configuredPrefs = Config::Get("prefs_file");
     const std::string prefsPath = configuredPrefs.empty() ? Device::DataFolder() + "/prefs.sqlite" : configuredPrefs;
     if (const Prefs::OpenResult opened = Prefs::Open(prefsPath); !opened) {
         std::fprintf(stderr, "skewer-dash: cannot keep the player's data: %s\n", opened.message.c_str());
-        return 1;
+        return false;
     }
     StringCipher::passPhrase = phrase.phrase;
-    // Before the local server starts: it trusts the key with which the stand-ins sign.
+    return true;
+}
+
+// The sign-in stand-ins, then the local game server when no server is configured (it trusts the
+// key with which the stand-ins sign). False when the server address in force is not safe.
+bool StartSignInAndServer(SignInStandIns& signIn, std::unique_ptr<LocalServer>& localServer) {
     std::string signInError;
-    const SignInStandIns signIn = SetSignInServices(signInError);
+    signIn = SetSignInServices(signInError);
     if (!signInError.empty())
         std::fprintf(stderr, "skewer-dash: Google and Facebook sign-in are not available: %s\n", signInError.c_str());
     std::string serverError;
-    const std::unique_ptr<LocalServer> localServer =
-        LocalServer::StartIfNoServerConfigured(Device::DataFolder(), StringCipher::passPhrase, serverError);
+    localServer = LocalServer::StartIfNoServerConfigured(Device::DataFolder(), StringCipher::passPhrase, serverError);
     if (!serverError.empty()) std::fprintf(stderr, "skewer-dash: the local game server did not start: %s\n", serverError.c_str());
-    if (!localServer) {
-        if (const std::string urlError = BrimoGamesConstants::CheckServerUrl(BrimoGamesConstants::SERVER_URL_BASE());
-            !urlError.empty()) {
-            std::fprintf(stderr, "skewer-dash: %s\n", urlError.c_str());
-            return 1;
-        }
+    if (localServer) return true;
+    if (const std::string urlError = BrimoGamesConstants::CheckServerUrl(BrimoGamesConstants::SERVER_URL_BASE());
+        !urlError.empty()) {
+        std::fprintf(stderr, "skewer-dash: %s\n", urlError.c_str());
+        return false;
     }
+    return true;
+}
 
-    std::unique_ptr<Backend> backend;
-    if (options->headless) {
-        backend = std::make_unique<HeadlessBackend>();
-    } else {
-        backend = SdlBackend::Create();
-        if (!backend) {
-            std::fprintf(stderr,
-                         "skewer-dash: the window could not be opened (see the line above).\n"
-                         "Run it headless instead: skewer-dash --headless --autoplay\n");
-            return 1;
-        }
+std::unique_ptr<Backend> MakeBackend(bool headless) {
+    if (headless) return std::make_unique<HeadlessBackend>();
+    std::unique_ptr<Backend> backend = SdlBackend::Create();
+    if (!backend)
+        std::fprintf(stderr,
+                     "skewer-dash: the window could not be opened (see the line above).\n"
+                     "Run it headless instead: skewer-dash --headless --autoplay\n");
+    return backend;
+}
+
+// The game itself: its scenes and services, then the drive's commands or the frame loop.
+int RunGame(const Options& options, std::unique_ptr<Backend> backend, const SignInStandIns& signIn) {
+    App app(std::move(backend));
+    // Until the start-up sequence fetches the server's settings, the built-in ones are in force.
+    GameSettings::InitializeWithDefaults();
+    DriveStandIns standIns = StartDeviceServices(options.headless, signIn);
+    RegisterScenes(app);
+    if (!ScenesStartupError().empty()) {
+        std::fprintf(stderr, "skewer-dash: %s\n", ScenesStartupError().c_str());
+        return 1;
     }
-
-    {
-        App app(std::move(backend));
-        // Until the start-up sequence fetches the server's settings, the built-in ones are in force.
-        GameSettings::InitializeWithDefaults();
-        DriveStandIns standIns = StartDeviceServices(options->headless, signIn);
-        RegisterScenes(app);
-        if (!ScenesStartupError().empty()) {
-            std::fprintf(stderr, "skewer-dash: %s\n", ScenesStartupError().c_str());
-            return 1;
-        }
-        RegisterDemoScene(app);
-        const std::string scene = options->scene.empty() ? FirstScene() : options->scene;
-        if (!app.LoadSceneNow(scene)) {
-            std::fprintf(stderr, "skewer-dash: there is no scene named \"%s\"\n", scene.c_str());
-            return 2;
-        }
-        if (options->autoplay) EnableAutoplay(app, options->seedGiven ? options->seed : 1);
-
-        if (options->drive) {
-            Drive drive(app, std::move(standIns));
-            drive.Run(std::cin, std::cout);
-            app.RequestQuit();
-        }
-
-        const double limit = options->maxSeconds > 0 ? options->maxSeconds
-                                                     : (options->headless ? DEFAULT_HEADLESS_SECONDS : 0);
-        if (options->drive) {
-            // Driven to its end above.
-        } else if (options->headless) {
-            const long long frames = std::llround(limit / App::HEADLESS_STEP);
-            for (long long f = 0; f < frames && !app.quitRequested(); ++f) app.AdvanceFrames(1);
-            PrintSummary(app, options->autoplay);
-        } else {
-            while (!app.quitRequested() && (limit <= 0 || Time::timeAsDouble() < limit)) {
-                app.Frame(app.backend().WaitForNextFrame());
-            }
-            if (options->autoplay || limit > 0) PrintSummary(app, options->autoplay);
-        }
+    RegisterDemoScene(app);
+    const std::string scene = options.scene.empty() ? FirstScene() : options.scene;
+    if (!app.LoadSceneNow(scene)) {
+        std::fprintf(stderr, "skewer-dash: there is no scene named \"%s\"\n", scene.c_str());
+        return 2;
     }
-    Prefs::Close();
+    if (options.autoplay) EnableAutoplay(app, options.seedGiven ? options.seed : 1);
+
+    if (options.drive) {
+        Drive drive(app, std::move(standIns));
+        drive.Run(std::cin, std::cout);
+        return 0;
+    }
+    const double limit = options.maxSeconds > 0 ? options.maxSeconds : (options.headless ? DEFAULT_HEADLESS_SECONDS : 0);
+    app.Run(limit);
+    if (options.headless || options.autoplay || limit > 0) PrintSummary(app, options.autoplay);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int exitCode = 0;
+    const std::optional<Options> options = ReadCommandLine(argc, argv, exitCode);
+    if (!options) return exitCode;
+    ApplyOptions(*options);
+    if (!CheckBeforeStart(*options) || !OpenPlayerData()) return 1;
+    SignInStandIns signIn;
+    std::unique_ptr<LocalServer> localServer;
+    if (!StartSignInAndServer(signIn, localServer)) return 1;
+    std::unique_ptr<Backend> backend = MakeBackend(options->headless);
+    if (!backend) return 1;
+    exitCode = RunGame(*options, std::move(backend), signIn);
+    Prefs::Close();
+    return exitCode;
 }

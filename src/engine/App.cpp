@@ -519,8 +519,8 @@ void App::AdvanceFrames(int frames) {
     }
 }
 
-void App::Run() {
-    while (!quitRequested_) {
+void App::Run(double maxSeconds) {
+    while (!quitRequested_ && (maxSeconds <= 0 || clocks_.time + CLOCK_TOLERANCE < maxSeconds)) {
         const double dt = backend_->WaitForNextFrame();
         if (backend_->WallClockFollowsFrames() && WallClock::IsManual()) WallClock::Advance(dt);
         Frame(dt);

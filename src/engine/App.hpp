@@ -108,8 +108,10 @@ public:
     void Advance(double seconds);
     void AdvanceFrames(int frames);
     static constexpr double HEADLESS_STEP = 1.0 / 60.0;
-    // The window loop: frames until quit is requested.
-    void Run();
+    // The program's frame loop: frames paced by the backend (the window's display, or at once
+    // with the headless 1/60 s clock) until quit is requested or, with a limit above 0,
+    // `maxSeconds` of game time have passed.
+    void Run(double maxSeconds = 0);
     bool quitRequested() const { return quitRequested_; }
     void RequestQuit() { quitRequested_ = true; }
 

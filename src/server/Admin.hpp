@@ -21,7 +21,10 @@ namespace skewer::backend {
 //   games list
 //   games set GAME_ID --store STORE_ID --name NAME [--featured] [--position N]
 //   submissions prune --days N      forget the answers of submissions older than N days
-// `nowMs` stamps the changes (Unix milliseconds).
+// Each command answers --help. `nowMs` stamps the changes (Unix milliseconds).
 int RunAdmin(Database& db, const std::vector<std::string>& args, std::ostream& out, std::int64_t nowMs);
+
+// The list of commands, for `admin --help`.
+std::string AdminUsage();
 
 } // namespace skewer::backend

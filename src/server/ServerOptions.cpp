@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "protocol/StandInSignIn.hpp"
+#include "types/CommandLine.hpp"
 #include "types/Config.hpp"
 #include "protocol/GameRules.hpp"
 
@@ -58,50 +59,74 @@ std::string DatabaseLocation(const std::string& databaseUrl, const std::string& 
     return (dir / "server.sqlite").string();
 }
 
-std::optional<ServerConfig> ParseServeArgs(const std::vector<std::string>& args, std::string& error) {
-    ServerConfig config;
-    std::string dataDir, database, listen = "127.0.0.1:0";
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&]() -> std::optional<std::string> {
-            if (i + 1 >= args.size()) {
-                error = a + " needs a value";
-                return std::nullopt;
-            }
-            return args[++i];
-        };
-        std::optional<std::string> v;
-        if (a == "--data-dir" && (v = value())) dataDir = *v;
-        else if (a == "--database" && (v = value())) database = *v;
-        else if (a == "--listen" && (v = value())) listen = *v;
-        else if (a == "--tls-cert" && (v = value())) config.tlsCert = *v;
-        else if (a == "--tls-key" && (v = value())) config.tlsKey = *v;
-        else if (a == "--public-url" && (v = value())) config.service.publicUrl = *v;
-        else if (a == "--workers" && (v = value())) config.workers = std::atoi(v->c_str());
-        else if (a == "--trusted-proxy" && (v = value())) config.trustedProxies.push_back(*v);
-        else if (a == "--access-log") config.accessLog = true;
-        else if (error.empty()) error = "unknown option " + a;
-        if (!error.empty()) return std::nullopt;
+const char* ServeUsage() {
+    return "usage: skewer-server serve [--data-dir DIR] [--database URL] [--listen HOST:PORT]\n"
+           "                           [--tls-cert FILE --tls-key FILE] [--public-url URL] [--workers N]\n"
+           "                           [--trusted-proxy ADDRESS]... [--access-log]\n"
+           "  --data-dir DIR         the folder of server.sqlite (default: the current folder)\n"
+           "  --database URL         a PostgreSQL URL (postgresql://...) or an SQLite file instead\n"
+           "  --listen HOST:PORT     where to listen (default 127.0.0.1:0, a free port); the first line\n"
+           "                         printed is the base URL\n"
+           "  --tls-cert FILE, --tls-key FILE   serve HTTPS with this certificate and key\n"
+           "  --public-url URL       the base URL players reach (reset links point there; default: the\n"
+           "                         server's own address)\n"
+           "  --workers N            request threads, 1 to 256 (default: one per core, at least 4)\n"
+           "  --trusted-proxy ADDRESS  a proxy whose X-Forwarded-For is believed (repeatable)\n"
+           "  --access-log           log one line per request\n";
+}
+
+std::optional<ServeCommand> ParseServeArgs(const std::vector<std::string>& args, std::string& error) {
+    static const CommandSpec SPEC{{{"data-dir", "DIR"},
+                                   {"database", "URL"},
+                                   {"listen", "HOST:PORT"},
+                                   {"tls-cert", "FILE"},
+                                   {"tls-key", "FILE"},
+                                   {"public-url", "URL"},
+                                   {"workers", "N"},
+                                   {"trusted-proxy", "ADDRESS", true},
+                                   {"access-log"}}};
+    const std::optional<CommandLine> line = ParseCommandLine(args, SPEC, error);
+    if (!line) return std::nullopt;
+    ServeCommand command;
+    if (line->help) {
+        command.help = true;
+        return command;
     }
-    const std::size_t colon = listen.rfind(':');
-    if (colon == std::string::npos || colon == 0) {
-        error = "--listen wants HOST:PORT";
+    if (!line->operands.empty()) {
+        error = "serve takes no operands, not \"" + line->operands[0] + "\"";
         return std::nullopt;
     }
-    config.host = listen.substr(0, colon);
-    config.port = std::atoi(listen.c_str() + colon + 1);
-    if (config.port < 0 || config.port > 65535) {
-        error = "--listen: bad port";
+    ServerConfig& config = command.config;
+    const auto text = [&](const char* name) { return line->Value(name) ? *line->Value(name) : std::string(); };
+    config.tlsCert = text("tls-cert");
+    config.tlsKey = text("tls-key");
+    config.service.publicUrl = text("public-url");
+    config.trustedProxies = line->Values("trusted-proxy");
+    config.accessLog = line->Has("access-log");
+    if (const std::string* workers = line->Value("workers")) {
+        const std::optional<std::int64_t> n = ParseWholeNumber(*workers, 1, 256);
+        if (!n) {
+            error = "--workers wants a whole number from 1 to 256, not \"" + *workers + "\"";
+            return std::nullopt;
+        }
+        config.workers = static_cast<int>(*n);
+    }
+    std::string listenError;
+    const std::optional<HostPort> listen = ParseHostPort(line->Value("listen") ? *line->Value("listen") : "127.0.0.1:0", listenError);
+    if (!listen) {
+        error = "--listen " + listenError;
         return std::nullopt;
     }
+    config.host = listen->host;
+    config.port = listen->port;
     if (config.tlsCert.empty() != config.tlsKey.empty()) {
         error = "--tls-cert and --tls-key go together";
         return std::nullopt;
     }
-    config.database = DatabaseLocation(database, dataDir);
+    config.database = DatabaseLocation(text("database"), text("data-dir"));
     config.service.providers = ProviderTrustFromConfig();
     config.smtp = SmtpFromConfig();
-    return config;
+    return command;
 }
 
 } // namespace skewer::backend

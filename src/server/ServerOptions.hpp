@@ -22,6 +22,11 @@ SmtpConfig SmtpFromConfig();
 std::string DatabaseLocation(const std::string& databaseUrl, const std::string& dataDir);
 
 // The `serve` command line; std::nullopt with `error` set when it does not read.
-std::optional<ServerConfig> ParseServeArgs(const std::vector<std::string>& args, std::string& error);
+struct ServeCommand {
+    bool help = false;  // --help: print ServeUsage() and nothing else
+    ServerConfig config;
+};
+std::optional<ServeCommand> ParseServeArgs(const std::vector<std::string>& args, std::string& error);
+const char* ServeUsage();
 
 } // namespace skewer::backend

@@ -16,13 +16,17 @@ namespace {
 
 TEST(OptionsTest, ReadsTheHeadlessAutoplayLine) {
     std::string error;
-    auto o = ParseOptions({"--headless", "--autoplay", "--seed", "42", "--max-seconds", "12.5"}, error);
+    auto o = ParseOptions({"--headless", "--autoplay", "--seed", "42", "--max-seconds=12.5", "--data-dir=/tmp/d"}, error);
     ASSERT_TRUE(o) << error;
     EXPECT_TRUE(o->headless);
     EXPECT_TRUE(o->autoplay);
     EXPECT_TRUE(o->seedGiven);
     EXPECT_EQ(o->seed, 42u);
     EXPECT_DOUBLE_EQ(o->maxSeconds, 12.5);
+    EXPECT_EQ(o->dataDir, "/tmp/d");
+    const auto version = ParseOptions({"--version"}, error);
+    ASSERT_TRUE(version);
+    EXPECT_TRUE(version->version);
 }
 
 TEST(OptionsTest, BadInputIsNamedInTheMessage) {
@@ -36,6 +40,9 @@ TEST(OptionsTest, BadInputIsNamedInTheMessage) {
         {{"--max-seconds", "0"}, "above 0"},
         {{"--max-seconds", "nan"}, "\"nan\""},
         {{"--fly"}, "unknown option \"--fly\""},
+        {{"--max-seconds", "1e300"}, "at most 86400"},
+        {{"--server-url", "ftp://x/"}, "http:// or https://"},
+        {{"now"}, "takes no operands"},
     };
     for (const auto& c : cases) {
         std::string error;

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "types/CommandLine.hpp"
 #include "types/Config.hpp"
 #include "types/Files.hpp"
 #include "types/Json.hpp"
@@ -41,7 +42,8 @@ constexpr const char* USAGE =
     "                                           list a preference store, secure values decrypted;\n"
     "                                           --reveal also shows the password and push token\n"
     "The pass phrase is read from the environment variable SKEWER_PASS_PHRASE or from the file\n"
-    "given with --pass-file (its content, without the trailing newline).\n";
+    "given with --pass-file (its content, without the trailing newline).\n"
+    "  skewer-tool --help | --version\n";
 
 int Usage(std::string_view problem) {
     std::cerr << "skewer-tool: " << problem << "\n" << USAGE;
@@ -70,30 +72,25 @@ struct Options {
     bool reveal = false;
 };
 
-// std::nullopt (after printing the usage) on an unknown option or a missing option value.
+// std::nullopt (after printing the usage, the version or what is wrong) when there is nothing to run.
 std::optional<Options> ParseOptions(int argc, char** argv, int& exitCode) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--pass-file") {
-            if (i + 1 >= argc) {
-                exitCode = Usage("--pass-file needs a file");
-                return std::nullopt;
-            }
-            options.passFile = argv[++i];
-        } else if (arg == "--reveal") {
-            options.reveal = true;
-        } else if (arg == "--help" || arg == "-h") {
-            std::cout << USAGE;
-            exitCode = 0;
-            return std::nullopt;
-        } else if (arg.starts_with("--")) {
-            exitCode = Usage("unknown option " + std::string(arg));
-            return std::nullopt;
-        } else {
-            options.words.emplace_back(arg);
-        }
+    static const skewer::CommandSpec SPEC{{{"pass-file", "FILE"}, {"reveal"}}, false, true};
+    std::string error;
+    const std::optional<skewer::CommandLine> line =
+        skewer::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), SPEC, error);
+    if (!line) {
+        exitCode = Usage(error);
+        return std::nullopt;
     }
+    if (line->help || line->version) {
+        std::cout << (line->help ? std::string(USAGE) : skewer::VersionLine("skewer-tool") + "\n");
+        exitCode = 0;
+        return std::nullopt;
+    }
+    Options options;
+    options.words = line->operands;
+    if (const std::string* file = line->Value("pass-file")) options.passFile = *file;
+    options.reveal = line->Has("reveal");
     return options;
 }
 
