@@ -100,5 +100,38 @@ TEST_F(DatabaseFaultsTest, WhileTheDatabaseIsAwayCallsFailAtOnceAndServeAgainWhe
     EXPECT_EQ(log.errors.size(), 1u);
 }
 
+// A full disk, as SQLite meets it when the file may not grow: the write fails with SQLite's own
+// words, nothing of it stays, and writes work again once there is room.
+TEST(SqliteFaultsTest, AFullDatabaseFailsClearlyAndRecoversWhenThereIsRoom) {
+    IsolatedConfig dir;
+    std::unique_ptr<backend::Database> db = backend::Database::Open(dir.dir() + "/server.sqlite");
+    // Calls one after another reuse the one pooled connection, which the limit is set on.
+    auto limitPages = [&](std::int64_t extra) {
+        db->WithConnection([&](backend::SqlConnection& c) {
+            const std::int64_t pages = c.QueryOne("PRAGMA page_count")->Int(0);
+            c.QueryOne("PRAGMA max_page_count = " + std::to_string(pages + extra));
+        });
+    };
+    auto insertBig = [&] {
+        db->Transaction([](backend::SqlConnection& c) {
+            c.Execute("INSERT INTO outbox (to_address, subject, body, created_ms) VALUES ('a@example.com', 'big', ?, 0)",
+                      {std::string(200 * 1024, 'x')});
+        });
+    };
+    limitPages(2);
+    try {
+        insertBig();
+        FAIL() << "the write did not meet the limit";
+    } catch (const backend::SqlError& e) {
+        EXPECT_NE(std::string(e.what()).find("full"), std::string::npos) << e.what();
+    }
+    const std::int64_t rows = db->WithConnection(
+        [](backend::SqlConnection& c) { return c.QueryOne("SELECT COUNT(*) FROM outbox")->Int(0); });
+    EXPECT_EQ(rows, 0) << "nothing of the failed write stayed";
+    limitPages(1000);
+    insertBig();  // the writer's lock was given back, and the write now fits
+    EXPECT_EQ(db->WithConnection([](backend::SqlConnection& c) { return c.QueryOne("SELECT COUNT(*) FROM outbox")->Int(0); }), 1);
+}
+
 } // namespace
 } // namespace skewer::testing
