@@ -104,7 +104,8 @@ void EmailAuthManager::SignInWithEmailSilently(Callback signInCompleted) {
 void EmailAuthManager::RequestMail(const std::string& email, const std::string& key, const char* tooSoonCode, bool reset,
                                    Callback done) {
     if (!StringUtils::IsValidEmail(email)) return done(AuthenticationResponse::ErrorResponse(failure::INVALID_EMAIL));
-    if (getSecondsUntil(key) >= 0) return done(AuthenticationResponse::ErrorResponse(tooSoonCode));
+    if (!(reset ? CanRequestPasswordReset() : CanRequestEmailVerification()))
+        return done(AuthenticationResponse::ErrorResponse(tooSoonCode));
     AuthenticationHTTPService* service = _authHTTPService.get();
     if (!service) return done(AuthenticationResponse::ErrorResponse("UNKNOWN_ERROR"));
     std::weak_ptr<bool> alive = alive_;

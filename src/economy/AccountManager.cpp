@@ -196,7 +196,7 @@ void AccountManager::UpdateAccount(std::optional<User> returningUser, std::optio
 void AccountManager::RemoveAccount(bool keepPendingPoints) {
     if (std::optional<User> stored = ReadStoredAccount())
         saveLocalGameUserData(stored->gameData ? *stored->gameData : FreshGameData());
-    EncryptedSave::deleteKey(SAVED_ACCOUNT_KEY);
+    deleteLocalAccount();
     EncryptedSave::deleteKey(LOCAL_CREDENTIALS_KEY);
     if (!keepPendingPoints) EncryptedSave::deleteKey(PENDING_POINTS_KEY);
     EncryptedSave::deleteKey(LOCAL_POINTS_KEY);

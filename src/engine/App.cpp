@@ -212,13 +212,6 @@ std::vector<Object*> App::FindAllWithTag(std::string_view tag) const {
     return out;
 }
 
-std::vector<Object*> App::Roots() const {
-    std::vector<Object*> out;
-    for (auto& o : objects_)
-        if (!o->transform().parent()) out.push_back(o.get());
-    return out;
-}
-
 TaskHandle App::StartTask(Task task) { return tasks_->Start(std::move(task), nullptr); }
 
 // ---- destruction ----
@@ -345,12 +338,6 @@ bool App::LoadSceneNow(std::string_view name) {
     }
     PerformSceneLoad();
     return true;
-}
-
-int App::activeSceneIndex() const {
-    for (auto& s : scenes_)
-        if (s.name == activeScene_) return s.buildIndex;
-    return -1;
 }
 
 void App::PerformSceneLoad() {
@@ -494,7 +481,7 @@ void App::Frame(double dt) {
     RunHook("Update", &Component::Update);
     tasks_->RunFrame(clock.time, clock.unscaledTime, clock.frameCount);
     RunDelayedCalls();
-    tweens_->Update(static_cast<float>(clock.deltaTime), static_cast<float>(clock.unscaledDeltaTime));
+    tweens_->Update(static_cast<float>(clock.deltaTime));
     RunHook("LateUpdate", &Component::LateUpdate);
     ui_->Layout();
     // Bodies are drawn between their last two steps, by how far the clock has run into the next.

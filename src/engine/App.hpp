@@ -67,7 +67,6 @@ public:
         return nullptr;
     }
     const std::vector<std::unique_ptr<Object>>& objects() const { return objects_; }
-    std::vector<Object*> Roots() const;
 
     // Components attached while a scope is open are created (OnCreate, OnEnable) when the outermost
     // scope closes, so that a scene or template can wire them first. Scene builders and
@@ -97,7 +96,6 @@ public:
     // that nothing the running code still uses is freed under it.
     bool LoadSceneNow(std::string_view name);
     const std::string& activeSceneName() const { return activeScene_; }
-    int activeSceneIndex() const;
     // (scene name, build index) after a scene has been built.
     Event<const std::string&, int> sceneLoaded;
 

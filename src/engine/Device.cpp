@@ -102,10 +102,4 @@ bool Device::LockDataFolder(std::string& error) {
     return true;
 }
 
-void Device::UnlockDataFolder() {
-    if (lockFd < 0) return;
-    close(lockFd);
-    lockFd = -1;
-}
-
 } // namespace skewer

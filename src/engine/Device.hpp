@@ -27,8 +27,6 @@ public:
     // so that one copy of the game at a time uses the folder; a killed copy releases it. False,
     // with `error` saying why, when another running copy holds it or the lock file cannot be made.
     static bool LockDataFolder(std::string& error);
-    // Lets the lock go (tests).
-    static void UnlockDataFolder();
 };
 
 } // namespace skewer

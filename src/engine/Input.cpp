@@ -45,8 +45,6 @@ void InputState::Apply(const InputEvent& event) {
 }
 
 bool Input::GetPointerDown() { return Current().pointerDown; }
-bool Input::GetPointerUp() { return Current().pointerUp; }
-bool Input::GetPointer() { return Current().pointerHeld; }
 Vec2 Input::pointerPosition() { return Current().pointerPosition; }
 bool Input::GetBackKeyUp() { return Current().backKeyUp; }
 const InputState& Input::state() { return Current(); }

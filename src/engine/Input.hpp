@@ -50,8 +50,6 @@ struct InputState {
 class Input {
 public:
     static bool GetPointerDown();
-    static bool GetPointerUp();
-    static bool GetPointer();
     static Vec2 pointerPosition();
     static bool GetBackKeyUp();
     static const InputState& state();

@@ -89,12 +89,6 @@ void Transform::SetSiblingIndex(int index) {
     siblings.insert(siblings.begin() + index, &owner_);
 }
 
-int Transform::GetSiblingIndex() const {
-    if (!parent_) return 0;
-    auto& siblings = parent_->transform().children_;
-    return static_cast<int>(std::find(siblings.begin(), siblings.end(), &owner_) - siblings.begin());
-}
-
 // ---- Object ----
 
 Object::Object(App& app, std::string objectName) : name(std::move(objectName)), app_(app) {}
@@ -176,8 +170,6 @@ TaskHandle Component::StartTask(Task task) {
 }
 
 void Component::StopTask(TaskHandle handle) { app().tasks().Stop(handle); }
-
-void Component::StopAllTasks() { app().tasks().StopOwnedBy(this); }
 
 CallHandle Component::Invoke(std::function<void()> fn, float delay) { return app().Invoke(this, std::move(fn), delay, -1); }
 

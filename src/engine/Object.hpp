@@ -79,7 +79,6 @@ public:
     // Re-parenting keeps the world pose unless told otherwise. A null parent makes a root.
     void SetParent(Object* newParent, bool keepWorldPose = true);
     void SetSiblingIndex(int index);
-    int GetSiblingIndex() const;
 
 private:
     friend class App;
@@ -216,7 +215,6 @@ public:
     // ends when the object is hidden or destroyed, or when stopped.
     TaskHandle StartTask(Task task);
     void StopTask(TaskHandle handle);
-    void StopAllTasks();
 
     // Calls `fn` after `delay` seconds of game time; repeating calls then recur every `rate`.
     // Pending calls end with the component's destruction, not with hiding.

@@ -26,13 +26,9 @@ float Time::deltaTime() { return static_cast<float>(Clocks().deltaTime); }
 float Time::unscaledTime() { return static_cast<float>(Clocks().unscaledTime); }
 double Time::unscaledTimeAsDouble() { return Clocks().unscaledTime; }
 float Time::unscaledDeltaTime() { return static_cast<float>(Clocks().unscaledDeltaTime); }
-float Time::fixedDeltaTime() { return 0.02f; }
 float Time::timeScale() { return static_cast<float>(Clocks().timeScale); }
 void Time::SetTimeScale(float scale) { Clocks().timeScale = scale < 0 ? 0 : scale; }
 std::int64_t Time::frameCount() { return Clocks().frameCount; }
-double Time::realtimeSinceStartup() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Clocks().started).count();
-}
 int Time::targetFrameRate() { return Clocks().targetFrameRate; }
 void Time::SetTargetFrameRate(int fps) { Clocks().targetFrameRate = fps; }
 int Time::vSyncCount() { return Clocks().vSyncCount; }

@@ -13,12 +13,9 @@ public:
     static float unscaledTime();
     static double unscaledTimeAsDouble();
     static float unscaledDeltaTime();
-    static float fixedDeltaTime();  // 0.02 s
     static float timeScale();
     static void SetTimeScale(float scale);
     static std::int64_t frameCount();
-    // Seconds of real time since the app started, read now.
-    static double realtimeSinceStartup();
 
     // Window backends honour these; the headless one always runs at its fixed step.
     static int targetFrameRate();

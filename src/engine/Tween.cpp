@@ -113,19 +113,12 @@ Tween& Tween::SetLoops(int loops, LoopType type) {
     SKEWER_TWEEN_RECORD(r->loops = loops == 0 ? 1 : loops; r->loopType = type);
 }
 Tween& Tween::SetDelay(float seconds) { SKEWER_TWEEN_RECORD(r->delay = std::max(0.0f, seconds)); }
-Tween& Tween::SetUnscaled(bool unscaled) { SKEWER_TWEEN_RECORD(r->unscaled = unscaled); }
 Tween& Tween::OnComplete(std::function<void()> fn) { SKEWER_TWEEN_RECORD(r->onComplete = std::move(fn)); }
 #undef SKEWER_TWEEN_RECORD
 
 void Tween::Cancel() {
     if (TweenSystem* s = System())
         if (TweenSystem::Record* r = s->Find(id)) r->cancelled = true;
-}
-
-bool Tween::IsActive() const {
-    TweenSystem* s = System();
-    const TweenSystem::Record* r = s ? s->Find(id) : nullptr;
-    return r && !r->cancelled;
 }
 
 // ---- system ----
@@ -212,7 +205,7 @@ void TweenSystem::Apply(std::size_t index, float t) {
     }
 }
 
-void TweenSystem::Update(float dt, float unscaledDt) {
+void TweenSystem::Update(float dt) {
     ++depth_;
     const std::size_t count = tweens_.size();
     for (std::size_t i = 0; i < count; ++i) {
@@ -222,7 +215,7 @@ void TweenSystem::Update(float dt, float unscaledDt) {
             r->cancelled = true;
             continue;
         }
-        float step = r->unscaled ? unscaledDt : dt;
+        float step = dt;
         if (r->delay > 0) {
             const float used = std::min(r->delay, step);
             r->delay -= used;

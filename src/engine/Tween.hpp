@@ -36,10 +36,8 @@ public:
     Tween& SetCurve(std::function<float(float)> curve);  // a custom 0-to-1 curve
     Tween& SetLoops(int loops, LoopType type = LoopType::Restart);  // -1: forever
     Tween& SetDelay(float seconds);
-    Tween& SetUnscaled(bool unscaled = true);
     Tween& OnComplete(std::function<void()> fn);
     void Cancel();
-    bool IsActive() const;
 
     std::uint64_t id = 0;
 };
@@ -47,7 +45,7 @@ public:
 class TweenSystem {
 public:
     TweenSystem() = default;
-    void Update(float dt, float unscaledDt);
+    void Update(float dt);  // seconds of game time
     void CancelAll(const Object* target);
     int CountOf(const Object* target) const;
     void Clear() { tweens_.clear(); }
@@ -71,7 +69,6 @@ private:
         int loops = 1;
         int loopsDone = 0;
         LoopType loopType = LoopType::Restart;
-        bool unscaled = false;
         bool begun = false;
         bool cancelled = false;
         std::function<void()> onComplete;

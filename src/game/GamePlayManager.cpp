@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "game/BossTier.hpp"
 #include "game/Circle.hpp"
 #include "game/GameManager.hpp"
+#include "game/GeneralFunction.hpp"
 #include "game/Knife.hpp"
 #include "game/KnifeCounter.hpp"
 #include "game/KnifeShop.hpp"
@@ -111,6 +113,9 @@ void GamePlayManager::SpawnCircle() {
         }
         const Bosses& boss = BossTemplates[static_cast<std::size_t>(DrawBoss())];
         wheel = app().Instantiate(boss.BossTemplate, at, 0, parent);
+        // Before the wheel starts: its knives and program are those of this boss's return.
+        if (Circle* c = wheel ? wheel->GetComponent<Circle>() : nullptr)
+            BossTier::Apply(BossTier::ForStage(stage), c->totalKnife, c->RandomRotation, c->RandomLevels);
         currentBossName = "Boss : " + boss.Bossname;
         UpdateLable();
     } else {
@@ -291,7 +296,6 @@ Task GamePlayManager::ShowAdPopup() {
 }
 
 void GamePlayManager::OnShowAds() {
-    doneWatchingAd = false;
     if (SoundManager* sm = SoundManager::instance) sm->StopTimerSound();
     Click();
     usedAdContinue = true;
@@ -337,35 +341,34 @@ void GamePlayManager::ShowGameOverPopup() {
     Show(gameOverView, true);
     SetLabel(gameOverSocreLbl, std::to_string(GameManager::score()));
     SetLabel(gameOverStageLbl, "Stage " + std::to_string(GameManager::Stage()));
-    const bool newBest = GameManager::score() >= GameManager::HighScore();
-    if (newBest) GameManager::HighScore(GameManager::score());
-    Show(newBestScore, newBest);
-}
-
-void GamePlayManager::HandleVideoRewarded() {
-    if (!usedAdContinue || !adsShowView || !adsShowView->activeSelf()) return;
-    doneWatchingAd = true;
-    AdShowSucessfully();
-}
-
-void GamePlayManager::HandleVideoClosed() {
-    if (!usedAdContinue || !adsShowView || !adsShowView->activeSelf() || doneWatchingAd) return;
-    Show(adsShowView, false);
-    usedAdContinue = false;
-    ShowGameOverPopup();
+    // The mark celebrates a best that was beaten: a tie or a first run of nothing is no record.
+    const int best = GameManager::HighScore();
+    const int score = GameManager::score();
+    if (score >= best) GameManager::HighScore(score);
+    Show(newBestScore, score > best && score > 0);
 }
 
 // ---- leaving the run, side panels ----
 
+namespace {
+// Through the app-wide scene loader when it is there; a game scene built on its own has none.
+void LoadSceneByName(App& app, const std::string& name) {
+    if (GeneralFunction* general = GeneralFunction::intance)
+        general->LoadSceneByName(name);
+    else
+        app.LoadScene(name);
+}
+} // namespace
+
 void GamePlayManager::RestartGame() {
     Click();
-    app().LoadScene(GAME_SCENE);
+    LoadSceneByName(app(), GAME_SCENE);
 }
 
 void GamePlayManager::BackToHome() {
     Click();
     OnStopGame.Invoke();
-    app().LoadScene(HOME_SCENE);
+    LoadSceneByName(app(), HOME_SCENE);
 }
 
 void GamePlayManager::OpenShop() {
@@ -382,8 +385,6 @@ void GamePlayManager::ShareClick() {
     Click();
     StartTask(ShareScreenshot());
 }
-
-void GamePlayManager::FBClick() { ShareClick(); }
 
 Task GamePlayManager::ShareScreenshot() {
     co_await EndOfFrame{};

@@ -76,7 +76,6 @@ public:
     bool usedAdContinue = false;
     int totalSpawnKnife = 0;
     float knifeScale = 1;
-    bool doneWatchingAd = false;
     TaskHandle currentShowingAdsPopup;
     // The boss of the coming boss stage, drawn when its intro starts so that the banner can name
     // it; -1 when none is drawn yet (then the stage draws its own).
@@ -113,9 +112,6 @@ public:
     void OpenShop();
     void SettingClick();
     void ShareClick();
-    void FBClick();
-    void HandleVideoRewarded();
-    void HandleVideoClosed();
     bool IsAdAvailable() const { return true; }
     // What a press of the primary pointer does: throws the knife in hand, if there is one that
     // has not been thrown. Update calls it in the frame the press is seen.

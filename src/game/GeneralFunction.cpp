@@ -6,7 +6,6 @@
 #include "game/GamePlayManager.hpp"
 #include "game/KnifeShop.hpp"
 #include "game/MainMenu.hpp"
-#include "game/ScreenFader.hpp"
 #include "game/Toast.hpp"
 #include "engine/Device.hpp"
 #include "engine/Input.hpp"
@@ -46,8 +45,6 @@ void GeneralFunction::OnBackKey() {
 }
 
 void GeneralFunction::LoadSceneByName(const std::string& sceneName) { app().LoadScene(sceneName); }
-
-void GeneralFunction::LoadSceneWithLoadingScreen(const std::string& sceneName) { CUtils::LoadScene(sceneName, true); }
 
 void GameuUIController::OnCreate() {
     Subscribe(MainMenu::OnStartGame, [this] { SetMenu(false); });

@@ -22,8 +22,6 @@ public:
 
     const std::string& LoadedSceneName() const { return app().activeSceneName(); }
     void LoadSceneByName(const std::string& sceneName);
-    // Fades out and loads the named scene.
-    void LoadSceneWithLoadingScreen(const std::string& sceneName);
     void SetAppleLabel(int apples);
     // What a release of the back key does.
     void OnBackKey();

@@ -187,8 +187,6 @@ int SqlitePrefs::Prepare(bool readOnly, std::string& reason) {
     return SQLITE_OK;
 }
 
-std::string SqlitePrefs::LastError() const { return ErrorOf(db_); }
-
 bool SqlitePrefs::RunWrite(sqlite3_stmt* statement, std::string_view key) {
     if (!statement) return false;
     const int rc = sqlite3_step(statement);

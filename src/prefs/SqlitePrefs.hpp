@@ -48,8 +48,6 @@ public:
     bool DeleteAll();
     std::vector<Prefs::Entry> All();
 
-    // The last error of the connection, for log lines.
-    std::string LastError() const;
 
 private:
     SqlitePrefs() = default;

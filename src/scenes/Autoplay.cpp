@@ -67,6 +67,8 @@ void Autoplay::Tap(Vec2 screen) {
 
 bool Autoplay::Press(Object* button) {
     if (!button || !button->activeInHierarchy()) return false;
+    // A panel that does not take presses yet is waited for, as a player waits for it.
+    if (const Selectable* s = button->GetComponent<Selectable>(); s && !s->IsInteractable()) return false;
     nextActionAt_ = Time::timeAsDouble() + PRESS_COOLDOWN;
     // A tap on the button's centre as laid out in this frame, through the UI as a player's finger.
     Tap(UiRect::Of(button)->ScreenCenter());

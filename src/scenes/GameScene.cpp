@@ -351,6 +351,7 @@ void BuildBossIntro(Canvas* panels, GamePlayManager* gpm) {
 
 void BuildBossDefeated(Canvas* panels, GamePlayManager* gpm) {
     UiRect* bossEnd = GameUi::ModalPanel(panels, "bossFightEnd");
+    bossEnd->object().AddComponent<GameUi::PressGuard>();
     GameUi::Card(bossEnd, "Card", {0, 60}, {900, 900});
     GameUi::Title(bossEnd, "Title", "BOSS DEFEATED!", 96, ACCENT, {0.5f, 0.5f}, {0, 400}, {1000, 140});
     UiImage* trophy = Ui::CreateImage(bossEnd, "BossIcon", GameArt::BossIcon(), {200, 200}, Color::Hex(0xFFFFFF, 0.9f));
@@ -382,7 +383,7 @@ struct OfferRing {
 
 OfferRing BuildOfferRing(UiRect* offer) {
     UiRect* ringGroup = Ui::CreateElement(offer, "Countdown", {440, 440});
-    ringGroup->SetPosition({0, 220});
+    ringGroup->SetPosition({0, 330});
     UiImage* ringBack = Ui::CreateImage(ringGroup, "RingBack", GameArt::Ring(), {440, 440}, Color::Hex(0xFFFFFF, 0.15f));
     ringBack->raycastTarget = false;
     UiImage* ring = Ui::CreateImage(ringGroup, "adTimerImage", GameArt::Ring(), {440, 440}, ACCENT);
@@ -398,17 +399,18 @@ OfferRing BuildOfferRing(UiRect* offer) {
 
 void BuildContinueOffer(Canvas* panels, GamePlayManager* gpm) {
     UiRect* offer = GameUi::ModalPanel(panels, "adsShowView");
-    GameUi::Card(offer, "Card", {0, 40}, {900, 1300});
-    GameUi::Title(offer, "Title", "CONTINUE?", 110, Color::White(), {0.5f, 0.5f}, {0, 560}, {1000, 150});
+    offer->object().AddComponent<GameUi::PressGuard>();
+    GameUi::Card(offer, "Card", {0, 140}, {900, 1130});
+    GameUi::Title(offer, "Title", "CONTINUE?", 110, Color::White(), {0.5f, 0.5f}, {0, 630}, {1000, 150});
     const OfferRing ring = BuildOfferRing(offer);
-    GameUi::Body(offer, "ScoreCaption", "SCORE", 44, Color::Hex(0xBBBFD6), {0.5f, 0.5f}, {0, -60}, {900, 60}, true);
-    Text* offerScore = GameUi::Title(offer, "adSocreLbl", "0", 100, Color::White(), {0.5f, 0.5f}, {0, -145}, {900, 130});
+    GameUi::Body(offer, "ScoreCaption", "SCORE", 44, Color::Hex(0xBBBFD6), {0.5f, 0.5f}, {0, 60}, {900, 60}, true);
+    Text* offerScore = GameUi::Title(offer, "adSocreLbl", "0", 100, Color::White(), {0.5f, 0.5f}, {0, -25}, {900, 130});
     UiRect* pointsView = Ui::CreateElement(offer, "pointsViewItem", {900, 200});
-    pointsView->SetPosition({0, 220});
+    pointsView->SetPosition({0, 330});
     GameUi::Body(pointsView, "Caption", "POINTS EARNED", 44, Color::Hex(0xD5D8E8), {0.5f, 0.5f}, {0, 60}, {900, 70}, true);
     Text* offerPoints = GameUi::Title(pointsView, "pointsItem", "0", 120, GREEN, {0.5f, 0.5f}, {0, -40}, {900, 150});
     pointsView->object().SetActive(false);
-    Button* cont = GameUi::MakeButton(offer, "continueButton", "CONTINUE", {0, -340}, {640, 160}, GREEN, [gpm] { gpm->OnShowAds(); });
+    Button* cont = GameUi::MakeButton(offer, "continueButton", "CONTINUE", {0, -190}, {640, 160}, GREEN, [gpm] { gpm->OnShowAds(); });
     if (Object* l = cont->object().FindChild("Label")) {
         // The label makes room for the video mark on its left.
         UiRect::Of(l)->Stretch();
@@ -418,8 +420,8 @@ void BuildContinueOffer(Canvas* panels, GamePlayManager* gpm) {
         Rect(mark)->Place({0, 0.5f}, {110, 6}, {70, 70});
     }
     Button* noThanks =
-        GameUi::MakeButton(offer, "noThanksButton", "NO THANKS", {0, -530}, {460, 110}, GameUi::MUTED, [gpm] { gpm->CancleAdsShow(); });
-    Button* ok = GameUi::MakeButton(offer, "okButton", "OK", {0, -340}, {640, 160}, GREEN, [gpm] { gpm->AdShowSucessfully(); });
+        GameUi::MakeButton(offer, "noThanksButton", "NO THANKS", {0, -350}, {460, 110}, GameUi::MUTED, [gpm] { gpm->CancleAdsShow(); });
+    Button* ok = GameUi::MakeButton(offer, "okButton", "OK", {0, -190}, {640, 160}, GREEN, [gpm] { gpm->AdShowSucessfully(); });
     ok->object().SetActive(false);
     auto* countdown = offer->object().AddComponent<CountdownSeconds>();
     countdown->ring = ring.ring;
@@ -440,14 +442,15 @@ void BuildContinueOffer(Canvas* panels, GamePlayManager* gpm) {
 
 void BuildGameOver(Canvas* panels, GamePlayManager* gpm) {
     UiRect* over = GameUi::ModalPanel(panels, "gameOverView");
-    GameUi::Card(over, "Card", {0, 200}, {900, 760});
-    Text* newBest = GameUi::Title(over, "newBestScore", "NEW BEST!", 80, ACCENT, {0.5f, 0.5f}, {0, 500}, {1000, 110});
-    GameUi::Body(over, "ScoreCaption", "SCORE", 44, Color::Hex(0xBBBFD6), {0.5f, 0.5f}, {0, 400}, {900, 60}, true);
-    Text* overScore = GameUi::Title(over, "gameOverSocreLbl", "0", 200, Color::White(), {0.5f, 0.5f}, {0, 270}, {1000, 230});
-    Text* overStage = GameUi::Title(over, "gameOverStageLbl", "Stage 1", 64, Color::White(), {0.5f, 0.5f}, {0, 110}, {1000, 90});
-    Text* best = GameUi::Body(over, "BestLabel", "BEST 0", 46, Color::Hex(0xBBBFD6), {0.5f, 0.5f}, {0, 20}, {1000, 70}, true);
+    over->object().AddComponent<GameUi::PressGuard>();
+    GameUi::Card(over, "Card", {0, 330}, {900, 760});
+    Text* newBest = GameUi::Title(over, "newBestScore", "NEW BEST!", 80, ACCENT, {0.5f, 0.5f}, {0, 630}, {1000, 110});
+    GameUi::Body(over, "ScoreCaption", "SCORE", 44, Color::Hex(0xBBBFD6), {0.5f, 0.5f}, {0, 530}, {900, 60}, true);
+    Text* overScore = GameUi::Title(over, "gameOverSocreLbl", "0", 200, Color::White(), {0.5f, 0.5f}, {0, 400}, {1000, 230});
+    Text* overStage = GameUi::Title(over, "gameOverStageLbl", "Stage 1", 64, Color::White(), {0.5f, 0.5f}, {0, 240}, {1000, 90});
+    Text* best = GameUi::Body(over, "BestLabel", "BEST 0", 46, Color::Hex(0xBBBFD6), {0.5f, 0.5f}, {0, 150}, {1000, 70}, true);
     best->object().AddComponent<HighScoreLabel>()->label = best;
-    GameUi::MakeButton(over, "RestartButton", "RESTART", {0, -310}, {640, 170}, GREEN, [gpm] { gpm->RestartGame(); });
+    GameUi::MakeButton(over, "RestartButton", "RESTART", {0, -150}, {640, 170}, GREEN, [gpm] { gpm->RestartGame(); });
     const struct {
         const char* name;
         const char* label;
@@ -458,7 +461,7 @@ void BuildGameOver(Canvas* panels, GamePlayManager* gpm) {
                 {"ShareButton", "SHARE", &GamePlayManager::ShareClick}};
     for (int i = 0; i < 4; ++i) {
         auto action = side[i].action;
-        Button* b = GameUi::MakeButton(over, side[i].name, side[i].label, {-382.5f + 255.0f * static_cast<float>(i), -520},
+        Button* b = GameUi::MakeButton(over, side[i].name, side[i].label, {-382.5f + 255.0f * static_cast<float>(i), -330},
                                        {235, 120}, GameUi::BLUE, [gpm, action] { (gpm->*action)(); });
         if (Object* l = b->object().FindChild("Label")) l->GetComponent<Text>()->fontSize = 38;
     }
@@ -497,7 +500,7 @@ void BuildGameScene(App& app, const LevelSet& levels) {
     Object* circleSpawn = app.CreateObject("CircleSpawnPoint");
     circleSpawn->transform().localPosition = {0, WHEEL_Y};
     Object* knifeSpawn = app.CreateObject("KnifeSpawnPoint");
-    knifeSpawn->transform().localPosition = {0, -3.3f};
+    knifeSpawn->transform().localPosition = {0, KNIFE_Y};
 
     PlayScreen play = BuildPlayScreen(app);
 

@@ -21,6 +21,9 @@ constexpr int SPARK = 20;
 // wheel stay below the stage icons, whose lower edge is 200 units down.
 constexpr float STAGE_ASPECT = 9.0f / 16.0f;
 constexpr float WHEEL_Y = 1.5f;
+// Where the knife in hand waits. The result panels keep their buttons clear of it, so that a tap
+// meant as a throw lands on no button.
+constexpr float KNIFE_Y = -3.3f;
 constexpr float HUD_STAGE_LABEL = 80;
 constexpr float HUD_STAGE_ICONS = 165;
 constexpr float PATTERN_PERIOD = 3;  // world units between the backdrop's marks

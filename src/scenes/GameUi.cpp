@@ -82,6 +82,24 @@ UiRect* ModalPanel(UiParent parent, const char* name, Color backdrop) {
     return panel;
 }
 
+void PressGuard::SetGuard(bool on) {
+    guarding_ = on;
+    OpacityGroup* group = object().GetComponent<OpacityGroup>();
+    if (!group) group = object().AddComponent<OpacityGroup>();
+    group->interactable = !on;
+}
+
+void PressGuard::OnEnable() {
+    SetGuard(true);
+    CancelInvoke(release_);
+    release_ = Invoke([this] { SetGuard(false); }, seconds);
+}
+
+void PressGuard::OnDisable() {
+    CancelInvoke(release_);
+    SetGuard(false);
+}
+
 void PressedLook::LateUpdate() {
     const Button* b = button.get();
     const bool pressed = b && b->isPressed();

@@ -38,6 +38,26 @@ UiImage* Card(UiParent parent, const char* name, Vec2 pos, Vec2 size);
 // lies under it.
 UiRect* ModalPanel(UiParent parent, const char* name, Color backdrop = DIM);
 
+// Keeps a result panel from taking presses for its first `seconds` after it shows: a tap meant
+// as a throw in the instant a run ends must not press the panel's buttons. The panel's buttons
+// show dimmed until then.
+class PressGuard : public Component {
+public:
+    static constexpr float SECONDS = 0.8f;
+    float seconds = SECONDS;
+
+    bool guarding() const { return guarding_; }
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    void SetGuard(bool on);
+    bool guarding_ = false;
+    CallHandle release_;
+};
+
 // Swaps a button's picture for its pressed one and moves its label down with the face.
 class PressedLook : public Component {
 public:

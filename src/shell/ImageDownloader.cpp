@@ -87,11 +87,6 @@ void ImageDownloader::FetchTextures() {
             textureMap.emplace(url, Art::MakeSprite(std::move(*image), "icon"));
 }
 
-void ImageDownloader::UpdateTextures() {
-    SaveTextures();
-    FetchTextures();
-}
-
 void ImageDownloader::KeepOnly(const std::set<std::string>& urls) {
     bool dropped = false;
     for (auto it = textureMap.begin(); it != textureMap.end();) {

@@ -29,7 +29,6 @@ public:
     void StartTextureDownload(const std::string& url, TextureHandler resultHandler);
     void SaveTextures();
     void FetchTextures();
-    void UpdateTextures();
     // Drops every cached icon whose URL is not in `urls` (the current catalogue). Pictures on
     // screen keep their own reference, so nothing shown is freed.
     void KeepOnly(const std::set<std::string>& urls);

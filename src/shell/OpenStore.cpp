@@ -76,10 +76,6 @@ bool OpenStore::OpenGooglePlay(const std::string& appIdentifier) {
     return true;
 }
 
-bool OpenStore::OpenAppStore(const std::string& appId) { return IsAppStoreId(appId); }
-
-bool OpenStore::OpenWeb(const std::string& appUrl) { return IsWebUrl(appUrl); }
-
 bool OpenStore::OpenPlatformSpecificStore(const std::string& androidIdentifier, const std::string&, const std::string&) {
     if (androidIdentifier.empty()) return false;
     return OpenGooglePlay(androidIdentifier);

@@ -18,9 +18,6 @@ public:
 
     // Returns whether a page was opened.
     static bool OpenGooglePlay(const std::string& appIdentifier);
-    // There is no App Store on this platform: these only check their argument.
-    static bool OpenAppStore(const std::string& appId);
-    static bool OpenWeb(const std::string& appUrl);
     static bool OpenPlatformSpecificStore(const std::string& androidIdentifier, const std::string& iOSIdentifier,
                                           const std::string& webUrl);
 };

@@ -125,8 +125,6 @@ TimeSpan TimeSpan::FromDays(double value) { return FromDouble(value, TICKS_PER_D
 TimeSpan operator+(TimeSpan a, TimeSpan b) { return TimeSpan(SaturatingAdd(a.ticks_, b.ticks_)); }
 TimeSpan operator-(TimeSpan a, TimeSpan b) { return a + (-b); }
 TimeSpan TimeSpan::operator-() const { return TimeSpan(ticks_ == INT64_MIN ? INT64_MAX : -ticks_); }
-TimeSpan TimeSpan::Duration() const { return ticks_ < 0 ? -*this : *this; }
-
 std::optional<DateTime> DateTime::Create(int year, int month, int day, int hour, int minute,
                                          int second, int millisecond, DateTimeKind kind) {
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
@@ -156,10 +154,6 @@ DateTime DateTime::FromUnixSeconds(std::int64_t seconds) {
         return DateTime(MAX_TICKS, DateTimeKind::Utc);
     if (seconds < -UNIX_EPOCH_TICKS / TimeSpan::TICKS_PER_SECOND) return DateTime(0, DateTimeKind::Utc);
     return DateTime(UNIX_EPOCH_TICKS + seconds * TimeSpan::TICKS_PER_SECOND, DateTimeKind::Utc);
-}
-
-std::int64_t DateTime::ToUnixSeconds() const {
-    return FloorDiv(ticks_ - UNIX_EPOCH_TICKS, TimeSpan::TICKS_PER_SECOND);
 }
 
 int DateTime::Year() const { return CivilOf(ticks_).year; }

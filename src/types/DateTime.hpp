@@ -56,7 +56,6 @@ public:
     friend TimeSpan operator+(TimeSpan a, TimeSpan b);
     friend TimeSpan operator-(TimeSpan a, TimeSpan b);
     TimeSpan operator-() const;
-    TimeSpan Duration() const;  // absolute value
     friend constexpr auto operator<=>(TimeSpan a, TimeSpan b) = default;
 
 private:
@@ -97,7 +96,6 @@ public:
     static constexpr DateTime MaxValue() { return DateTime(MAX_TICKS); }
     // The Unix epoch in UTC plus `seconds`.
     static DateTime FromUnixSeconds(std::int64_t seconds);
-    std::int64_t ToUnixSeconds() const;  // of the moment taken as UTC, floored
 
     constexpr std::int64_t Ticks() const { return ticks_; }
     constexpr DateTimeKind Kind() const { return kind_; }

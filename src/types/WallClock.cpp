@@ -51,11 +51,9 @@ void WallClock::Advance(double seconds) {
     s.manualUtcTicks = DateTime(s.manualUtcTicks).AddSeconds(seconds).Ticks();
 }
 
-void WallClock::UseSystemClock() { State().manual = false; }
 bool WallClock::IsManual() { return State().manual; }
 
 void WallClock::PinUtcOffset(TimeSpan offset) { State().pinnedOffset = offset; }
-void WallClock::UnpinUtcOffset() { State().pinnedOffset.reset(); }
 std::optional<TimeSpan> WallClock::PinnedUtcOffset() { return State().pinnedOffset; }
 
 } // namespace skewer

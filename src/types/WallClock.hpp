@@ -20,12 +20,10 @@ public:
     // Moves the manual clock on by `seconds` (negative moves it back). No effect on the system
     // clock.
     static void Advance(double seconds);
-    static void UseSystemClock();
     static bool IsManual();
 
     // Local time becomes UTC plus `offset`, with no daylight-saving changes.
     static void PinUtcOffset(TimeSpan offset);
-    static void UnpinUtcOffset();
     static std::optional<TimeSpan> PinnedUtcOffset();
 };
 

@@ -247,21 +247,28 @@ TEST_F(GameplayTest, TheOfferLapsesAfter101WaitsWithAClick) {
     EXPECT_EQ(timer->clip, nullptr);
 }
 
-TEST_F(GameplayTest, TheNewBestMarkShowsForAScoreAtOrAboveTheHighScore) {
+TEST_F(GameplayTest, TheNewBestMarkShowsOnlyForABeatenBestAboveZero) {
     const struct {
         int stored;
+        int score;
         bool newBest;
         int after;
-    } cases[] = {{1, true, 2}, {2, true, 2}, {3, false, 3}};
+    } cases[] = {{1, 2, true, 2}, {2, 2, false, 2}, {3, 2, false, 3}, {0, 0, false, 0}, {0, 1, true, 1}};
     for (auto& c : cases) {
+        SCOPED_TRACE("stored " + std::to_string(c.stored) + ", score " + std::to_string(c.score));
         GameManager::HighScore(c.stored);
         LoadGame();
         UseWheels(Wheel(9));
         app.AdvanceFrames(1);
-        ASSERT_TRUE(Throw());
-        Turn(90);
-        ASSERT_TRUE(Throw());
-        EXPECT_FALSE(Throw());
+        for (int i = 0; i < c.score; ++i) {
+            if (i > 0) Turn(90);
+            ASSERT_TRUE(Throw());
+        }
+        if (c.score == 0) {
+            ASSERT_TRUE(Throw());  // a knife in the wood to fail on, not counted
+            GameManager::score(0);
+        }
+        EXPECT_FALSE(Throw());  // into the last knife
         ASSERT_TRUE(RunUntil([&] { return Shown(gpm().adsShowView); }, 1));
         Tap(gpm().noThanksButton);
         ASSERT_TRUE(RunUntil([&] { return Shown(gpm().gameOverView); }, 1));
@@ -542,6 +549,106 @@ TEST_F(BossPanelTest, AQuickPressOnAPanelsOkThrowsNoKnife) {
         Turn(45);
         EXPECT_TRUE(Throw());
         EXPECT_EQ(Sounds("knife_throw"), throws + 1);
+    }
+}
+
+} // namespace
+} // namespace skewer
+
+namespace skewer {
+namespace {
+
+// The result panels in the instant a run ends: taps meant as throws land where the knife waits,
+// and a finger already on its way lands on the panel in its first moments. Neither may press.
+class ResultPanelTest : public testing::SceneTest {
+protected:
+    // The knife's place on the screen: the knife in hand, as tall as a tenth of the stage.
+    ScreenRect KnifePlace() {
+        const Camera* camera = Camera::main();
+        const Vec2 at = camera->WorldToScreenPoint({0, KNIFE_Y});
+        const float tall = (camera->stageMax().y - camera->stageMin().y) * gpm().knifeHeightByScreen;
+        return {{at.x - tall * 0.4f, at.y - tall * 0.6f}, {at.x + tall * 0.4f, at.y + tall * 0.6f}};
+    }
+    // Fails the first throw of a five-knife wheel and waits for the continue offer.
+    void ReachOffer() {
+        LoadGame();
+        UseWheels(Wheel(5));
+        app.AdvanceFrames(1);
+        ASSERT_TRUE(Throw());
+        EXPECT_FALSE(Throw());
+        ASSERT_TRUE(RunUntil([&] { return Shown(gpm().adsShowView); }, 1));
+    }
+};
+
+TEST_F(ResultPanelTest, PanelsTakeNoPressForTheirFirstMomentsAndHaveNoButtonWhereTheKnifeWaits) {
+    const struct {
+        const char* panel;
+        int reach;  // 0 the offer, 1 game over, 2 boss defeated
+        const char* button;
+    } cases[] = {{"the continue offer", 0, "noThanksButton"},
+                 {"game over", 1, "RestartButton"},
+                 {"boss defeated", 2, "nextButton"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.panel);
+        GamePlayManager::OnShowPointsAd.Reset();
+        Ref<Object> panel;
+        if (c.reach == 2) {
+            LoadGame();
+            UseWheels(Wheel(1));
+            gpm().isDebug = true;
+            gpm().cLevel = 5;
+            GamePlayManager::OnShowPointsAd += [](const GamePlayManager::PointsCallback& cb) { cb(0); };
+            app.AdvanceFrames(1);
+            ASSERT_TRUE(Throw());
+            ASSERT_TRUE(RunUntil([&] { return Shown(gpm().bossFightEnd); }, 3));
+            panel = gpm().bossFightEnd;
+        } else {
+            ReachOffer();
+            panel = gpm().adsShowView;
+            if (c.reach == 1) {
+                Tap(gpm().noThanksButton);
+                ASSERT_TRUE(RunUntil([&] { return Shown(gpm().gameOverView); }, 1));
+                panel = gpm().gameOverView;
+            }
+        }
+        const Ref<GamePlayManager> run(&gpm());
+        app.ui().Layout();
+        const ScreenRect knife = KnifePlace();
+        // No shown button of the panel lies where the knife waits.
+        for (Selectable* s : panel->GetComponentsInChildren<Selectable>()) {
+            if (!s->object().activeInHierarchy()) continue;
+            const ScreenRect r = UiRect::Of(&s->object())->rect();
+            EXPECT_TRUE(r.Intersect(knife).Empty()) << s->object().name << " lies over the knife";
+        }
+        Object* button = panel->FindChild(c.button);
+        ASSERT_NE(button, nullptr);
+        const Vec2 buttonAt = UiRect::Of(button)->ScreenCenter();
+        // Taps at the knife's place over the first seconds, and one on the button in the first
+        // moments: the panel stays as it is.
+        for (const double wait : {0.05, 0.25, 0.2}) {
+            app.Advance(wait);
+            backend().Tap(knife.center());
+            app.AdvanceFrames(2);
+        }
+        backend().Tap(buttonAt);
+        app.AdvanceFrames(2);
+        EXPECT_TRUE(Shown(panel));
+        EXPECT_TRUE(button->activeInHierarchy());
+        EXPECT_EQ(GamePlayManager::instance.get(), run.get()) << "the run restarted";
+        app.Advance(1.0);
+        backend().Tap(knife.center());
+        app.AdvanceFrames(2);
+        EXPECT_TRUE(Shown(panel)) << "a tap at the knife's place after the first moments";
+        // Once the first moments are over the button answers the first tap.
+        backend().Tap(buttonAt);
+        app.AdvanceFrames(2);
+        if (c.reach == 0) {
+            EXPECT_TRUE(Shown(gpm().gameOverView));
+        } else if (c.reach == 1) {
+            EXPECT_NE(GamePlayManager::instance.get(), run.get()) << "RESTART starts a new run";
+        } else {
+            EXPECT_FALSE(gpm().nextButton->activeSelf()) << "NEXT asked for the video";
+        }
     }
 }
 

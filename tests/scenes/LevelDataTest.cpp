@@ -11,6 +11,7 @@
 #include "support/LogCapture.hpp"
 #include "engine/App.hpp"
 #include "backends/headless/HeadlessBackend.hpp"
+#include "game/BossTier.hpp"
 #include "game/GameManager.hpp"
 #include "game/GamePlayManager.hpp"
 #include "prefs/Prefs.hpp"
@@ -42,6 +43,15 @@ bool Reverses(const WheelData& w) {
         minus = minus || s.z < 0;
     }
     return plus && minus;
+}
+// Degrees turned per second over a whole program: how fast the wheel seems to turn.
+float MeanSpeed(const WheelData& w) {
+    float degrees = 0, seconds = 0;
+    for (auto& s : w.RandomRotation) {
+        degrees += std::fabs(s.z);
+        seconds += s.time;
+    }
+    return seconds > 0 ? degrees / seconds : 0;
 }
 float PreplacedKnives(const WheelData& w) {
     float n = 0;
@@ -85,23 +95,69 @@ protected:
     const LevelSet* levels = nullptr;
 };
 
-// Stage by stage up to 50: every normal stage is harder than the one before it, except the stage
-// right after a boss, which is easier than the stage before that boss; and every five-stage cycle
+// Stage by stage up to 50 the ramp never dips: every normal stage is at least as hard and turns at
+// least as fast as the normal stage before it (across a boss too), and every five-stage cycle
 // ends harder than the last one did.
-TEST_F(ShippedLevels, EveryStageRampsWithABreatherAfterEachBoss) {
+TEST_F(ShippedLevels, EveryStageRampsFromStageOneWithoutADip) {
     for (int n = 2; n <= 49; ++n) {
         if (n % 5 == 0) continue;
         const int previous = n % 5 == 1 ? n - 2 : n - 1;
-        if (n % 5 == 1)
-            EXPECT_LT(Load(Stage(n)), Load(Stage(previous))) << "stage " << n << " is no breather after the boss";
-        else
-            EXPECT_GT(Load(Stage(n)), Load(Stage(previous))) << "stage " << n << " is not harder than stage " << previous;
+        EXPECT_GE(Load(Stage(n)), Load(Stage(previous))) << "stage " << n << " is easier than stage " << previous;
+        EXPECT_GE(MeanSpeed(Stage(n)), MeanSpeed(Stage(previous))) << "stage " << n << " turns slower than stage " << previous;
+        EXPECT_GE(Stage(n).totalKnife, Stage(previous).totalKnife) << "stage " << n;
+        EXPECT_GE(PreplacedKnives(Stage(n)), PreplacedKnives(Stage(previous))) << "stage " << n;
     }
     for (int n = 9; n <= 49; n += 5) EXPECT_GT(Load(Stage(n)), Load(Stage(n - 5))) << "the cycle ending at stage " << n;
     // The late stages still climb: faster and fuller than at stage 25.
     EXPECT_GT(TopSpeed(Stage(49)), TopSpeed(Stage(24)) * 1.5f);
     EXPECT_GT(Stage(49).totalKnife, Stage(24).totalKnife);
     EXPECT_GT(PreplacedKnives(Stage(49)), PreplacedKnives(Stage(24)));
+}
+
+// A boss as it returns at `stage`.
+WheelData BossAt(const WheelData& boss, int stage) {
+    WheelData w = boss;
+    BossTier::Apply(BossTier::ForStage(stage), w.totalKnife, w.RandomRotation, w.RandomLevels);
+    return w;
+}
+
+// Every boss grows harder each time it returns, in knives, placed knives and speed, and is
+// harder than the stages on both sides of it; above stage 50 (where stages are drawn from the
+// middle of the list) it stays at its top tier, above every stage that can be drawn.
+TEST_F(ShippedLevels, BossesGrowHarderByTierAndBeatTheStagesBesideThem) {
+    float drawable = 0;
+    for (std::size_t i = 10; i + 1 < levels->circleTemplates.size(); ++i)
+        drawable = std::max(drawable, Load(levels->circleTemplates[i]));
+    for (const BossData& b : levels->BossTemplates) {
+        SCOPED_TRACE(b.Bossname);
+        WheelData last = BossAt(b.BossTemplate, 5);
+        for (int stage = 10; stage <= 5 * BossTier::MAX_TIER; stage += 5) {
+            const WheelData w = BossAt(b.BossTemplate, stage);
+            EXPECT_GT(w.totalKnife, last.totalKnife) << "stage " << stage;
+            EXPECT_GE(PreplacedKnives(w), PreplacedKnives(last)) << "stage " << stage;
+            EXPECT_GT(MeanSpeed(w), MeanSpeed(last)) << "stage " << stage;
+            EXPECT_GT(Load(w), Load(Stage(stage - 1))) << "stage " << stage;
+            if (stage < 50) {
+                EXPECT_GT(Load(w), Load(Stage(stage + 1))) << "stage " << stage;
+            }
+            last = w;
+        }
+        EXPECT_GT(PreplacedKnives(last), PreplacedKnives(b.BossTemplate));
+        for (int stage : {55, 100, 500}) {
+            EXPECT_EQ(BossAt(b.BossTemplate, stage).totalKnife, last.totalKnife) << "stage " << stage;
+            EXPECT_GT(Load(BossAt(b.BossTemplate, stage)), drawable) << "stage " << stage;
+        }
+        // The placed knives of a return keep clear of each other and of the apples.
+        for (const LevelVariation& l : last.RandomLevels) {
+            std::vector<float> marks = l.KnifeAngles;
+            marks.insert(marks.end(), l.AppleAngles.begin(), l.AppleAngles.end());
+            for (std::size_t i = 0; i < marks.size(); ++i)
+                for (std::size_t j = i + 1; j < marks.size(); ++j) {
+                    const float d = std::fmod(std::fabs(marks[i] - marks[j]), 360.0f);
+                    EXPECT_GE(std::min(d, 360 - d), 20.0f) << marks[i] << " and " << marks[j];
+                }
+        }
+    }
 }
 
 // Any boss can be the first, at stage 5: each is harder than stage 4 but no harder than the stages

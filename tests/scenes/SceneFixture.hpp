@@ -93,8 +93,13 @@ protected:
     // A press anywhere in play (away from the buttons), seen in the next frame.
     void Press() { backend().PointerDown({360, 400}); }
     void Release() { backend().PointerUp({360, 400}); }
-    // Presses a button of the scene through the UI, as a finger would.
-    void Tap(const Ref<Object>& button) { backend().Tap(UiRect::Of(button.get())->ScreenCenter()); }
+    // Presses a button of the scene through the UI, as a finger would: once it takes presses (a
+    // result panel takes none for its first moments).
+    void Tap(const Ref<Object>& button) {
+        const Ref<Selectable> selectable(button ? button->GetComponent<Selectable>() : nullptr);
+        RunUntil([&] { return !selectable || selectable->IsInteractable(); }, 2);
+        backend().Tap(UiRect::Of(button.get())->ScreenCenter());
+    }
     static bool Shown(const Ref<Object>& o) { return o && o->activeInHierarchy(); }
 
     // The app owns the backend; the test keeps a view of it for scripted input and records.

@@ -36,8 +36,6 @@ void HeadlessBackend::Tap(Vec2 screen) {
     PointerUp(screen);
 }
 void HeadlessBackend::PointerMove(Vec2 screen) { Inject(InputEvent::Move(screen)); }
-void HeadlessBackend::PressEnter() { Inject(InputEvent::Press(Key::Enter)); }
-void HeadlessBackend::PressTab() { Inject(InputEvent::Press(Key::Tab)); }
 void HeadlessBackend::ReleaseBackKey() { Inject(InputEvent::Press(Key::Back)); }
 void HeadlessBackend::Type(const std::string& text) { Inject(InputEvent::Typed(text)); }
 void HeadlessBackend::PressBackspace() { Inject(InputEvent::Press(Key::Backspace)); }

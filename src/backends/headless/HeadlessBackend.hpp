@@ -56,8 +56,6 @@ public:
     void ReleaseBackKey();
     void Type(const std::string& text);
     void PressBackspace();
-    void PressEnter();
-    void PressTab();
     // Application events, one per frame in order.
     void Pause(bool paused);
     void Focus(bool focused);

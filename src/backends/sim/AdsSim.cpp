@@ -188,8 +188,6 @@ std::vector<int> AdsSim::OrderFor(SupportedAdTypes type) const {
     return codes;
 }
 
-SupportedMediation AdsSim::MediationFor(SupportedAdTypes type) const { return mediation_[Index(type)]; }
-
 const AdsSim::Network* AdsSim::Choose(SupportedAdTypes type, int scriptedNetwork) {
     if (scriptedNetwork >= 0) {
         const Network* n = Find(scriptedNetwork);

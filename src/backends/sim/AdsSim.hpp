@@ -83,7 +83,6 @@ public:
     // The network codes in the order they are tried for `type` under OrderMediation (carried
     // networks only).
     std::vector<int> OrderFor(SupportedAdTypes type) const;
-    SupportedMediation MediationFor(SupportedAdTypes type) const;
     struct Shown {
         SupportedAdTypes type;
         std::string network;

@@ -20,6 +20,4 @@ void Collider::OnDestroy() {
     if (world_) world_->Unregister(*this);
 }
 
-Rigidbody* Collider::attachedRigidbody() const { return object().GetComponentInParent<Rigidbody>(); }
-
 } // namespace skewer

@@ -152,8 +152,6 @@ public:
     Vec2 offset{0, 0};
     bool isTrigger = false;
 
-    // The body this collider moves with, or null when it is static.
-    Rigidbody* attachedRigidbody() const;
 
 protected:
     Collider() = default;
@@ -215,7 +213,6 @@ public:
     void OnObjectDestroyed(Object& object);
 
     Vec2 gravity() const;
-    void SetGravity(Vec2 gravity);
     // Box2D bodies and shapes in the world (static colliders' bodies included).
     std::size_t BodyCount() const;
     std::size_t ShapeCount() const;

@@ -118,7 +118,6 @@ PhysicsWorld::~PhysicsWorld() {
 }
 
 Vec2 PhysicsWorld::gravity() const { return FromB2(world_->GetGravity()); }
-void PhysicsWorld::SetGravity(Vec2 gravity) { world_->SetGravity(ToB2(gravity)); }
 std::size_t PhysicsWorld::BodyCount() const { return static_cast<std::size_t>(world_->GetBodyCount()); }
 
 std::size_t PhysicsWorld::ShapeCount() const {

@@ -15,16 +15,6 @@ void ScrollView::SetVerticalNormalizedPosition(float position) {
     offset_.y = (1 - pendingVertical_) * maxOffset_.y;
 }
 
-float ScrollView::horizontalNormalizedPosition() const {
-    if (pendingHorizontal_ >= 0) return pendingHorizontal_;
-    return maxOffset_.x > 0 ? offset_.x / maxOffset_.x : 0;
-}
-
-void ScrollView::SetHorizontalNormalizedPosition(float position) {
-    pendingHorizontal_ = Clamp01(position);
-    offset_.x = pendingHorizontal_ * maxOffset_.x;
-}
-
 void ScrollView::SetScrollOffset(Vec2 offset) {
     // The layout clamps it to the content's overflow, which may not be known yet.
     pendingVertical_ = pendingHorizontal_ = -1;

@@ -421,8 +421,6 @@ public:
     // Vertical: 1 at the top, 0 at the bottom. Horizontal: 0 at the left, 1 at the right.
     float verticalNormalizedPosition() const;
     void SetVerticalNormalizedPosition(float position);
-    float horizontalNormalizedPosition() const;
-    void SetHorizontalNormalizedPosition(float position);
     // Reference units scrolled: down (y) and right (x) from the start; clamped at layout.
     Vec2 scrollOffset() const { return offset_; }
     void SetScrollOffset(Vec2 offset);
