@@ -124,7 +124,7 @@ bool SameEmail(const std::optional<std::string>& a, const std::optional<std::str
 // The game data a returning or linked account keeps: the device's own while pending points wait
 // for their synchronisation (they were earned against it), else the server's.
 std::optional<GameUserData> GameDataToKeep(const std::optional<GameUserData>& fromServer) {
-    if (AccountManager::GetPendingPoints().GetTotalPoints() > 0) return std::nullopt;
+    if (AccountManager::HasPointsWaiting()) return std::nullopt;
     return fromServer;
 }
 

@@ -163,8 +163,11 @@ int EmailAuthManager::getSecondsUntil(const std::string& requestName) {
         setTimestamp(requestName);
         stamp = now;
     }
-    const std::int64_t left = (stamp.AddMinutes(REQUEST_DELAY_MINUTES) - now).Ticks() / TimeSpan::TICKS_PER_SECOND;
-    if (left < 0) return -1;
+    // Compared before rounding: a cooldown that ended less than a second ago has ended (rounded
+    // toward zero first, it would read 0 and still be cooling down). It ends at five minutes sharp.
+    const DateTime end = stamp.AddMinutes(REQUEST_DELAY_MINUTES);
+    if (end <= now) return -1;
+    const std::int64_t left = (end - now).Ticks() / TimeSpan::TICKS_PER_SECOND;
     return static_cast<int>(std::min<std::int64_t>(left, REQUEST_DELAY_MINUTES * 60));
 }
 

@@ -1,4 +1,5 @@
 #include "api_client/AuthenticationHTTPService.hpp"
+#include "api_client/UserHTTPService.hpp"
 
 #include "types/Url.hpp"
 
@@ -15,7 +16,9 @@ std::string SavedVersion() { return std::to_string(GameSettings::getSavedVersion
 
 std::optional<AuthenticationResponse> Parse(const std::optional<std::string>& text) {
     if (!text || text->empty() || *text == BaseHTTPService::NETWORK_ERROR) return std::nullopt;
-    return ParseJson<AuthenticationResponse>(*text);
+    std::optional<AuthenticationResponse> reply = ParseJson<AuthenticationResponse>(*text);
+    if (reply && !UserHTTPService::NumbersHold(reply->User, reply->GameUserData)) return std::nullopt;
+    return reply;
 }
 
 } // namespace

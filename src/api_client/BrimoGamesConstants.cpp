@@ -61,6 +61,13 @@ bool IsLoopbackHost(const std::string& host) {
 
 std::string BrimoGamesConstants::CheckServerUrl(const std::string& url) {
     if (url.empty()) return "no game server URL is configured (the setting server_url)";
+    // A space or a control character would be sent as part of every request line.
+    for (std::size_t i = 0; i < url.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(url[i]);
+        if (c <= 0x20 || c == 0x7f)
+            return "the game server URL is refused: it holds a space or a control character at position " +
+                   std::to_string(i + 1);
+    }
     const std::string lower = Lower(url);
     const bool https = lower.starts_with("https://");
     if (!https && !lower.starts_with("http://"))

@@ -32,9 +32,14 @@ public:
     void SetUsername(const std::string& username, ResultHandler resultHandler);
     void SetReferral(const std::string& referral, ResultHandler resultHandler);
     // Posts a new points record: the points as survey or other points, a fresh SyncGUID, which it
-    // returns (an award whose registration gets no answer keeps it, see UserController).
+    // returns.
     std::string RegisterPoints(int points, bool isSurvey, const std::string& userEmail, int pointsHeight,
                         const std::string& adsProvider, const Decimal& eCPM, ResultHandler resultHandler);
+    // The record RegisterPoints posts, with a fresh SyncGUID: the caller can keep it before it is
+    // sent, and send exactly it again with RegisterRecord until the server has answered.
+    static PointsSyncDTO AwardRecord(int points, bool isSurvey, const std::string& userEmail, int pointsHeight,
+                                     const std::string& adsProvider, const Decimal& eCPM);
+    void RegisterRecord(const PointsSyncDTO& record, ResultHandler resultHandler);
     // Posts the given record with its own SyncGUID; only GameId is set (to GAME_ID).
     void SyncOfflinePoints(PointsSyncDTO pointsData, ResultHandler resultHandler);
     // Posts an already serialised points record to `endpoint`.
@@ -42,6 +47,10 @@ public:
 
     // The reply record for a transport result.
     static UserResponse ReadReply(const std::optional<std::string>& text);
+    // Whether the server's numbers can be true: a balance never negative, energy within the pool,
+    // a points height never negative. A reply that breaks them is read as unreadable (logged,
+    // nothing of it stored); the sign-in replies are checked the same way.
+    static bool NumbersHold(const std::optional<User>& user, const std::optional<GameUserData>& gameData);
 };
 
 } // namespace skewer

@@ -65,6 +65,26 @@ double NumberField(const Json& command, const char* key) {
     return d;
 }
 
+// A number within [min, max]; the bounds keep a typing slip (1e300 seconds) from turning into
+// a frame count that does not fit, or a clock far outside any date.
+double NumberIn(const Json& command, const char* key, double min, double max, const char* what) {
+    const double d = NumberField(command, key);
+    if (d < min || d > max) throw DriveError{std::string("\"") + key + "\" must be " + what};
+    return d;
+}
+
+// A whole number within [min, max], for counts and indices.
+long long WholeIn(const Json& command, const char* key, long long min, long long max) {
+    const double d = NumberField(command, key);
+    if (d != std::floor(d) || d < static_cast<double>(min) || d > static_cast<double>(max))
+        throw DriveError{std::string("\"") + key + "\" must be a whole number from " + std::to_string(min) + " to " +
+                         std::to_string(max)};
+    return static_cast<long long>(d);
+}
+
+constexpr double DAY_SECONDS = 86400;
+constexpr const char* WITHIN_A_DAY = "a number of seconds from 0 to 86400 (a day of game time)";
+
 bool HasCanvasAbove(const Object& o) {
     for (const Object* p = o.transform().parent(); p; p = p->transform().parent())
         if (p->GetComponent<Canvas>()) return true;
@@ -370,8 +390,7 @@ Json Drive::Key(const Json& command) {
 }
 
 Json Drive::Wait(const Json& command) {
-    const double seconds = NumberField(command, "seconds");
-    if (seconds < 0) throw DriveError{"\"seconds\" cannot be negative"};
+    const double seconds = NumberIn(command, "seconds", 0, DAY_SECONDS, WITHIN_A_DAY);
     const long long frames = std::llround(seconds / App::HEADLESS_STEP);
     Frames(frames);
     Json j = Ok();
@@ -381,8 +400,7 @@ Json Drive::Wait(const Json& command) {
 
 Json Drive::Until(const Json& command) {
     const std::string text = TextField(command, "text");
-    const double seconds = NumberField(command, "seconds");
-    if (seconds < 0) throw DriveError{"\"seconds\" cannot be negative"};
+    const double seconds = NumberIn(command, "seconds", 0, DAY_SECONDS, WITHIN_A_DAY);
     const long long limit = std::llround(seconds / App::HEADLESS_STEP);
     const float w = static_cast<float>(app_.backend().ScreenWidth());
     const float h = static_cast<float>(app_.backend().ScreenHeight());
@@ -411,6 +429,8 @@ Json Drive::State() const {
     j["energyCountdown"] = AccountManager::GetEnergySecondsToRecharge();
     j["localPoints"] = AccountManager::GetLocalPoints().GetTotalPoints();
     j["pendingPoints"] = AccountManager::GetPendingPoints().GetTotalPoints();
+    // Sent and not answered yet (or not yet sent again): the account's points in flight.
+    j["submittedPoints"] = AccountManager::SubmittedPointsTotal();
     const std::optional<User> account = AccountManager::GetAccount();
     j["accountPoints"] = account ? Json(account->GamePoints) : Json(nullptr);
     j["email"] = account && account->Email ? Json(*account->Email) : Json(nullptr);
@@ -425,7 +445,9 @@ Json Drive::Clock(const Json& command) {
         if (!moment) throw DriveError{"\"set\" must be an ISO 8601 date and time, such as 2026-12-24T10:00:00Z"};
         WallClock::SetUtcNow(moment->ToUniversalTime());
     } else if (command.contains("advance")) {
-        WallClock::Advance(NumberField(command, "advance"));
+        // A year either way covers every refill and cooldown the game has.
+        WallClock::Advance(NumberIn(command, "advance", -366 * DAY_SECONDS, 366 * DAY_SECONDS,
+                                    "a number of seconds within a year either way (31622400)"));
     } else {
         throw DriveError{"clock needs \"set\" or \"advance\""};
     }
@@ -462,8 +484,8 @@ Json Drive::StandIn(const Json& command) {
         else if (type == "interstitial") s.type = SupportedAdTypes::Interstitial;
         else if (type == "banner") s.type = SupportedAdTypes::Banner;
         else throw DriveError{"unknown advertisement type \"" + type + "\""};
-        if (next.contains("network")) s.network = static_cast<int>(NumberField(next, "network"));
-        if (next.contains("revenue")) s.revenue = NumberField(next, "revenue");
+        if (next.contains("network")) s.network = static_cast<int>(WholeIn(next, "network", 0, 9));
+        if (next.contains("revenue")) s.revenue = NumberIn(next, "revenue", 0, 1e6, "a number of dollars from 0 to 1000000");
         standIns_.ads->ScriptNext(s);
     } else if (service == "surveys") {
         if (!standIns_.surveys) throw DriveError{"the survey stand-in is not running"};
@@ -471,12 +493,12 @@ Json Drive::StandIn(const Json& command) {
         const std::pair<const char*, bool (SurveySim::*)(std::size_t)> actions[] = {{"reject", &SurveySim::Reject},
                                                                                     {"leave", &SurveySim::Leave}};
         if (next.contains("complete")) {
-            const int reports = next.contains("reports") ? static_cast<int>(NumberField(next, "reports")) : 1;
-            if (!standIns_.surveys->Complete(static_cast<std::size_t>(NumberField(next, "complete")), reports))
+            const int reports = next.contains("reports") ? static_cast<int>(WholeIn(next, "reports", 0, 1000)) : 1;
+            if (!standIns_.surveys->Complete(static_cast<std::size_t>(WholeIn(next, "complete", 0, 1000000)), reports))
                 throw DriveError{"there is no such survey"};
         }
         for (const auto& [key, action] : actions)
-            if (next.contains(key) && !((*standIns_.surveys).*action)(static_cast<std::size_t>(NumberField(next, key))))
+            if (next.contains(key) && !((*standIns_.surveys).*action)(static_cast<std::size_t>(WholeIn(next, key, 0, 1000000))))
                 throw DriveError{"there is no such survey"};
     } else if (service == "google" || service == "facebook") {
         SignInScript script;

@@ -44,6 +44,7 @@
 #include "settings/GameSettings.hpp"
 #include "shell/FirebaseController.hpp"
 #include "protocol/StringCipher.hpp"
+#include "storage/EncryptedSave.hpp"
 
 using namespace skewer;
 
@@ -73,11 +74,30 @@ DriveStandIns StartDeviceServices(bool headless, const SignInStandIns& signIn) {
     return s;
 }
 
-// Files that an earlier version (or the player) left open to others are narrowed to the player.
-void NarrowDataFolder(const std::string& folder) {
-    std::error_code ec;
-    Files::NarrowToUser(folder);
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) Files::NarrowToUser(entry.path().string());
+// What the game keeps in its data folder: the store and the local server's database with their
+// companions, the notification schedule, the consent, the lock and the shared screenshots.
+std::vector<std::string> OwnDataFiles() {
+    std::vector<std::string> names = {"notifications.json", "ads_consent.json", "lock", "shares"};
+    for (const char* base : {"prefs.sqlite", "server.sqlite"})
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) names.push_back(std::string(base) + suffix);
+    return names;
+}
+
+// Whether the folder already holds something of the game's (an earlier start made or used it).
+bool HoldsOwnFiles(const std::string& folder) {
+    for (const std::string& name : OwnDataFiles()) {
+        struct stat st{};
+        if (lstat((folder + "/" + name).c_str(), &st) == 0) return true;
+    }
+    return false;
+}
+
+// The game's own files that an earlier version (or the player) left open to others are narrowed
+// to the player; the folder too when it is the game's. Nothing else in it is touched: a data
+// folder named on the command line may be shared with other things.
+void NarrowDataFolder(const std::string& folder, bool folderIsOwn) {
+    if (folderIsOwn) Files::NarrowToUser(folder);
+    for (const std::string& name : OwnDataFiles()) Files::NarrowToUser(folder + "/" + name);
 }
 
 bool HasDisplay() {
@@ -133,6 +153,12 @@ void ApplyOptions(const Options& options) {
 // data, a configured server that is not safe to reach, no display for a window. Without a
 // configured server, the local server's own address is checked once it has started.
 bool CheckBeforeStart(const Options& options) {
+    // Whatever supplies the pass phrase: a settings file that is there but cannot be read would
+    // leave the player's own settings silently unused.
+    if (const std::string settingsError = Config::SettingsFileError(); !settingsError.empty()) {
+        std::fprintf(stderr, "skewer-dash: the game cannot start: %s\n", settingsError.c_str());
+        return false;
+    }
     if (std::string levelError; !GameLevels::Load(levelError)) {
         std::fprintf(stderr, "skewer-dash: the game cannot start: %s\n", levelError.c_str());
         return false;
@@ -154,23 +180,45 @@ bool CheckBeforeStart(const Options& options) {
 }
 
 // The pass phrase comes before the store: a phrase that cannot be read stops the game before
-// anything is written. Then the data folder is locked and the store opened.
+// anything is written. Then the data folder is locked and the store opened. A phrase file that is
+// not there is made only when the store holds no encrypted values: a new phrase would leave them
+// unreadable, and the player's points and energy would silently read as unset.
 bool OpenPlayerData() {
-    const Config::PassPhrase phrase = Config::LoadPassPhrase();
-    if (!phrase.ok()) {
+    Config::PassPhrase phrase = Config::LoadPassPhrase(false);
+    if (!phrase.ok() && !phrase.missing) {
         std::fprintf(stderr, "skewer-dash: cannot read the pass phrase: %s\n", phrase.error.c_str());
         return false;
     }
+    // Looked at before the lock is made in it: a folder that held nothing of the game's is not
+    // the game's to narrow (one the game makes is made for the player alone).
+    const bool folderIsOwn = HoldsOwnFiles(Device::DataFolder());
     if (std::string lockError; !Device::LockDataFolder(lockError)) {
         std::fprintf(stderr, "skewer-dash: cannot keep the player's data: %s\n", lockError.c_str());
         return false;
     }
-    NarrowDataFolder(Device::DataFolder());
+    NarrowDataFolder(Device::DataFolder(), folderIsOwn);
     const std::string configuredPrefs = Config::Get("prefs_file");
     const std::string prefsPath = configuredPrefs.empty() ? Device::DataFolder() + "/prefs.sqlite" : configuredPrefs;
     if (const Prefs::OpenResult opened = Prefs::Open(prefsPath); !opened) {
         std::fprintf(stderr, "skewer-dash: cannot keep the player's data: %s\n", opened.message.c_str());
         return false;
+    }
+    if (phrase.missing) {
+        if (EncryptedSave::HoldsSecrets()) {
+            std::fprintf(stderr,
+                         "skewer-dash: the pass phrase file %s is missing, but the preference store %s holds values\n"
+                         "encrypted with it, which no other phrase can read. Put the file back, or, to start\n"
+                         "afresh, move the store aside (for example: mv '%s' '%s.old') and start again.\n",
+                         phrase.file.c_str(), prefsPath.c_str(), prefsPath.c_str(), prefsPath.c_str());
+            Prefs::Close();
+            return false;
+        }
+        phrase = Config::LoadPassPhrase();
+        if (!phrase.ok()) {
+            std::fprintf(stderr, "skewer-dash: cannot read the pass phrase: %s\n", phrase.error.c_str());
+            Prefs::Close();
+            return false;
+        }
     }
     StringCipher::passPhrase = phrase.phrase;
     return true;

@@ -14,9 +14,27 @@
 
 namespace skewer {
 
+template <class Io, class R> static bool PointsSubmissionFields(Io& io, R& v) {
+    io("isAward", v.isAward);
+    io("record", v.record);
+    return io.Ok();
+}
+
+void to_json(Json& j, const PointsSubmission& v) {
+    JsonObjectWriter out(j);
+    PointsSubmissionFields(out, v);
+}
+
+bool from_json(const Json& j, PointsSubmission& v) {
+    JsonObjectReader in(j);
+    return PointsSubmissionFields(in, v);
+}
+
 bool AccountManager::hasActiveSignIn = false;
 
 namespace {
+
+bool MoveGuestPointsTo(const std::optional<User>& account);
 
 bool unreadableAccountReported = false;
 bool unreadableGameDataReported = false;
@@ -70,28 +88,89 @@ int Cap(int base, int multiplier) {
     return static_cast<int>(std::clamp<std::int64_t>(cap, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-PointsSyncDTO PendingPointsOf(const std::optional<User>& account) {
-    if (!account || !account->Email || account->Email->empty()) {
-        PointsSyncDTO empty;
-        empty.Points = 0;
-        empty.SurveyPoints = 0;
-        return empty;
-    }
-    if (auto stored = EncryptedSave::secureFetchOrDefault<std::optional<PointsSyncDTO>>(AccountManager::PENDING_POINTS_KEY)) {
-        if (stored->UserEmail == account->Email) return *stored;
-        // Points of another account: never uploaded as this one's, and not lost either.
-        const std::string aside = std::string(AccountManager::PENDING_POINTS_ASIDE_KEY_PREFIX) +
-                                  stored->SyncGUID.value_or(Guid::NewGuid().ToString());
-        EncryptedSave::secureSave(aside, *stored);
-        EncryptedSave::deleteKey(AccountManager::PENDING_POINTS_KEY);
-        Log::Info("pending points of another account are kept aside under " + aside);
-    }
+std::vector<PointsSubmission> ReadSubmissions() {
+    return EncryptedSave::secureFetchOrDefault<std::vector<PointsSubmission>>(AccountManager::SUBMISSIONS_KEY);
+}
+
+void WriteSubmissions(const std::vector<PointsSubmission>& all) {
+    if (all.empty())
+        EncryptedSave::deleteKey(AccountManager::SUBMISSIONS_KEY);
+    else
+        EncryptedSave::secureSave(AccountManager::SUBMISSIONS_KEY, all);
+}
+
+bool HasSubmission(const std::vector<PointsSubmission>& all, const std::optional<std::string>& guid) {
+    return guid && std::any_of(all.begin(), all.end(), [&](const PointsSubmission& s) { return s.record.SyncGUID == guid; });
+}
+
+PointsSyncDTO EmptyPending(const std::optional<std::string>& email) {
     PointsSyncDTO fresh;
     fresh.Points = 0;
     fresh.SurveyPoints = 0;
     fresh.SyncGUID = Guid::NewGuid().ToString();
-    fresh.UserEmail = account->Email;
+    fresh.GameId = BrimoGamesConstants::GAME_ID;
+    fresh.UserEmail = email;
     return fresh;
+}
+
+// The device's energy state, which a pending synchronisation carries to the server.
+void WithEnergyOf(PointsSyncDTO& rec, const std::optional<User>& account) {
+    rec.EnergyToSync = account && account->gameData ? account->gameData->EnergyCount : 0;
+    rec.energyRechargeTimestamp = account && account->gameData ? account->gameData->RechargeTimestamp : DateTime();
+    rec.IsSyncingGuestPoints = false;
+    rec.GameId = BrimoGamesConstants::GAME_ID;
+}
+
+// An earlier build kept an unconfirmed synchronisation as a copy of what it sent beside the
+// pending record: that copy becomes a submission and the rest stays pending.
+void AdoptEarlierUnconfirmedSync(PointsSyncDTO& stored) {
+    std::optional<PointsSyncDTO> sent =
+        EncryptedSave::secureFetchOrDefault<std::optional<PointsSyncDTO>>(AccountManager::PENDING_POINTS_SENT_KEY);
+    if (!sent) return;
+    EncryptedSave::deleteKey(AccountManager::PENDING_POINTS_SENT_KEY);
+    if (!sent->SyncGUID || sent->SyncGUID != stored.SyncGUID || sent->GetTotalPoints() <= 0) return;
+    AccountManager::RecordSubmission(PointsSubmission{false, *sent});
+    stored.Points = static_cast<int>(std::max<std::int64_t>(0, std::int64_t{stored.Points} - sent->Points));
+    stored.SurveyPoints = static_cast<int>(std::max<std::int64_t>(0, std::int64_t{stored.SurveyPoints} - sent->SurveyPoints));
+    stored.SyncGUID = Guid::NewGuid().ToString();
+    EncryptedSave::secureSave(AccountManager::PENDING_POINTS_KEY, stored);
+}
+
+PointsSyncDTO PendingPointsOf(const std::optional<User>& account) {
+    const bool signedIn = account && account->Email && !account->Email->empty();
+    if (auto stored = EncryptedSave::secureFetchOrDefault<std::optional<PointsSyncDTO>>(AccountManager::PENDING_POINTS_KEY)) {
+        AdoptEarlierUnconfirmedSync(*stored);
+        if (HasSubmission(ReadSubmissions(), stored->SyncGUID)) {
+            // Handed to a synchronisation already (the app stopped before this copy was deleted).
+            EncryptedSave::deleteKey(AccountManager::PENDING_POINTS_KEY);
+        } else if (signedIn && stored->UserEmail == account->Email) {
+            return *stored;
+        } else if (signedIn || !account) {
+            // Points of another account (or of one that signed out): never uploaded as anyone
+            // else's and never lost. They wait as that account's submission.
+            if (stored->GetTotalPoints() > 0 && stored->UserEmail && !stored->UserEmail->empty()) {
+                // After a sign-out the guest's energy is the account's last; under another account
+                // the device no longer knows it, and a full pool only lets the server spend its unit.
+                GameUserData energy;
+                if (account) {
+                    energy.EnergyCount = BrimoGamesConstants::MAX_ENERGY;
+                    energy.RechargeTimestamp = TimeUtils::GetCurrentTime();
+                } else {
+                    energy = AccountManager::fetchLocalGameUserData();
+                }
+                User owner;
+                owner.gameData = energy;
+                WithEnergyOf(*stored, owner);
+                AccountManager::RecordSubmission(PointsSubmission{false, *stored});
+                Log::Info("pending points of " + *stored->UserEmail + " (" + std::to_string(stored->GetTotalPoints()) +
+                          ", " + stored->SyncGUID.value_or("") + ") wait for that account");
+            }
+            EncryptedSave::deleteKey(AccountManager::PENDING_POINTS_KEY);
+        }
+    }
+    PointsSyncDTO empty = EmptyPending(signedIn ? account->Email : std::nullopt);
+    if (!signedIn) empty.SyncGUID.reset();
+    return empty;
 }
 
 // Writes the record as the game data in use: into the account (keeping its points height) or as
@@ -178,6 +257,9 @@ void AccountManager::SetAccount(std::optional<User> newUser, const std::string& 
     if (!newUser || hasLocalAccountData()) return;
     newUser->currentLoginProvider = usedProvider;
     if (gameData) newUser->gameData = gameData;
+    // The guest's upload is written down before the account: a stop between the two leaves the
+    // points with the account they were meant for, never with nobody.
+    MoveGuestPointsTo(newUser);
     saveLocalAccountData(*newUser);
     hasActiveSignIn = true;
 }
@@ -193,19 +275,25 @@ void AccountManager::UpdateAccount(std::optional<User> returningUser, std::optio
     hasActiveSignIn = true;
 }
 
-void AccountManager::RemoveAccount(bool keepPendingPoints) {
-    if (std::optional<User> stored = ReadStoredAccount())
+void AccountManager::RemoveAccount(bool /*keepPendingPoints*/) {
+    std::optional<User> stored = ReadStoredAccount();
+    if (stored) {
         saveLocalGameUserData(stored->gameData ? *stored->gameData : FreshGameData());
+        // New pending points become the account's submission now, so that the next account to
+        // sign in on this device cannot be taken for their owner.
+        PendingPointsOf(std::nullopt);
+    }
     deleteLocalAccount();
     EncryptedSave::deleteKey(LOCAL_CREDENTIALS_KEY);
-    if (!keepPendingPoints) EncryptedSave::deleteKey(PENDING_POINTS_KEY);
-    EncryptedSave::deleteKey(LOCAL_POINTS_KEY);
     hasActiveSignIn = false;
 }
 
 PointsSyncDTO AccountManager::GetLocalPoints() {
-    if (auto stored = EncryptedSave::secureFetchOrDefault<std::optional<PointsSyncDTO>>(LOCAL_POINTS_KEY))
-        return *stored;
+    if (auto stored = EncryptedSave::secureFetchOrDefault<std::optional<PointsSyncDTO>>(LOCAL_POINTS_KEY)) {
+        if (!HasSubmission(ReadSubmissions(), stored->SyncGUID)) return *stored;
+        // Handed to an account's upload already (the app stopped before this copy was deleted).
+        EncryptedSave::deleteKey(LOCAL_POINTS_KEY);
+    }
     PointsSyncDTO fresh;
     fresh.Points = 0;
     fresh.SurveyPoints = 0;
@@ -235,12 +323,43 @@ PointsUpdateStatus AccountManager::UpdateLocalPoints(int points, bool isSurvey) 
 
 void AccountManager::DeleteLocalPoints() { EncryptedSave::deleteKey(LOCAL_POINTS_KEY); }
 
+namespace {
+
+bool MoveGuestPointsTo(const std::optional<User>& account) {
+    if (!account || !account->Email || account->Email->empty()) return false;
+    const auto isUpload = [&](const PointsSubmission& s) {
+        return s.record.IsSyncingGuestPoints && s.record.UserEmail == account->Email;
+    };
+    const std::vector<PointsSubmission> all = ReadSubmissions();
+    const bool uploading = std::any_of(all.begin(), all.end(), isUpload);
+    PointsSyncDTO local = AccountManager::GetLocalPoints();
+    if (uploading || local.GetTotalPoints() <= 0 || account->GamePoints > 0) return uploading;
+    local.UserEmail = account->Email;
+    local.GameId = BrimoGamesConstants::GAME_ID;
+    local.IsSyncingGuestPoints = true;
+    local.PointsHeight = account->gameData && account->gameData->PointsHeight > 0 ? account->gameData->PointsHeight + 1 : 1;
+    // The submission first: stopped in between, the copy left behind reads as moved.
+    AccountManager::RecordSubmission(PointsSubmission{false, local});
+    AccountManager::DeleteLocalPoints();
+    Log::Info("guest points (" + std::to_string(local.GetTotalPoints()) + ", " + local.SyncGUID.value_or("") +
+              ") go to " + *account->Email);
+    return true;
+}
+
+} // namespace
+
+bool AccountManager::MoveGuestPointsToAccount() { return MoveGuestPointsTo(ReadStoredAccount()); }
+
 PointsSyncDTO AccountManager::GetPendingPoints() { return PendingPointsOf(ReadStoredAccount()); }
 
 PointsUpdateStatus AccountManager::UpdatePendingPoints(int points, bool isSurvey) {
     if (points <= 0) return PointsUpdateStatus::COMPLETED;
     const std::optional<User> account = ReadStoredAccount();
-    if (!account) return PointsUpdateStatus::COMPLETED;
+    if (!account || !account->Email || account->Email->empty()) {
+        Log::Error("an award of " + std::to_string(points) + (isSurvey ? " survey" : "") +
+                   " points cannot wait for an account without an e-mail address; it is dropped");
+        return PointsUpdateStatus::COMPLETED;
+    }
     PointsSyncDTO rec = PendingPointsOf(account);
     const int base = SettingsInForce().MAX_PENDING_POINTS;
     const int cap = isSurvey ? Cap(base, BrimoGamesConstants::MAX_SURVEY_PENDING_POINTS_MULTIPLIER) : base;
@@ -259,48 +378,55 @@ PointsUpdateStatus AccountManager::UpdatePendingPoints(int points, bool isSurvey
 
 void AccountManager::DeletePendingPoints() { EncryptedSave::deleteKey(PENDING_POINTS_KEY); }
 
-void AccountManager::RemoveSentPendingPoints(const PointsSyncDTO& sent) {
-    std::optional<PointsSyncDTO> stored =
-        EncryptedSave::secureFetchOrDefault<std::optional<PointsSyncDTO>>(PENDING_POINTS_KEY);
-    if (!stored || stored->SyncGUID != sent.SyncGUID) return;
-    EncryptedSave::deleteKey(PENDING_POINTS_SENT_KEY);
-    stored->Points = static_cast<int>(std::max<std::int64_t>(0, static_cast<std::int64_t>(stored->Points) - sent.Points));
-    stored->SurveyPoints =
-        static_cast<int>(std::max<std::int64_t>(0, static_cast<std::int64_t>(stored->SurveyPoints) - sent.SurveyPoints));
-    if (stored->Points == 0 && stored->SurveyPoints == 0) {
-        DeletePendingPoints();
-        return;
-    }
-    stored->SyncGUID = Guid::NewGuid().ToString();
-    EncryptedSave::secureSave(PENDING_POINTS_KEY, *stored);
-}
-
-PointsUpdateStatus AccountManager::UpdatePendingPointsOfUnansweredRegistration(int points, bool isSurvey,
-                                                                                const std::string& syncGuid) {
+std::optional<PointsSubmission> AccountManager::TakePendingPointsForSync(int pointsHeight) {
     const std::optional<User> account = ReadStoredAccount();
-    const bool starts = points > 0 && account && account->Email && !account->Email->empty() &&
-                        !EncryptedSave::secureFetchOrDefault<std::optional<PointsSyncDTO>>(PENDING_POINTS_KEY);
-    if (starts) {
-        PointsSyncDTO rec = PendingPointsOf(account);
-        rec.SyncGUID = syncGuid;
-        EncryptedSave::secureSave(PENDING_POINTS_KEY, rec);
-    }
-    const PointsUpdateStatus status = UpdatePendingPoints(points, isSurvey);
-    if (starts) KeepUnconfirmedPendingPoints(GetPendingPoints());
-    return status;
+    PointsSyncDTO rec = PendingPointsOf(account);
+    if (rec.GetTotalPoints() <= 0 || !account) return std::nullopt;
+    WithEnergyOf(rec, ReadAccount());
+    rec.PointsHeight = pointsHeight;
+    const PointsSubmission submission{false, rec};
+    // The submission first: stopped in between, the copy left behind reads as taken.
+    RecordSubmission(submission);
+    DeletePendingPoints();
+    return submission;
 }
 
-void AccountManager::KeepUnconfirmedPendingPoints(const PointsSyncDTO& sent) {
-    EncryptedSave::secureSave(PENDING_POINTS_SENT_KEY, sent);
+std::vector<PointsSubmission> AccountManager::GetSubmissions() { return ReadSubmissions(); }
+
+std::vector<PointsSubmission> AccountManager::GetAccountSubmissions() {
+    const std::optional<User> account = ReadStoredAccount();
+    std::vector<PointsSubmission> mine;
+    if (!account || !account->Email || account->Email->empty()) return mine;
+    PendingPointsOf(account);  // a record of another account is moved to its submissions first
+    for (const PointsSubmission& s : ReadSubmissions())
+        if (s.record.UserEmail == account->Email) mine.push_back(s);
+    return mine;
 }
 
-std::optional<PointsSyncDTO> AccountManager::GetUnconfirmedPendingPoints() {
-    std::optional<PointsSyncDTO> sent =
-        EncryptedSave::secureFetchOrDefault<std::optional<PointsSyncDTO>>(PENDING_POINTS_SENT_KEY);
-    // Only while it is still the stored record's submission: a record deleted or renewed since
-    // has another SyncGUID.
-    if (!sent || !sent->SyncGUID || sent->SyncGUID != GetPendingPoints().SyncGUID) return std::nullopt;
-    return sent;
+void AccountManager::RecordSubmission(const PointsSubmission& submission) {
+    std::vector<PointsSubmission> all = ReadSubmissions();
+    if (!submission.record.SyncGUID || HasSubmission(all, submission.record.SyncGUID)) return;
+    all.push_back(submission);
+    WriteSubmissions(all);
+}
+
+void AccountManager::RemoveSubmission(const std::string& syncGuid) {
+    std::vector<PointsSubmission> all = ReadSubmissions();
+    const auto gone = std::remove_if(all.begin(), all.end(),
+                                     [&](const PointsSubmission& s) { return s.record.SyncGUID == syncGuid; });
+    if (gone == all.end()) return;
+    all.erase(gone, all.end());
+    WriteSubmissions(all);
+}
+
+bool AccountManager::HasPointsWaiting() {
+    return GetPendingPoints().GetTotalPoints() > 0 || !GetAccountSubmissions().empty();
+}
+
+int AccountManager::SubmittedPointsTotal() {
+    std::int64_t total = 0;
+    for (const PointsSubmission& s : GetAccountSubmissions()) total += s.record.GetTotalPoints();
+    return static_cast<int>(std::min<std::int64_t>(total, std::numeric_limits<int>::max()));
 }
 
 int AccountManager::GetEnergy() { return EnergyInUse().EnergyCount; }

@@ -1,10 +1,22 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "protocol/AccountRecords.hpp"
 
 namespace skewer {
+
+// One points submission the server has not given a verdict on yet (an award's registration, a
+// pending synchronisation or a guest upload), kept exactly as it is sent so that it can be sent
+// again under its SyncGUID until the server answers. The record names the account it belongs to
+// (`UserEmail`); it waits on the device, whoever is signed in, until that account is back.
+struct PointsSubmission {
+    bool isAward = false;  // a registration; otherwise a synchronisation of stored points
+    PointsSyncDTO record;
+};
+void to_json(Json& j, const PointsSubmission& v);
+bool from_json(const Json& j, PointsSubmission& v);
 
 // How an update of the local or pending points ended.
 enum class PointsUpdateStatus {
@@ -49,41 +61,49 @@ public:
     // Replaces the stored account with the server's newer copy of the same e-mail address (compared
     // exactly), keeping the device's provider, and its game data unless `gameData` is given.
     static void UpdateAccount(std::optional<User> returningUser, std::optional<GameUserData> gameData);
-    // Sign-out on the device: the account's game data becomes the guest's, and the account, its
-    // kept e-mail credentials and both points records are deleted. `keepPendingPoints` keeps the
-    // pending record (it carries its e-mail and waits for that account to come back).
-    static void RemoveAccount(bool keepPendingPoints = false);
+    // Sign-out on the device: the account's game data becomes the guest's, and the account and its
+    // kept e-mail credentials are deleted. No points are deleted: the account's pending points and
+    // submissions wait for it (they carry its e-mail address), and guest points that stayed aside
+    // while it was signed in are the guest's again. The argument is kept for callers that say so.
+    static void RemoveAccount(bool keepPendingPoints = true);
     // The key under which the e-mail sign-in keeps its credentials; they leave with the account.
     static constexpr const char* LOCAL_CREDENTIALS_KEY = "LocalAccountData";
 
+    // The guest's points. A record already handed to an account's upload reads as none.
     static PointsSyncDTO GetLocalPoints();
     // On reaching the cap the stored value becomes the larger of the old value and the cap, so a
     // lowered cap never takes points away (the same holds for UpdatePendingPoints).
     static PointsUpdateStatus UpdateLocalPoints(int points, bool isSurvey);
     static void DeleteLocalPoints();
-    // The stored account's pending points. A stored record of another e-mail address is kept
-    // aside (see PENDING_POINTS_ASIDE_KEY_PREFIX) and reads as none.
+    // The guest's points become the stored account's upload (a submission under the guest
+    // record's SyncGUID) when the account has no points of its own; written down before anything
+    // is sent, and done at most once per guest record. True when there is such an upload.
+    static bool MoveGuestPointsToAccount();
+
+    // The stored account's new pending points: awards stored on the device and not sent yet. A
+    // stored record of another e-mail address becomes a submission of that account and reads as
+    // none here.
     static PointsSyncDTO GetPendingPoints();
     static PointsUpdateStatus UpdatePendingPoints(int points, bool isSurvey);
     static void DeletePendingPoints();
-    // Takes what a synchronisation sent out of the stored pending points: the sent Points and
-    // SurveyPoints are subtracted, the record is deleted only when nothing remains, and what
-    // remains (awards made while the request was out) gets a fresh SyncGUID. Does nothing when the
-    // stored record is no longer the one sent (another SyncGUID): its points were taken already.
-    static void RemoveSentPendingPoints(const PointsSyncDTO& sent);
-    // A synchronisation whose answer was no verdict (no connection, an unreadable reply) may still
-    // have been counted by the server. What it sent is kept, so that the retry sends exactly that
-    // again under the same SyncGUID (a replay the server does not count twice) and awards that
-    // joined the pending points since are not taken for part of it.
-    static void KeepUnconfirmedPendingPoints(const PointsSyncDTO& sent);
-    // What the last unconfirmed synchronisation of the current pending record sent, if any.
-    static std::optional<PointsSyncDTO> GetUnconfirmedPendingPoints();
-    // UpdatePendingPoints for an award whose registration got no answer (the server may have
-    // counted it). When it starts the pending points, the record takes the registration's
-    // SyncGUID and counts as sent, so that the next synchronisation replays that registration:
-    // counted once, whether the server had it or not.
-    static PointsUpdateStatus UpdatePendingPointsOfUnansweredRegistration(int points, bool isSurvey,
-                                                                        const std::string& syncGuid);
+    // The new pending points become a submission (with the energy state they travel with) and the
+    // new pending points start again empty: awards made while it is out get a SyncGUID of their
+    // own. `pointsHeight` is the height the synchronisation claims. Absent when there are none.
+    static std::optional<PointsSubmission> TakePendingPointsForSync(int pointsHeight);
+
+    // Submissions without a verdict, of every account, oldest first.
+    static std::vector<PointsSubmission> GetSubmissions();
+    // Those of the stored account (none for a guest).
+    static std::vector<PointsSubmission> GetAccountSubmissions();
+    // Writes a submission down (before it is sent); one with a SyncGUID already kept is not
+    // added twice.
+    static void RecordSubmission(const PointsSubmission& submission);
+    // The server gave its verdict (counted or refused): the submission is gone.
+    static void RemoveSubmission(const std::string& syncGuid);
+    // The stored account has points waiting for the server: new pending points or submissions.
+    static bool HasPointsWaiting();
+    // What the stored account's submissions carry, for the balance shown.
+    static int SubmittedPointsTotal();
 
     // Energy on the game data in use. Every read first applies the clock: a recharge time that has
     // come refills the pool, and one more than ENERGY_RECHARGE_HOURS ahead (the clock was set
@@ -104,9 +124,9 @@ public:
     static constexpr const char* LOCAL_GAME_DATA_KEY = "local_game_data";
     static constexpr const char* LOCAL_POINTS_KEY = "localPoints";
     static constexpr const char* PENDING_POINTS_KEY = "pendingPoints";
-    // A pending record that carries another e-mail address than the stored account's is moved to
-    // this prefix followed by its SyncGUID when it is read.
-    static constexpr const char* PENDING_POINTS_ASIDE_KEY_PREFIX = "pendingPoints_aside_";
+    static constexpr const char* SUBMISSIONS_KEY = "pointsSubmissions";
+    // Written by earlier builds: what an unconfirmed synchronisation of the pending record sent.
+    // Read once into a submission.
     static constexpr const char* PENDING_POINTS_SENT_KEY = "pendingPointsSent";
 };
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include "accounts/AuthController.hpp"
@@ -46,9 +47,17 @@ const std::string NETWORK_ERROR = "NETWORK_ERROR";
 const std::string UNKNOWN_ERROR = "UNKNOWN_ERROR";
 const std::string USER_NOT_SIGNED_IN = failure::USER_NOT_SIGNED_IN;
 
-// An offline synchronisation is out: a second connection event in the meantime sends nothing.
-bool offlineSyncInFlight = false;
-const bool STATE_RESET = (Statics::Register([] { offlineSyncInFlight = false; }), true);
+// Submissions out in this run, by SyncGUID: sending again what is out already would only make
+// the server answer twice.
+std::set<std::string> submissionsOut;
+// A start-up is sending the submissions that waited: the new pending points follow once none is
+// left, so that an account's guest upload is counted before anything else of it.
+bool pendingFollowsSubmissions = false;
+const bool STATE_RESET = (Statics::Register([] {
+                              submissionsOut.clear();
+                              pendingFollowsSubmissions = false;
+                          }),
+                          true);
 
 int ClampToInt(std::int64_t v) {
     return static_cast<int>(
@@ -57,11 +66,40 @@ int ClampToInt(std::int64_t v) {
 
 std::string CodeOf(const UserResponse& resp) { return resp.ErrorMessage.value_or(""); }
 
-// A failure that is no verdict of the server on the points: they are kept for the next try, which
-// is safe because the record keeps its SyncGUID and the server does not count a replay twice.
-bool KeepsSyncedPoints(const UserResponse& resp) {
+enum class Verdict { Counted, Refused, None };
+
+// What the server said about a submission. No reply, an unreadable one or a failure without a
+// code is no verdict: the submission is kept and sent again under its SyncGUID, which the server
+// never counts twice. A synchronisation also waits on "USER_NOT_SIGNED_IN" (the session is
+// renewed at the next start) and a guest upload on "NO_ENERGY"; an award's registration refused
+// for the session is dropped with the "Oops.." popup.
+Verdict VerdictOf(const PointsSubmission& s, const UserResponse& resp) {
+    if (resp.Succeeded) return Verdict::Counted;
     const std::string code = CodeOf(resp);
-    return code.empty() || code == NETWORK_ERROR || code == UNKNOWN_ERROR || code == USER_NOT_SIGNED_IN;
+    if (code.empty() || code == NETWORK_ERROR || code == UNKNOWN_ERROR) return Verdict::None;
+    if (!s.isAward && code == USER_NOT_SIGNED_IN) return Verdict::None;
+    if (s.record.IsSyncingGuestPoints && code == failure::NO_ENERGY) return Verdict::None;
+    return Verdict::Refused;
+}
+
+std::string Describe(const PointsSubmission& s) {
+    return std::string(s.isAward ? "award" : s.record.IsSyncingGuestPoints ? "guest upload" : "pending synchronisation") +
+           " " + s.record.SyncGUID.value_or("") + " of " + s.record.UserEmail.value_or("") + " (" +
+           std::to_string(s.record.Points) + " points, " + std::to_string(s.record.SurveyPoints) + " survey points)";
+}
+
+// Takes the server's account from a points answer, unless the answer was overtaken by a later
+// one: a lower points height than the device's is older news (answers to requests out at the same
+// time may come in any order).
+void TakeServerAccount(const UserResponse& resp) {
+    const std::optional<User> stored = AccountManager::GetAccount();
+    if (stored && stored->gameData && resp.GameUserData &&
+        resp.GameUserData->PointsHeight < stored->gameData->PointsHeight) {
+        Log::Info("a points answer of height " + std::to_string(resp.GameUserData->PointsHeight) +
+                  " came after one of height " + std::to_string(stored->gameData->PointsHeight) + "; the later is kept");
+        return;
+    }
+    AccountManager::UpdateAccount(resp.User, resp.GameUserData);
 }
 
 bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
@@ -150,7 +188,7 @@ void UserController::registerPoints(int points, const std::string& adsProvider, 
             AccountManager::UseEnergy();
             setRechargeEnergyIfNecessary();
         }
-    } else if (!AccountManager::HasActiveSessionSignIn() || AccountManager::GetPendingPoints().GetTotalPoints() > 0) {
+    } else if (!AccountManager::HasActiveSessionSignIn() || PointsWaitForServer()) {
         // The server is not asked while older points wait, nor before it has confirmed the sign-in
         // in this run (it would refuse the award and the points would be lost).
         status = StoreAsPending(this, amount, isSurvey);
@@ -159,15 +197,13 @@ void UserController::registerPoints(int points, const std::string& adsProvider, 
         UserHTTPService* service = userService.get();
         if (!service) Log::Error("the points controller has no user service; the award is kept as pending points");
         if (account && service) {
-            // The answer needs the request's SyncGUID, known once RegisterPoints returns. An answer
-            // that comes before (a request that could not even start) finds none, which is right:
-            // the server never saw that one.
-            auto award = std::make_shared<Award>(Award{amount, isSurvey, account->Email.value_or(""), "", std::move(onCompleted)});
-            award->syncGuid =
-                service->RegisterPoints(amount, isSurvey, award->email, GetPointsHeight(), adsProvider, eCPM,
-                                        [self = Ref<UserController>(this), award](UserResponse resp) {
-                                            OnRegisterAnswer(self, *award, resp);
-                                        });
+            const PointsSubmission submission{
+                true, UserHTTPService::AwardRecord(amount, isSurvey, account->Email.value_or(""), GetPointsHeight(),
+                                                   adsProvider, eCPM)};
+            // Written down before it is sent: whatever happens to the request or the app, it is
+            // sent again until the server has answered.
+            AccountManager::RecordSubmission(submission);
+            Send(submission, std::make_shared<Award>(Award{amount, isSurvey, account->Email.value_or(""), std::move(onCompleted)}));
             return;
         }
         status = StoreAsPending(this, amount, isSurvey);
@@ -177,12 +213,8 @@ void UserController::registerPoints(int points, const std::string& adsProvider, 
     EndLoading();
 }
 
-PointsUpdateStatus UserController::StoreAsPending(UserController* self, int points, bool isSurvey,
-                                                  const std::string& registrationGuid) {
-    const PointsUpdateStatus status =
-        registrationGuid.empty()
-            ? AccountManager::UpdatePendingPoints(points, isSurvey)
-            : AccountManager::UpdatePendingPointsOfUnansweredRegistration(points, isSurvey, registrationGuid);
+PointsUpdateStatus UserController::StoreAsPending(UserController* self, int points, bool isSurvey) {
+    const PointsUpdateStatus status = AccountManager::UpdatePendingPoints(points, isSurvey);
     if (status == PointsUpdateStatus::MAX_REACHED) {
         if (isSurvey)
             OnSurveyReachedMaxPoints.Invoke();
@@ -195,31 +227,80 @@ PointsUpdateStatus UserController::StoreAsPending(UserController* self, int poin
     return status;
 }
 
-void UserController::OnRegisterAnswer(Ref<UserController> self, const Award& award, const UserResponse& resp) {
-    if (resp.Succeeded) {
+bool UserController::PointsWaitForServer() {
+    if (AccountManager::GetPendingPoints().GetTotalPoints() > 0) return true;
+    for (const PointsSubmission& s : AccountManager::GetAccountSubmissions())
+        if (!s.isAward || !submissionsOut.count(s.record.SyncGUID.value_or(""))) return true;
+    return false;
+}
+
+void UserController::Send(const PointsSubmission& submission, std::shared_ptr<Award> award) {
+    UserHTTPService* service = userService.get();
+    if (!service) {
+        Log::Error("the points controller has no user service; the " + Describe(submission) + " waits");
+        return;
+    }
+    submissionsOut.insert(submission.record.SyncGUID.value_or(""));
+    auto handler = [self = Ref<UserController>(this), submission, award](UserResponse resp) {
+        OnSubmissionAnswer(self, submission, award, resp);
+    };
+    if (submission.isAward)
+        service->RegisterRecord(submission.record, std::move(handler));
+    else
+        service->SyncOfflinePoints(submission.record, std::move(handler));
+}
+
+bool UserController::SendWaitingSubmissions() {
+    if (AccountManager::isGuest() || !AccountManager::HasActiveSessionSignIn()) return false;
+    bool sent = false;
+    for (const PointsSubmission& s : AccountManager::GetAccountSubmissions()) {
+        if (submissionsOut.count(s.record.SyncGUID.value_or(""))) continue;
+        Log::Info("sending again the " + Describe(s));
+        Send(s, nullptr);
+        sent = true;
+    }
+    return sent;
+}
+
+void UserController::OnSubmissionAnswer(Ref<UserController> self, const PointsSubmission& submission,
+                                        const std::shared_ptr<Award>& award, const UserResponse& resp) {
+    const std::string guid = submission.record.SyncGUID.value_or("");
+    submissionsOut.erase(guid);
+    UserController* c = self.get();
+    const Verdict verdict = VerdictOf(submission, resp);
+    if (verdict == Verdict::Counted) {
         // The server's balance, energy, recharge time and points height replace the device's copy.
-        AccountManager::UpdateAccount(resp.User, resp.GameUserData);
-        if (UserController* c = self.get()) {
-            c->setRechargeEnergyIfNecessary();
-            c->updatePointsDisplays();
-        }
-        if (award.onCompleted) award.onCompleted(true);
+        AccountManager::RemoveSubmission(guid);
+        TakeServerAccount(resp);
+        if (c) c->setRechargeEnergyIfNecessary();
+    } else if (verdict == Verdict::Refused) {
+        AccountManager::RemoveSubmission(guid);
+        Log::Info("the server refused the " + Describe(submission) + " (" + CodeOf(resp) + "); it is dropped");
     } else {
-        if (award.onCompleted) award.onCompleted(false);
-        if (CodeOf(resp) == NETWORK_ERROR) {
-            // Pending points belong to the account that earned them; after a sign-out (or another
-            // account's sign-in) in the meantime they have no owner on this device.
+        Log::Info("the " + Describe(submission) + " got no verdict (" + CodeOf(resp) + "); it is sent again later");
+    }
+    if (award) {
+        if (award->onCompleted) award->onCompleted(verdict == Verdict::Counted);
+        if (verdict == Verdict::None) {
+            // Kept on the device like pending points, it costs its unit here, but only of the
+            // account that earned it.
             const std::optional<User> account = AccountManager::GetAccount();
-            if (account && account->Email.value_or("") == award.email)
-                StoreAsPending(self.get(), award.points, award.isSurvey, award.syncGuid);
-            else
-                Log::Info("an award of an account that is no longer signed in could not be registered; it is dropped");
-            if (UserController* c = self.get()) c->updatePointsDisplays();
-        } else if (UserController* c = self.get()) {
+            if (account && account->Email.value_or("") == award->email) {
+                AccountManager::UseEnergy();
+                if (c) c->setRechargeEnergyIfNecessary();
+            }
+        } else if (verdict == Verdict::Refused && c) {
             c->ShowInfo(OOPS, SUBMIT_FAILED_BODY);
         }
     }
-    if (UserController* c = self.get()) c->EndLoading();
+    // A start-up's new pending points go once every submission of the account has a verdict.
+    if (pendingFollowsSubmissions && verdict != Verdict::None && c && AccountManager::GetAccountSubmissions().empty()) {
+        pendingFollowsSubmissions = false;
+        c->syncPendingPoints();
+    }
+    if (c) c->updatePointsDisplays();
+    if (!submission.isAward) OnAllowSurvey.Invoke();
+    if (award && c) c->EndLoading();
 }
 
 // ---- start-up and synchronisation ----
@@ -231,8 +312,17 @@ void UserController::InitializeGuest() {
 
 void UserController::InitializePoints() {
     setRechargeEnergyIfNecessary();
-    if (AccountManager::isGuest() || AccountManager::GetPendingPoints().GetTotalPoints() == 0 ||
-        !AccountManager::HasActiveSessionSignIn()) {
+    if (AccountManager::isGuest() || !AccountManager::HasActiveSessionSignIn()) {
+        updatePointsDisplays();
+        return;
+    }
+    // What got no verdict before (also in an earlier run, or before a sign-out) goes first.
+    if (SendWaitingSubmissions()) {
+        pendingFollowsSubmissions = true;
+        updatePointsDisplays();
+        return;
+    }
+    if (AccountManager::GetPendingPoints().GetTotalPoints() == 0) {
         updatePointsDisplays();
         return;
     }
@@ -241,93 +331,44 @@ void UserController::InitializePoints() {
 
 void UserController::syncPendingPoints() {
     if (AccountManager::isGuest() || !AccountManager::HasActiveSessionSignIn()) return;
-    PointsSyncDTO rec = AccountManager::GetPendingPoints();
-    if (rec.GetTotalPoints() == 0) return;
-    const std::optional<User> account = AccountManager::GetAccount();
-    UserHTTPService* service = userService.get();
-    if (!account || !service) {
-        if (!service) Log::Error("the points controller has no user service; pending points wait");
+    if (AccountManager::GetPendingPoints().GetTotalPoints() == 0) return;
+    if (!userService) {
+        Log::Error("the points controller has no user service; pending points wait");
         updatePointsDisplays();
         return;
     }
-    if (const std::optional<PointsSyncDTO> unconfirmed = AccountManager::GetUnconfirmedPendingPoints()) {
-        // The server may have counted the last send: send exactly that again; what joined since
-        // waits for the next synchronisation.
-        rec.Points = unconfirmed->Points;
-        rec.SurveyPoints = unconfirmed->SurveyPoints;
-    }
-    rec.PointsHeight = GetPointsHeight();
-    rec.EnergyToSync = account->gameData ? account->gameData->EnergyCount : 0;
-    rec.energyRechargeTimestamp = account->gameData ? account->gameData->RechargeTimestamp : DateTime();
-    service->SyncOfflinePoints(rec, [self = Ref<UserController>(this), rec](UserResponse resp) {
-        OnPendingSyncAnswer(self, rec, resp);
-    });
-}
-
-void UserController::OnPendingSyncAnswer(Ref<UserController> self, const PointsSyncDTO& sent,
-                                         const UserResponse& resp) {
-    if (resp.Succeeded) {
-        AccountManager::RemoveSentPendingPoints(sent);
-        AccountManager::UpdateAccount(resp.User, resp.GameUserData);
-        if (UserController* c = self.get()) c->setRechargeEnergyIfNecessary();
-    } else if (KeepsSyncedPoints(resp)) {
-        AccountManager::KeepUnconfirmedPendingPoints(sent);
-    } else {
-        Log::Info("the server refused the pending points (" + CodeOf(resp) + "); they are dropped");
-        AccountManager::RemoveSentPendingPoints(sent);
-    }
-    if (UserController* c = self.get()) c->updatePointsDisplays();
-    OnAllowSurvey.Invoke();
+    if (std::optional<PointsSubmission> submission = AccountManager::TakePendingPointsForSync(GetPointsHeight()))
+        Send(*submission, nullptr);
 }
 
 void UserController::handleNewlyConnectedAccountPoints() {
     if (AccountManager::isGuest()) return;
     setRechargeEnergyIfNecessary();
-    const PointsSyncDTO rec = AccountManager::GetLocalPoints();
-    if (rec.GetTotalPoints() == 0) {
+    // A new or empty account takes the guest's points (written down as its upload when the
+    // account was stored, or now).
+    if (AccountManager::MoveGuestPointsToAccount()) {
+        syncOfflinePointsCall(AccountManager::GetLocalPoints());
+        return;
+    }
+    if (AccountManager::GetLocalPoints().GetTotalPoints() == 0) {
         updatePointsDisplays();
         return;
     }
-    const std::optional<User> account = AccountManager::GetAccount();
-    if (account && account->GamePoints <= 0) {
-        syncOfflinePointsCall(rec);
-        return;
-    }
-    // An account with points of its own does not take the guest's; they stay aside until sign-out.
+    // An account with points of its own does not take the guest's; they stay the guest's.
     updatePointsDisplays();
     OnAllowSurvey.Invoke();
 }
 
-void UserController::syncOfflinePointsCall(PointsSyncDTO pointsData) {
+// The guest upload is the submission that MoveGuestPointsToAccount wrote down; the record given
+// is not needed beyond that.
+void UserController::syncOfflinePointsCall(PointsSyncDTO /*pointsData*/) {
     if (AccountManager::isGuest() || !AccountManager::HasActiveSessionSignIn()) return;
-    if (offlineSyncInFlight) return;
-    const std::optional<User> account = AccountManager::GetAccount();
-    UserHTTPService* service = userService.get();
-    if (!account || !service) {
-        if (!service) Log::Error("the points controller has no user service; guest points wait");
+    if (!userService) {
+        Log::Error("the points controller has no user service; guest points wait");
         updatePointsDisplays();
         return;
     }
-    pointsData.UserEmail = account->Email;
-    pointsData.PointsHeight = GetPointsHeight();
-    offlineSyncInFlight = true;
-    service->SyncOfflinePoints(std::move(pointsData), [self = Ref<UserController>(this)](UserResponse resp) {
-        OnOfflineSyncAnswer(self, resp);
-    });
-}
-
-void UserController::OnOfflineSyncAnswer(Ref<UserController> self, const UserResponse& resp) {
-    offlineSyncInFlight = false;
-    if (resp.Succeeded) {
-        AccountManager::DeleteLocalPoints();
-        AccountManager::UpdateAccount(resp.User, resp.GameUserData);
-        if (UserController* c = self.get()) c->setRechargeEnergyIfNecessary();
-    } else if (!KeepsSyncedPoints(resp) && CodeOf(resp) != failure::NO_ENERGY) {
-        Log::Info("the server refused the guest points (" + CodeOf(resp) + "); they are dropped");
-        AccountManager::DeleteLocalPoints();
-    }
-    if (UserController* c = self.get()) c->updatePointsDisplays();
-    OnAllowSurvey.Invoke();
+    if (!SendWaitingSubmissions()) updatePointsDisplays();
 }
 
 int UserController::GetPointsHeight() {
@@ -342,9 +383,10 @@ int UserController::GetPointsHeight() {
 int UserController::Balance() {
     if (AccountManager::isGuest()) return AccountManager::GetLocalPoints().GetTotalPoints();
     const std::optional<User> account = AccountManager::GetAccount();
+    // Submissions without a verdict are shown as the player's until the server has answered.
     const std::int64_t balance = static_cast<std::int64_t>(account ? account->GamePoints : 0) +
                                  AccountManager::GetPendingPoints().GetTotalPoints();
-    return ClampToInt(balance);
+    return ClampToInt(balance + AccountManager::SubmittedPointsTotal());
 }
 
 void UserController::updatePointsDisplays() {
@@ -409,9 +451,10 @@ void UserController::setRechargeEnergyIfNecessary() {
     if (rechargeCall_) CancelInvoke(rechargeCall_);
     rechargeCall_ = {};
 
-    if (AccountManager::RefillEnergyIfDue()) {
-        if (EnergyUIController* ui = energyUI.get()) ui->UpdateUserEnergy();
-    }
+    // The label follows at once: a refill may also have come with any earlier read of the energy,
+    // and the server's answers change it too.
+    AccountManager::RefillEnergyIfDue();
+    if (EnergyUIController* ui = energyUI.get()) ui->UpdateUserEnergy();
     const std::int64_t s = static_cast<std::int64_t>(AccountManager::GetEnergySecondsToRecharge()) + 1;
     if (AccountManager::GetEnergy() < BrimoGamesConstants::MAX_ENERGY) {
         NotificationController::SendNotification(BrimoGamesConstants::EnergyNotificationTitle,
@@ -431,6 +474,8 @@ bool UserController::hasAccountErrors() {
 }
 
 void UserController::setUsername(const std::string& username, AccountCallback completedCallback) {
+    // A second tap while the first request is out would only send it again.
+    if (nameRequestOut_) return;
     if (hasAccountErrors()) return;
     if (!StringUtils::IsValidUsername(username)) {
         ShowInfo("Username is invalid", USERNAME_RULES_BODY);
@@ -445,8 +490,12 @@ void UserController::setUsername(const std::string& username, AccountCallback co
         return;
     }
     BeginLoading();
+    nameRequestOut_ = true;
     service->SetUsername(username, [self = Ref<UserController>(this), cb = std::move(completedCallback)](UserResponse resp) {
-        if (UserController* c = self.get()) c->EndLoading();
+        if (UserController* c = self.get()) {
+            c->nameRequestOut_ = false;
+            c->EndLoading();
+        }
         if (resp.Succeeded) {
             // No game data: the device keeps its energy and points height.
             AccountManager::UpdateAccount(resp.User, std::nullopt);
@@ -462,6 +511,7 @@ void UserController::setUsername(const std::string& username, AccountCallback co
 }
 
 void UserController::setReferral(const std::string& referralUsername, AccountCallback completedCallback) {
+    if (nameRequestOut_) return;
     if (hasAccountErrors()) return;
     auto refuse = [&](const std::string& title, const std::string& body) {
         ShowInfo(title, body);
@@ -484,8 +534,12 @@ void UserController::setReferral(const std::string& referralUsername, AccountCal
         return;
     }
     BeginLoading();
+    nameRequestOut_ = true;
     service->SetReferral(referralUsername, [self = Ref<UserController>(this), cb = std::move(completedCallback)](UserResponse resp) {
-        if (UserController* c = self.get()) c->EndLoading();
+        if (UserController* c = self.get()) {
+            c->nameRequestOut_ = false;
+            c->EndLoading();
+        }
         if (resp.Succeeded) {
             AccountManager::UpdateAccount(resp.User, std::nullopt);
             if (cb) cb(true, AccountManager::GetAccount());

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -101,21 +102,26 @@ protected:
 private:
     // After a resume or a regained focus: refills what is due and refreshes the display.
     void CheckEnergyOnReturn();
-    // What an award's registration answer needs; the controller itself may have gone by then.
+    // What the first answer to an award's registration needs; the controller itself may have gone
+    // by then.
     struct Award {
         int points = 0;
         bool isSurvey = false;
         std::string email;  // of the account that earned it
-        std::string syncGuid;  // of its registration
         CompletedCallback onCompleted;
     };
-    static void OnRegisterAnswer(Ref<UserController> self, const Award& award, const UserResponse& resp);
-    static void OnPendingSyncAnswer(Ref<UserController> self, const PointsSyncDTO& sent, const UserResponse& resp);
-    static void OnOfflineSyncAnswer(Ref<UserController> self, const UserResponse& resp);
+    // Sends a submission that has been written down; `award` for an award's first send.
+    void Send(const PointsSubmission& submission, std::shared_ptr<Award> award);
+    // Sends every submission of the account that is not out already; true when one was sent.
+    bool SendWaitingSubmissions();
+    static void OnSubmissionAnswer(Ref<UserController> self, const PointsSubmission& submission,
+                                   const std::shared_ptr<Award>& award, const UserResponse& resp);
     // Stores an award as pending points and spends its unit, or tells of the cap.
-    // `registrationGuid`: of a registration that got no answer.
-    static PointsUpdateStatus StoreAsPending(UserController* self, int points, bool isSurvey,
-                                             const std::string& registrationGuid = "");
+    static PointsUpdateStatus StoreAsPending(UserController* self, int points, bool isSurvey);
+    // Points of the account wait for the server (new pending points, a synchronisation, or an
+    // award's registration without a verdict): a new award joins the pending points. Awards whose
+    // registrations are out in this run do not hold the next one back.
+    static bool PointsWaitForServer();
 
     void ShowInfo(const std::string& title, const std::string& body, bool happy = false);
     void BeginLoading();
@@ -124,6 +130,7 @@ private:
 
     CallHandle rechargeCall_;
     int loadingCount_ = 0;
+    bool nameRequestOut_ = false;  // a username or referral request is out
 };
 
 } // namespace skewer

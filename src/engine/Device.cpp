@@ -26,7 +26,7 @@ std::string DataFolderPath() {
     fs::path dir;
     if (const std::string configured = Config::Get("data_dir"); !configured.empty()) {
         dir = configured;
-    } else if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) {
+    } else if (const char* x = std::getenv("XDG_DATA_HOME"); x && x[0] == '/') {  // a relative one is ignored, as the XDG rule says
         dir = fs::path(x) / "skewer-dash";
     } else if (const char* h = std::getenv("HOME"); h && *h) {
         dir = fs::path(h) / ".local/share" / "skewer-dash";

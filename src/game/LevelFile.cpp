@@ -191,6 +191,9 @@ LevelFile::Result LevelFile::Parse(std::string_view text, const std::string& sou
             (void)again;
         } catch (const JsonValue::parse_error& e) {
             return fail("is not valid JSON (" + std::string(e.what()) + ")");
+        } catch (const JsonValue::out_of_range& e) {
+            // A number too large for a double, such as 1e400: name it rather than the syntax.
+            return fail("holds a number out of range (" + std::string(e.what()) + ")");
         } catch (const std::exception&) {
         }
         return fail("is not valid JSON");

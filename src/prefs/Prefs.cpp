@@ -127,6 +127,26 @@ bool MakeFolders(const std::filesystem::path& folder, std::string& error) {
     return true;
 }
 
+// The store and its companions are looked at before anything touches them, without following
+// links: a link (also one to nothing, which SQLite would follow and fill with a fresh store), or
+// anything that is not a regular file, is refused; so is a store too large to be the game's.
+std::string CheckStoreFiles(const std::string& path) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const std::string file = path + suffix;
+        struct stat st{};
+        if (lstat(file.c_str(), &st) != 0) {
+            if (errno == ENOENT) continue;
+            return file + " cannot be examined: " + std::strerror(errno);
+        }
+        if (S_ISLNK(st.st_mode)) return file + " is a link; the store and its companion files must be files of their own";
+        if (!S_ISREG(st.st_mode)) return file + " is " + Files::KindOf(st.st_mode);
+        if (*suffix == '\0' && static_cast<std::uint64_t>(st.st_size) > Prefs::MAX_STORE_BYTES)
+            return file + " is larger than " + std::to_string(Prefs::MAX_STORE_BYTES / Files::MiB) +
+                   " MiB, more than the game ever writes";
+    }
+    return {};
+}
+
 } // namespace
 
 Prefs::OpenResult Prefs::Open(const std::string& path) {
@@ -137,8 +157,11 @@ Prefs::OpenResult Prefs::Open(const std::string& path) {
         std::string error;
         if (!MakeFolders(folder, error))
             return {false, "cannot use the folder " + folder.string() + " for the preference store: " + error};
-        Files::NarrowToUser(folder.string());
+        // The folder keeps its modes: it may be any folder the player named (the game narrows
+        // only its own data folder, at start).
     }
+    if (const std::string refused = CheckStoreFiles(path); !refused.empty())
+        return {false, "cannot open the preference store: " + refused};
     // The store holds the player's encrypted account: it is made for the user alone, and a store
     // that others can read is narrowed.
     struct stat st{};

@@ -24,13 +24,16 @@ public:
         explicit operator bool() const { return ok; }
     };
 
-    // Opens (or creates) the store at `path`, creating its folder if needed (mode 0700; the store
-    // is made 0600, and looser modes of both are narrowed, with a log line). A file that opens
-    // but is not a healthy store is kept aside as "<path>.damaged-<UTC time>", an error line is
-    // logged, and a fresh store is used. A store that cannot be opened for another reason
-    // (permissions, read-only, locked, not a regular file) and a folder that cannot be used give
-    // a failed result naming the file; nothing is moved and the store stays in memory.
+    // Opens (or creates) the store at `path`, creating its folder if needed (mode 0700; an
+    // existing folder keeps its modes). The store is made 0600, and looser modes of it and its
+    // companions (-wal, -shm, -journal) are narrowed, with a log line. A file that opens but is
+    // not a healthy store is kept aside as "<path>.damaged-<UTC time>", an error line is logged,
+    // and a fresh store is used. A store that cannot be opened for another reason (permissions,
+    // read-only, locked, not a regular file, a link in place of it or of a companion, larger
+    // than MAX_STORE_BYTES) and a folder that cannot be used give a failed result naming the
+    // file; nothing is moved or narrowed and the store stays in memory.
     static OpenResult Open(const std::string& path);
+    static constexpr std::uint64_t MAX_STORE_BYTES = 256ull * 1024 * 1024;
     // A fresh, empty store in memory (tests).
     static void OpenInMemory();
     // Closes the current store; the store is then an empty in-memory one.

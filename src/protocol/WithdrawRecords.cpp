@@ -135,6 +135,7 @@ template <class Io, class R> static bool WithdrawPriceResponseFields(Io& io, R& 
     io("isBlockchainAvailable", v.isBlockchainAvailable);
     io("isPaypalAvailable", v.isPaypalAvailable);
     io("isCoinbaseAvailable", v.isCoinbaseAvailable);
+    io("MinWithdrawPoints", v.MinWithdrawPoints);
     return io.Ok();
 }
 

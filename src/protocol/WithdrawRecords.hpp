@@ -74,6 +74,8 @@ struct WithdrawPriceResponse {
     bool isBlockchainAvailable = false;
     bool isPaypalAvailable = false;
     bool isCoinbaseAvailable = false;
+    // The fewest points a cash-out may be of (the server's setting); 0 when the server sends none.
+    int MinWithdrawPoints = 0;
 
     static WithdrawPriceResponse ErrorResponse();
 };

@@ -51,19 +51,6 @@ std::function<void()> Close(Object* page) {
     };
 }
 
-// The radial ring of the loading overlay goes round once a second.
-class LoadingRing : public Component {
-public:
-    Ref<UiImage> ring;
-
-protected:
-    void Update() override {
-        if (UiImage* r = ring.get()) {
-            const float t = static_cast<float>(std::fmod(Time::unscaledTime(), 1.0));
-            r->fillAmount = 0.15f + 0.7f * (t < 0.5f ? t * 2 : 2 - t * 2);
-        }
-    }
-};
 
 // A modal page: the dimmed backdrop and a card of `size`, hidden until opened.
 UiImage* PageCard(Canvas* canvas, const char* name, const char* title, Vec2 size, Object** page) {
@@ -390,10 +377,7 @@ void BuildProfilePanel(AccountPages& out) {
 void BuildLoading(App& app, AccountPages& out) {
     Canvas* canvas = Ui::CreateCanvas(app, "AccountLoadingCanvas", REFERENCE, 0.5f, LOADING_ORDER);
     UiRect* overlay = ModalPanel(canvas, "loadingObject");
-    UiImage* ring = Ui::CreateImage(overlay, "ring", GameArt::Ring(), {170, 170}, ACCENT);
-    ring->fillMode = FillMode::Radial360;
-    ring->raycastTarget = false;
-    overlay->object().AddComponent<LoadingRing>()->ring = ring;
+    LoadingMark(overlay, "ring", {170, 170});
     Title(overlay, "caption", "PLEASE WAIT", 56, Color::White(), {0.5f, 0.5f}, {0, -160}, {700, 90});
     out.loading = &overlay->object();
     out.loading->SetActive(false);

@@ -33,9 +33,11 @@ std::string ExecutableDir() {
     return ec ? std::string() : exe.parent_path().string();
 }
 
-bool IsFile(const fs::path& p) {
+// Anything at the path, a link to nothing included: what it is (a folder, a pipe) is then
+// reported when it is read, rather than passed over as if the data were missing.
+bool IsPresent(const fs::path& p) {
     std::error_code ec;
-    return fs::is_regular_file(p, ec);
+    return fs::exists(fs::symlink_status(p, ec));
 }
 
 // The scene draws boss wheels by their look; an unknown look would silently draw the fallback.
@@ -72,11 +74,11 @@ std::string GameLevels::FindLevelFile() {
     // A folder that the player names is the only one: another copy would hide the mistake.
     if (const char* env = std::getenv("SKEWER_ASSETS_DIR"); env && *env) {
         const fs::path p = fs::path(env) / FILE_NAME;
-        return IsFile(p) ? p.string() : std::string();
+        return IsPresent(p) ? p.string() : std::string();
     }
     for (const std::string& dir : CandidateDirs()) {
         const fs::path p = fs::path(dir) / FILE_NAME;
-        if (IsFile(p)) return p.string();
+        if (IsPresent(p)) return p.string();
     }
     return {};
 }

@@ -1,8 +1,10 @@
 #include "scenes/GameUi.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "scenes/GameArt.hpp"
+#include "engine/Time.hpp"
 
 namespace skewer::GameUi {
 namespace {
@@ -71,6 +73,31 @@ UiImage* Card(UiParent parent, const char* name, Vec2 pos, Vec2 size) {
     card->raycastTarget = false;
     Rect(card)->SetPosition(pos);
     return card;
+}
+
+namespace {
+
+class LoadingRing : public Component {
+public:
+    Ref<UiImage> ring;
+
+protected:
+    void Update() override {
+        if (UiImage* r = ring.get()) {
+            const float t = static_cast<float>(std::fmod(Time::unscaledTime(), 1.0));
+            r->fillAmount = 0.15f + 0.7f * (t < 0.5f ? t * 2 : 2 - t * 2);
+        }
+    }
+};
+
+} // namespace
+
+UiImage* LoadingMark(UiParent parent, const char* name, Vec2 size, Color color) {
+    UiImage* ring = Ui::CreateImage(parent, name, GameArt::Ring(), size, color);
+    ring->fillMode = FillMode::Radial360;
+    ring->raycastTarget = false;
+    ring->object().AddComponent<LoadingRing>()->ring = ring;
+    return ring;
 }
 
 UiRect* ModalPanel(UiParent parent, const char* name, Color backdrop) {

@@ -37,6 +37,9 @@ UiImage* Card(UiParent parent, const char* name, Vec2 pos, Vec2 size);
 // A full-stage element whose dimmed backdrop covers the whole window and blocks presses to what
 // lies under it.
 UiRect* ModalPanel(UiParent parent, const char* name, Color backdrop = DIM);
+// A radial ring that fills and empties once a second while shown: the sign that something is
+// being processed.
+UiImage* LoadingMark(UiParent parent, const char* name, Vec2 size, Color color = ACCENT);
 
 // Keeps a result panel from taking presses for its first `seconds` after it shows: a tap meant
 // as a throw in the instant a run ends must not press the panel's buttons. The panel's buttons

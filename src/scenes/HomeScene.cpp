@@ -16,6 +16,7 @@
 #include "scenes/AccountPages.hpp"
 #include "scenes/GameArt.hpp"
 #include "scenes/GameScene.hpp"
+#include "scenes/GameUi.hpp"
 #include "scenes/HighScoreLabel.hpp"
 #include "scenes/HomePanels.hpp"
 #include "scenes/HomeStartup.hpp"
@@ -334,6 +335,24 @@ void BuildGiftOverlay(App& app, MainMenu* menu) {
     menu->giftBlackScreen = &giftBlack->object();
 }
 
+// The points controller's two marks: the small ring beside the balance while an award, a username
+// or a referral request is out, and the full-screen loader until the balance is first shown.
+void BuildPointsLoaders(UserController* points, const Balances& balances) {
+    Object* balanceLabel = &balances.points->object();
+    UiImage* mark = GameUi::LoadingMark(balanceLabel->transform().parent() ? balanceLabel->transform().parent() : balanceLabel,
+                                "loadingObject", {64, 64});
+    Rect(mark)->Place({0, 1}, {480, -75}, {64, 64});
+    mark->object().SetActive(false);
+    points->loadingObject = &mark->object();
+
+    Canvas* cover = Ui::CreateCanvas(points->app(), "SolidLoaderCanvas", REFERENCE, 0.5f, CONNECTIVITY_ORDER - 10);
+    UiRect* solid = GameUi::ModalPanel(cover, "solid_loader", Color::Hex(0x0B0D18));
+    GameUi::LoadingMark(solid, "ring", {170, 170});
+    GameUi::Title(solid, "caption", "LOADING", 56, Color::White(), {0.5f, 0.5f}, {0, -160}, {700, 90});
+    solid->object().SetActive(false);  // the controller shows it when it is created
+    points->solid_loader = &solid->object();
+}
+
 // The start-up: the points controller with its displays, the survey offer, the rating prompt
 // and launch counter, the version gate, the come-back reminder, and the sequence's report.
 UserController* BuildStartup(Object* services, const Balances& balances, Button* surveyButton, Object* howTo) {
@@ -342,6 +361,7 @@ UserController* BuildStartup(Object* services, const Balances& balances, Button*
     energy->textObjects = {balances.energy};
     auto* points = services->AddComponent<UserController>();
     points->pointsDisplays = {balances.points};
+    BuildPointsLoaders(points, balances);
     auto* surveys = services->AddComponent<SurveyController>();
     surveys->surveyOfferDisplays = {&surveyButton->object()};
     surveyButton->onClick += Call(surveys, &SurveyController::showOfferWall);

@@ -39,6 +39,10 @@ int Serve(const std::vector<std::string>& args) {
         std::printf("%s", ServeUsage());
         return 0;
     }
+    if (const std::string settingsError = Config::SettingsFileError(); !settingsError.empty()) {
+        std::fprintf(stderr, "skewer-server: %s\n", settingsError.c_str());
+        return 1;
+    }
     const Config::PassPhrase phrase = Config::LoadPassPhrase();
     if (!phrase.ok()) {
         std::fprintf(stderr, "skewer-server: cannot read the pass phrase: %s\n", phrase.error.c_str());

@@ -31,6 +31,23 @@ bool Codec<ByteMap>::Read(const Json& json, ByteMap& out) {
 
 bool EncryptedSave::hasKey(std::string_view key) { return Prefs::HasKey(key); }
 
+bool EncryptedSave::IsSecureKey(std::string_view key) {
+    static constexpr std::string_view SECURE_KEYS[] = {
+        "saved_account", "local_game_data", "localPoints", "pendingPoints", "gameSettings",
+        "LocalAccountData", "verifyEmail", "resetPassword", "fcm_token", "Energy",
+        "ReturnPlz", "allGamesCache", "RefreshGamesTimestamp",
+    };
+    for (std::string_view secure : SECURE_KEYS)
+        if (key == secure) return true;
+    return key.ends_with("_eCPM");
+}
+
+bool EncryptedSave::HoldsSecrets() {
+    for (const Prefs::Entry& entry : Prefs::Entries())
+        if (entry.type == Prefs::Entry::Type::String && IsSecureKey(entry.key) && entry.text != NONE) return true;
+    return false;
+}
+
 void EncryptedSave::deleteKey(std::string_view key) { Prefs::DeleteKey(key); }
 
 std::string EncryptedSave::EncryptErrorFree(std::string_view toEncrypt, std::string_view def) {

@@ -104,6 +104,11 @@ public:
 
     // Whether the store holds `key`, whatever its content.
     static bool hasKey(std::string_view key);
+    // The keys the game writes encrypted (with secureSave).
+    static bool IsSecureKey(std::string_view key);
+    // Whether the open store holds any encrypted value: then only the pass phrase that wrote them
+    // can read them.
+    static bool HoldsSecrets();
     static void deleteKey(std::string_view key);
 
     // StringCipher::Encrypt / Decrypt with StringCipher::passPhrase; `def` on any error.

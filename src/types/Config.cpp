@@ -98,8 +98,8 @@ void LoadFile(State& s) {
     Files::ReadResult read = Files::ReadBounded(path, Config::SETTINGS_FILE_MAX_BYTES);
     if (read.missing()) return;  // no file: nothing to override
     if (!read.ok()) {
+        // Reported by the program, which stops: SettingsFileError().
         s.fileError = "the settings file " + read.error;
-        Log::Error(s.fileError);
         return;
     }
     std::istringstream in(read.content);
@@ -268,7 +268,7 @@ std::string Config::SettingsFileError() {
     return s.fileError;
 }
 
-Config::PassPhrase Config::LoadPassPhrase() {
+Config::PassPhrase Config::LoadPassPhrase(bool mayMake) {
     if (auto configured = Find("pass_phrase")) {
         if (!IsWellFormedPassPhrase(*configured))
             Log::Error("the configured pass phrase is not " + std::to_string(PASS_PHRASE_LENGTH) +
@@ -297,6 +297,12 @@ Config::PassPhrase Config::LoadPassPhrase() {
         return PassPhrase{std::move(phrase), ""};
     };
     if (std::optional<PassPhrase> existing = readExisting()) return *existing;
+    if (!mayMake) {
+        PassPhrase none;
+        none.missing = true;
+        none.file = path;
+        return none;
+    }
 
     std::string phrase = GeneratePassPhrase();
     if (phrase.empty()) return {"", "the secure random generator failed; no pass phrase could be made"};

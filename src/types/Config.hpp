@@ -54,12 +54,16 @@ public:
     // over PASS_PHRASE_FILE_MAX_BYTES), a configuration folder that is not a folder, a settings
     // file that cannot be read, or a new file that cannot be written give `error` (naming the
     // file and the fault) and no phrase; nothing is written then.
+    // With `mayMake` false a phrase file that does not exist is not made: `missing` says so, for
+    // a caller that first looks whether secrets without a phrase are already stored.
     struct PassPhrase {
         std::string phrase;
         std::string error;
-        bool ok() const { return error.empty(); }
+        bool missing = false;
+        std::string file;  // the phrase file, when the phrase comes from one
+        bool ok() const { return error.empty() && !missing; }
     };
-    static PassPhrase LoadPassPhrase();
+    static PassPhrase LoadPassPhrase(bool mayMake = true);
     static constexpr std::size_t PASS_PHRASE_FILE_MAX_BYTES = 4 * 1024;
     static constexpr int PASS_PHRASE_LENGTH = 60;
     static bool IsWellFormedPassPhrase(std::string_view phrase);

@@ -17,16 +17,15 @@ std::string Why(const std::string& path, const char* what, int error) {
     return path + " " + what + ": " + std::strerror(error);
 }
 
-// What kind of thing a mode is, for messages.
-const char* KindOf(mode_t mode) {
+} // namespace
+
+const char* KindOf(unsigned mode) {
     if (S_ISDIR(mode)) return "a folder, not a regular file";
     if (S_ISFIFO(mode)) return "a pipe, not a regular file";
     if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a regular file";
     if (S_ISSOCK(mode)) return "a socket, not a regular file";
     return "not a regular file";
 }
-
-} // namespace
 
 ReadResult ReadBounded(const std::string& path, std::size_t maxBytes) {
     ReadResult result;
@@ -141,7 +140,8 @@ bool WriteReplacing(const std::string& path, const std::string& content, std::st
 
 void NarrowToUser(const std::string& path) {
     struct stat st{};
-    if (lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return;
+    // What it is comes first, without following a link: a device, a pipe or a link keeps its modes.
+    if (lstat(path.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return;
     if ((st.st_mode & 077) == 0) return;
     if (chmod(path.c_str(), st.st_mode & 0700) == 0)
         Log::Info("the permissions of " + path + " were narrowed to the user alone");

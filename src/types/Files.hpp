@@ -40,9 +40,13 @@ bool WriteReplacing(const std::string& path, const std::string& content, std::st
 // the open descriptor, or -1 with `error` set. `tempPath` receives its name.
 int CreateTemporaryBeside(const std::string& path, std::string& tempPath, std::string& error);
 
-// Takes the group's and others' rights away from the file or folder at `path` (a link is left
-// alone), with a log line when it changed anything; the user's own rights stay as they are.
+// Takes the group's and others' rights away from the regular file or folder at `path` (a link,
+// a device, a pipe or a socket is left alone), with a log line when it changed anything; the
+// user's own rights stay as they are.
 void NarrowToUser(const std::string& path);
+
+// "a folder, not a regular file", "a pipe, not a regular file", ... for a file's st_mode.
+const char* KindOf(unsigned mode);
 
 } // namespace Files
 

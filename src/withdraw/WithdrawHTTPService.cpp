@@ -72,6 +72,12 @@ void WithdrawHTTPService::getWithdrawHistory(std::function<void(WithdrawHistoryR
     Query(*this, getWithdrawHistoryEndpoint, std::move(completionCallback));
 }
 
+void WithdrawHTTPService::getWithdrawHistoryPage(int page, int pageSize,
+                                                 std::function<void(WithdrawHistoryResponse)> completionCallback) {
+    Query(*this, getWithdrawHistoryEndpoint + "?page=" + std::to_string(page) + "&pageSize=" + std::to_string(pageSize),
+          std::move(completionCallback));
+}
+
 void WithdrawHTTPService::getWithdrawHistoryCount(std::function<void(WithdrawHistoryResponse)> completionCallback) {
     Query(*this, getWithdrawHistoryCountEndpoint, std::move(completionCallback));
 }

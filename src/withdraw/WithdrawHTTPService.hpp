@@ -28,6 +28,8 @@ public:
     // is then the failure value, which reads like "no pending request" and must not be taken as one.
     void GetUserPendingWithdraw(std::function<void(PendingWithdrawResponse, bool reached)> completionCallback);
     void getWithdrawHistory(std::function<void(WithdrawHistoryResponse)> completionCallback);
+    // One page of the history, newest first: `page` from 0, `pageSize` rows at most.
+    void getWithdrawHistoryPage(int page, int pageSize, std::function<void(WithdrawHistoryResponse)> completionCallback);
     void getWithdrawHistoryCount(std::function<void(WithdrawHistoryResponse)> completionCallback);
 
     // The reply records for a transport result.

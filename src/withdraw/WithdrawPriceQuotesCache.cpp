@@ -23,6 +23,7 @@ WithdrawPriceQuotesCache::WithdrawPriceQuotesCache(const WithdrawPriceResponse& 
     isBlockchainAvailable = reply.isBlockchainAvailable;
     isPaypalAvailable = reply.isPaypalAvailable;
     isCoinbaseAvailable = reply.isCoinbaseAvailable;
+    MinWithdrawPoints = reply.MinWithdrawPoints;
     cacheTimestamp = WallClock::UtcNow();
     HasData = true;
 }

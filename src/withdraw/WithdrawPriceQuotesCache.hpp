@@ -24,6 +24,7 @@ public:
     bool isBlockchainAvailable = false;
     bool isPaypalAvailable = false;
     bool isCoinbaseAvailable = false;
+    int MinWithdrawPoints = 0;  // the server's; 0 when it sent none
     DateTime cacheTimestamp;  // UTC
     bool HasData = false;
 

@@ -106,7 +106,9 @@ void BuildNotices(Object* list, WithdrawUIController* c) {
     Label(header, "Text", "Choose how to cash out your whole balance", 40, MUTED, {0.5f, 0.5f}, {0, 0}, {980, 80});
     c->withdrawHeader = &header->object();
     UiRect* notAvailable = Block(list, "WithdrawNotAvailable", 160, CARD);
-    Label(notAvailable, "Text", "Cash outs open at 20,000 points", 46, ACCENT, {0.5f, 0.5f}, {0, 0}, {980, 120});
+    c->withdrawNotAvailableText = Label(notAvailable, "Text", WithdrawUIController::NotAvailableText(
+                                                                  WithdrawUIController::MIN_WITHDRAW_POINTS),
+                                        46, ACCENT, {0.5f, 0.5f}, {0, 0}, {980, 120});
     c->withdrawNotAvailable = &notAvailable->object();
     UiRect* fees = Block(list, "FeesToHighWarning", 90);
     Label(fees, "Text", "Some ways are closed while their fees are too high", 36, WARN, {0.5f, 0.5f}, {0, 0},
@@ -239,6 +241,7 @@ Template HistoryRowTemplate() {
 void BuildHistory(Object* list, WithdrawUIController* c) {
     UiRect* historyHeader = Block(list, "HistorySectionHeader", 80);
     Label(historyHeader, "Text", "History", 48, Color::White(), {0.5f, 0.5f}, {0, 0});
+    c->historyTotalText = Label(historyHeader, "Total", "", 36, MUTED, {1, 0.5f}, {-150, 0}, {280, 60});
     c->historySectionHeader = &historyHeader->object();
     UiRect* noWithdraws = Block(list, "HistoryNoWithdraws", 80);
     Label(noWithdraws, "Text", "No cash outs yet", 40, MUTED, {0.5f, 0.5f}, {0, 0});
@@ -246,6 +249,14 @@ void BuildHistory(Object* list, WithdrawUIController* c) {
     noWithdraws->object().SetActive(false);
     c->withdrawItemListRoot = list;
     c->withdrawHistoryDataTemplate = HistoryRowTemplate();
+    // Older cash-outs come a page at a time; the controller keeps this below the rows.
+    UiRect* more = Block(list, "HistoryMore", 110);
+    Ref<WithdrawUIController> ref(c);
+    MakeButton(more, "HistoryMoreButton", "More", {0.5f, 0.5f}, {0, 0}, {360, 90}, Color::Hex(0x3A4A5A), [ref] {
+        if (auto* w = ref.get()) w->LoadMoreWithdrawHistory();
+    });
+    c->historyMoreButton = &more->object();
+    more->object().SetActive(false);
 }
 
 } // namespace

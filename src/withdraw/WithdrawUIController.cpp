@@ -1,5 +1,6 @@
 #include "withdraw/WithdrawUIController.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "accounts/AuthController.hpp"
@@ -7,6 +8,7 @@
 #include "engine/ui/Ui.hpp"
 #include "types/Log.hpp"
 #include "shell/PopupManager.hpp"
+#include "shell/TimeUtils.hpp"
 #include "protocol/StringUtils.hpp"
 #include "withdraw/PendingWithdrawUIController.hpp"
 #include "withdraw/WithdrawHTTPService.hpp"
@@ -95,7 +97,25 @@ void WithdrawUIController::checkAndOpenWithdrawPanel() {
              "will be available again shortly!");
 }
 
+void WithdrawUIController::RefreshIfStale() {
+    const DateTime now = TimeUtils::GetCurrentTime();
+    if (!lastAsked_) {
+        lastAsked_ = now;  // the first opening asks anyway
+        return;
+    }
+    if (now >= *lastAsked_ && now - *lastAsked_ < TimeSpan::FromSeconds(REFRESH_SECONDS)) return;
+    lastAsked_ = now;
+    // A request the operator completed or failed meanwhile must not keep showing as pending.
+    userPendingWithdraw.reset();
+    hasRequestedPendingWithdraw = false;
+    for (const Ref<Object>& row : withdrawHistoryObjects)
+        if (Object* o = row.get()) app().Destroy(o);
+    withdrawHistoryObjects.clear();
+    hasRequestedWithdrawHistory = false;
+}
+
 void WithdrawUIController::OpenWithdrawPanel() {
+    RefreshIfStale();
     Show(entireWithdrawPage, true);
     SetLoading(true);
     if (userPendingWithdraw) {
@@ -143,17 +163,28 @@ void WithdrawUIController::FetchPendingWithdrawData(std::function<void(bool)> on
 
 // ---- the ways ----
 
+int WithdrawUIController::MinimumPoints() {
+    const auto& prices = WithdrawPriceQuotesCache::instance();
+    return prices && prices->MinWithdrawPoints > 0 ? prices->MinWithdrawPoints : MIN_WITHDRAW_POINTS;
+}
+
+std::string WithdrawUIController::NotAvailableText(int minimum) {
+    return "Cash outs open at " + Decimal(minimum).Format(0) + " points";
+}
+
+// The quotes come first: they carry the server's minimum, which decides whether ways are offered.
 void WithdrawUIController::ShowWithdrawOptions() {
-    const std::optional<User> account = AccountManager::GetAccount();
-    if (account && account->GamePoints >= MIN_WITHDRAW_POINTS) {
-        FetchWithdrawPriceQuotes([this](std::shared_ptr<const WithdrawPriceQuotesCache> prices) {
+    FetchWithdrawPriceQuotes([this](std::shared_ptr<const WithdrawPriceQuotesCache> prices) {
+        const std::optional<User> account = AccountManager::GetAccount();
+        if (account && account->GamePoints >= MinimumPoints()) {
             ShowQuotes(prices ? *prices : WithdrawPriceQuotesCache());
-        });
-        return;
-    }
-    clearUI();
-    Show(withdrawNotAvailable, true);
-    SetLoading(false);
+            return;
+        }
+        clearUI();
+        SetText(withdrawNotAvailableText, NotAvailableText(MinimumPoints()));
+        Show(withdrawNotAvailable, true);
+        SetLoading(false);
+    });
 }
 
 void WithdrawUIController::FetchWithdrawPriceQuotes(
@@ -310,10 +341,13 @@ void WithdrawUIController::RequestWithdrawResponseHandler(const RequestWithdrawR
         userPendingWithdraw.reset();
         FetchPendingWithdrawData([this, message](bool hasWithdraw) {
             if (hasWithdraw) {
+                // The server took it: the balance went with it, as on a success.
+                clearUserPoints();
                 ShowPendingWithdraw();
                 SetLoading(false);
                 return;
             }
+            // Not taken: the balance stays, and the player is told the request did not go through.
             ShowWithdrawOptions();
             ShowInfo(message.title, message.body);
         });
@@ -361,23 +395,61 @@ void WithdrawUIController::LoadWithdrawHistory() {
     if (hasRequestedWithdrawHistory) return;
     // Set when asked, so that opening the page again while the answer is out adds no second list.
     hasRequestedWithdrawHistory = true;
+    historyPagesLoaded_ = 0;
+    withdrawHistoryTotal = 0;
     Show(historySectionHeader, false);
     Show(historyNoWithdraws, false);
-    FetchWithdrawHistory(ForThisPlayer([](WithdrawUIController& c, WithdrawHistoryResponse reply) {
-        if (!reply.Succeeded) return;
-        if (reply.TotalWithdraws <= 0) {
-            Show(c.historyNoWithdraws, true);
-            return;
-        }
-        Show(c.historySectionHeader, true);
-        if (!reply.Withdraws || !c.withdrawHistoryDataTemplate) return;
-        for (const WithdrawData& data : *reply.Withdraws) {
-            Object* row = c.app().Instantiate(c.withdrawHistoryDataTemplate, {0, 0}, 0, c.withdrawItemListRoot.get());
-            if (!row) continue;
-            c.withdrawHistoryObjects.emplace_back(row);
-            if (auto* item = row->GetComponent<WithdrawHistoryItemUIController>()) item->SetForWithdraw(data);
-        }
-    }));
+    Show(historyMoreButton, false);
+    SetText(historyTotalText, "");
+    LoadHistoryPage(0);
+}
+
+void WithdrawUIController::LoadMoreWithdrawHistory() {
+    if (!hasRequestedWithdrawHistory || historyPageOut_) return;
+    if (static_cast<int>(withdrawHistoryObjects.size()) >= withdrawHistoryTotal) return;
+    LoadHistoryPage(historyPagesLoaded_);
+}
+
+void WithdrawUIController::LoadHistoryPage(int page) {
+    if (!withdrawHTTPService) {
+        Log::Error("the withdraw screen has no withdraw service");
+        return;
+    }
+    historyPageOut_ = true;
+    const int rowsBefore = page == 0 ? 0 : static_cast<int>(withdrawHistoryObjects.size());
+    withdrawHTTPService->getWithdrawHistoryPage(
+        page, HISTORY_PAGE_SIZE, ForThisPlayer([page, rowsBefore](WithdrawUIController& c, WithdrawHistoryResponse reply) {
+            c.historyPageOut_ = false;
+            // An answer to a history asked for before a refresh has no rows to add to.
+            if (!c.hasRequestedWithdrawHistory || static_cast<int>(c.withdrawHistoryObjects.size()) != rowsBefore) return;
+            if (!reply.Succeeded) return;
+            c.withdrawHistoryTotal = std::max(0, reply.TotalWithdraws);
+            if (reply.TotalWithdraws <= 0) {
+                Show(c.historyNoWithdraws, true);
+                return;
+            }
+            Show(c.historySectionHeader, true);
+            SetText(c.historyTotalText, std::to_string(reply.TotalWithdraws) +
+                                            (reply.TotalWithdraws == 1 ? " cash out" : " cash outs"));
+            c.historyPagesLoaded_ = page + 1;
+            if (reply.Withdraws && c.withdrawHistoryDataTemplate) {
+                for (const WithdrawData& data : *reply.Withdraws) {
+                    Object* row = c.app().Instantiate(c.withdrawHistoryDataTemplate, {0, 0}, 0, c.withdrawItemListRoot.get());
+                    if (!row) continue;
+                    c.withdrawHistoryObjects.emplace_back(row);
+                    if (auto* item = row->GetComponent<WithdrawHistoryItemUIController>()) item->SetForWithdraw(data);
+                }
+            }
+            // An empty page (the history shrank meanwhile) ends the paging.
+            const bool more = reply.Withdraws && !reply.Withdraws->empty() &&
+                              static_cast<int>(c.withdrawHistoryObjects.size()) < c.withdrawHistoryTotal;
+            if (Object* button = c.historyMoreButton.get()) {
+                button->SetActive(more);
+                // Below the rows.
+                if (Object* parent = button->transform().parent())
+                    button->transform().SetSiblingIndex(parent->transform().childCount() - 1);
+            }
+        }));
 }
 
 void WithdrawUIController::RemoveWithdrawHistoryData() {
@@ -385,13 +457,18 @@ void WithdrawUIController::RemoveWithdrawHistoryData() {
         if (Object* o = row.get()) app().Destroy(o);
     withdrawHistoryObjects.clear();
     hasRequestedWithdrawHistory = false;
+    withdrawHistoryTotal = 0;
+    historyPagesLoaded_ = 0;
     Show(historySectionHeader, true);
     Show(historyNoWithdraws, false);
+    Show(historyMoreButton, false);
+    SetText(historyTotalText, "");
 }
 
 void WithdrawUIController::OnSignedOut() {
     // Nothing of the player who left may reach the next one on this device.
     ++signOuts_;
+    lastAsked_.reset();
     RemoveWithdrawHistoryData();
     userPendingWithdraw.reset();
     hasRequestedPendingWithdraw = false;

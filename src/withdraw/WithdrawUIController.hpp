@@ -8,6 +8,7 @@
 #include "engine/App.hpp"
 #include "engine/Event.hpp"
 #include "engine/Object.hpp"
+#include "types/DateTime.hpp"
 #include "protocol/WithdrawRecords.hpp"
 #include "protocol/GameRules.hpp"
 
@@ -34,8 +35,13 @@ public:
     // Raised after a successful withdraw request (the stored balance is then zero).
     static inline StaticEvent<> OnWithdrawRequested;
 
-    // The threshold: the ways are offered from this many points on.
+    // The threshold when the server names none: the ways are offered from this many points on.
     static constexpr int MIN_WITHDRAW_POINTS = static_cast<int>(GameRules::MIN_WITHDRAW_POINTS);
+    // Rows asked for at a time.
+    static constexpr int HISTORY_PAGE_SIZE = 20;
+    // The pending request and the history are asked for again at an opening this long after the
+    // last time.
+    static constexpr int REFRESH_SECONDS = 60;
 
     // ---- screen elements, set in the layout ----
     Ref<Object> entireWithdrawPage;
@@ -51,6 +57,9 @@ public:
     Ref<Object> pendingSection;
     Ref<Object> historySectionHeader, historyNoWithdraws;
     Ref<Object> withdrawItemListRoot;
+    Ref<Text> withdrawNotAvailableText;  // names the server's minimum
+    Ref<Text> historyTotalText;          // how many cash-outs the history holds
+    Ref<Object> historyMoreButton;       // shown while older rows are still to come
     Template withdrawHistoryDataTemplate;  // a row carrying a WithdrawHistoryItemUIController
     Ref<InputField> coinbaseEmail, paypalEmail, blockchainWallet;
     Ref<Text> coinbaseEstimate, paypalEstimate, blockchainETHEstimate, blockchainUSDTEstimate;
@@ -64,6 +73,7 @@ public:
     bool hasRequestedPendingWithdraw = false;
     std::vector<Ref<Object>> withdrawHistoryObjects;
     bool hasRequestedWithdrawHistory = false;
+    int withdrawHistoryTotal = 0;  // as the server counts them
 
     // Bound to controls of the layout.
     void checkAndOpenWithdrawPanel();
@@ -80,6 +90,12 @@ public:
     void FetchWithdrawPriceQuotes(std::function<void(std::shared_ptr<const WithdrawPriceQuotesCache>)> onCompletion);
     void FetchWithdrawHistory(std::function<void(WithdrawHistoryResponse)> onCompletion);
     void LoadWithdrawHistory();
+    // The next page of the history (the history's MORE button); nothing while one is out or when
+    // every row is shown.
+    void LoadMoreWithdrawHistory();
+    // The fewest points a cash-out may be of: the server's figure from the quotes, else the default.
+    static int MinimumPoints();
+    static std::string NotAvailableText(int minimum);
     void RemoveWithdrawHistoryData();
     void ShowPendingWithdraw();
     void ShowWithdrawOptions();
@@ -104,7 +120,14 @@ private:
     // Wraps a server answer so that it is dropped when a sign-out came after it was asked for.
     template <class F> auto ForThisPlayer(F handler);
 
+    void LoadHistoryPage(int page);
+    // Older than REFRESH_SECONDS: what the server said is asked for again.
+    void RefreshIfStale();
+
     int signOuts_ = 0;
+    int historyPagesLoaded_ = 0;
+    bool historyPageOut_ = false;
+    std::optional<DateTime> lastAsked_;
 };
 
 } // namespace skewer

@@ -139,9 +139,9 @@ TEST_F(AuthControllerTest, ARefusedSilentSignInKeepsThePendingPointsOfThatAccoun
     ASSERT_TRUE(testing::RunFramesUntil(*app, [&] { return silentEnds > 0; }));
     EXPECT_FALSE(AccountManager::hasLocalAccountData());
     EXPECT_FALSE(EmailAuthManager::hasLocalAccountData());
-    // They wait for that account: stored again, it finds them.
+    // They wait for that account: stored again, it finds them (to be sent at its next start).
     StoreEmailAccount();
-    EXPECT_EQ(AccountManager::GetPendingPoints().GetTotalPoints(), 300);
+    EXPECT_EQ(AccountManager::SubmittedPointsTotal(), 300);
 }
 
 TEST_F(AuthControllerTest, TypedEmailFailuresLightTheirMarkOrShowTheirMessage) {

@@ -101,6 +101,30 @@ TEST_F(EmailAuthManagerTest, TheResetCooldownRunsFiveMinutesFromTheServersSucces
     EXPECT_TRUE(manager->CanRequestPasswordReset());
 }
 
+// A cooldown whose time has passed, by however little, reads as passed; at five minutes sharp the
+// request goes out.
+TEST_F(EmailAuthManagerTest, ACooldownEndsAtFiveMinutesSharp) {
+    struct Case {
+        const char* name;
+        std::int64_t afterMs;
+        int secondsLeft;
+    };
+    const Case cases[] = {
+        {"one second before", 299000, 1},
+        {"less than a second before", 299500, 0},
+        {"five minutes sharp", 300000, -1},
+        {"a moment after", 300370, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DateTime stamp = WallClock::UtcNow();
+        EmailAuthManager::setTimestamp("verifyEmail");
+        WallClock::SetUtcNow(stamp + TimeSpan(c.afterMs * (TimeSpan::TICKS_PER_SECOND / 1000)));
+        EXPECT_EQ(manager->getSecondsUntilEmailVerification(), c.secondsLeft);
+        EXPECT_EQ(manager->CanRequestEmailVerification(), c.secondsLeft < 0);
+    }
+}
+
 TEST_F(EmailAuthManagerTest, ASilentSignInRejectedForItsCredentialsForgetsThemAndANetworkErrorKeepsThem) {
     StoreAccount();
     server.AnswerOnce("api/auth/loginEmail", ServerStandIn::Failure("NETWORK_ERROR"));

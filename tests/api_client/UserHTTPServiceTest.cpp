@@ -129,6 +129,15 @@ TEST_F(UserHTTPServiceTest, RepliesBecomeUserResponses) {
         {"an envelope of no record", ServerStandIn::EnvelopedGarbage("[1,2"), false, "UNKNOWN_ERROR"},
         {"a record of the wrong shape", ServerStandIn::Record(R"({"Succeeded":"yes"})"), false, "UNKNOWN_ERROR"},
         {"no answer", ServerStandIn::NoAnswer(), false, "NETWORK_ERROR"},
+        // Numbers no server can hold: read as unreadable, nothing of them kept.
+        {"a negative balance", ServerStandIn::Record(R"({"Succeeded":true,"User":{"Email":"a@b.co","GamePoints":-500}})"),
+         false, "UNKNOWN_ERROR"},
+        {"energy below the pool", ServerStandIn::Record(R"({"Succeeded":true,"GameUserData":{"EnergyCount":-100}})"),
+         false, "UNKNOWN_ERROR"},
+        {"energy above the pool",
+         ServerStandIn::Record(R"({"Succeeded":true,"GameUserData":{"EnergyCount":1000000000}})"), false,
+         "UNKNOWN_ERROR"},
+        {"a full pool", ServerStandIn::Record(R"({"Succeeded":true,"GameUserData":{"EnergyCount":20}})"), true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

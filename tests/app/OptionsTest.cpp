@@ -121,6 +121,9 @@ TEST(GameProgramTest, RefusalsAtStartAreNamedOnceAndWriteNothing) {
     std::ofstream(root / "bad-levels.json") << "{\"circleTemplates\": 5";
     fs::create_directories(root / "bad-assets");
     fs::copy_file(root / "bad-levels.json", root / "bad-assets" / "levels.json");
+    fs::create_directories(root / "folder-assets" / "levels.json");  // a folder where the file belongs
+    fs::create_directories(root / "config-settings-folder" / "settings.ini");
+    const std::string phrase = "SKEWER_PASS_PHRASE=" + std::string(60, 'a');
     const struct {
         const char* name;
         std::string environment;
@@ -132,6 +135,12 @@ TEST(GameProgramTest, RefusalsAtStartAreNamedOnceAndWriteNothing) {
         {"faulty levels", "SKEWER_ASSETS_DIR='" + (root / "bad-assets").string() + "'", "", "is not valid JSON"},
         {"remote plain http", "SKEWER_SERVER_URL=http://game.example/", "", "plain http is accepted only"},
         {"unreadable pass phrase", "", (root / "config").string(), "pass_phrase is a folder"},
+        {"levels file is a folder", "SKEWER_ASSETS_DIR='" + (root / "folder-assets").string() + "'", "",
+         "levels.json is a folder"},
+        // Whatever supplies the pass phrase, the player's settings that cannot be read stop the start.
+        {"settings file is a folder", phrase, (root / "config-settings-folder").string(), "settings.ini is a folder"},
+        {"server URL with a space", "SKEWER_SERVER_URL='https://game.example/a b/'", "",
+         "holds a space or a control character"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,6 +155,26 @@ TEST(GameProgramTest, RefusalsAtStartAreNamedOnceAndWriteNothing) {
         EXPECT_EQ(out.find("no display"), std::string::npos) << out;
         EXPECT_TRUE(!fs::exists(data) || fs::is_empty(data)) << "something was written";
     }
+    fs::remove_all(root);
+}
+
+TEST(GameProgramTest, AMissingPassPhraseOverStoredSecretsStopsTheStartAndMakesNoNewOne) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("skewer-app-test-phrase-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    const std::string data = (root / "data").string(), config = (root / "config").string();
+    std::string out;
+    ASSERT_EQ(RunGame("--headless --autoplay --max-seconds 2", data, out, "", config), 0) << out;
+    ASSERT_TRUE(fs::exists(root / "config" / "pass_phrase"));
+    fs::remove(root / "config" / "pass_phrase");
+    EXPECT_EQ(RunGame("--headless --max-seconds 1", data, out, "", config), 1);
+    EXPECT_NE(out.find("the pass phrase file " + config + "/pass_phrase is missing"), std::string::npos) << out;
+    EXPECT_NE(out.find("move the store aside"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(root / "config" / "pass_phrase")) << "a phrase was made over the stored secrets";
+    // Moved aside as the message says, the game starts afresh.
+    fs::rename(root / "data" / "prefs.sqlite", root / "data" / "prefs.sqlite.old");
+    EXPECT_EQ(RunGame("--headless --max-seconds 1", data, out, "", config), 0) << out;
+    EXPECT_TRUE(fs::exists(root / "config" / "pass_phrase"));
     fs::remove_all(root);
 }
 

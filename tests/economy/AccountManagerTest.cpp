@@ -160,57 +160,98 @@ TEST_F(AccountManagerTest, ALoweredOrMissingCapNeverTakesStoredPointsAway) {
     }
 }
 
-TEST_F(AccountManagerTest, PendingPointsOfAnotherAccountAreKeptAsideNotTakenOver) {
+TEST_F(AccountManagerTest, PendingPointsOfAnotherAccountWaitForThatAccount) {
     AccountManager::SetAccount(Account("first@example.com"), "email", std::nullopt);
     AccountManager::UpdatePendingPoints(400, false);
     const PointsSyncDTO first = Stored(AccountManager::PENDING_POINTS_KEY);
     ASSERT_EQ(first.UserEmail, "first@example.com");
 
-    // Another account stored over the first without a sign-out (which would have dropped them).
-    User second = Account("second@example.com");
-    AccountManager::saveLocalAccountData(second);
-    testing::LogCapture log;
+    // Another account stored over the first without a sign-out.
+    AccountManager::saveLocalAccountData(Account("second@example.com"));
     const PointsSyncDTO pending = AccountManager::GetPendingPoints();
     EXPECT_EQ(pending.GetTotalPoints(), 0);
     EXPECT_EQ(pending.UserEmail, "second@example.com");
-    EXPECT_NE(pending.SyncGUID, first.SyncGUID);
-    EXPECT_TRUE(log.HasInfo("kept aside"));
-
-    const std::string aside = std::string(AccountManager::PENDING_POINTS_ASIDE_KEY_PREFIX) + *first.SyncGUID;
-    ASSERT_TRUE(EncryptedSave::hasKey(aside));
-    const PointsSyncDTO kept = Stored(aside.c_str());
-    EXPECT_EQ(kept.Points, 400);
-    EXPECT_EQ(kept.UserEmail, "first@example.com");
-
-    // The second account's own awards start from zero.
+    EXPECT_TRUE(AccountManager::GetAccountSubmissions().empty());
     AccountManager::UpdatePendingPoints(50, false);
     EXPECT_EQ(AccountManager::GetPendingPoints().Points, 50);
-    EXPECT_EQ(AccountManager::GetPendingPoints().UserEmail, "second@example.com");
+
+    // The first account comes back (after the second signs out): its 400 wait as its submission,
+    // under the SyncGUID they had, and the second's 50 wait for the second.
+    AccountManager::RemoveAccount();
+    AccountManager::SetAccount(Account("first@example.com"), "email", std::nullopt);
+    const std::vector<PointsSubmission> mine = AccountManager::GetAccountSubmissions();
+    ASSERT_EQ(mine.size(), 1u);
+    EXPECT_EQ(mine[0].record.Points, 400);
+    EXPECT_EQ(mine[0].record.SyncGUID, first.SyncGUID);
+    EXPECT_FALSE(mine[0].isAward);
+    EXPECT_EQ(AccountManager::GetPendingPoints().GetTotalPoints(), 0);
+    ASSERT_EQ(AccountManager::GetSubmissions().size(), 2u);
+    EXPECT_EQ(AccountManager::GetSubmissions()[1].record.UserEmail, "second@example.com");
+    EXPECT_EQ(AccountManager::GetSubmissions()[1].record.Points, 50);
 }
 
-TEST_F(AccountManagerTest, RemovingSentPendingPointsKeepsWhatCameAfterUnderAFreshGuid) {
-    AccountManager::SetAccount(Account(), "email", std::nullopt);
+TEST_F(AccountManagerTest, PendingPointsTakenForASyncLeaveLaterAwardsUnderAFreshGuid) {
+    AccountManager::SetAccount(Account(), "email", GameUserData{13, 4, START.AddHours(2)});
     AccountManager::UpdatePendingPoints(300, false);
     AccountManager::UpdatePendingPoints(40, true);
-    const PointsSyncDTO sent = AccountManager::GetPendingPoints();
+    const std::string guid = *AccountManager::GetPendingPoints().SyncGUID;
 
-    // Awards while the request was out.
+    const std::optional<PointsSubmission> taken = AccountManager::TakePendingPointsForSync(5);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->record.Points, 300);
+    EXPECT_EQ(taken->record.SurveyPoints, 40);
+    EXPECT_EQ(taken->record.SyncGUID, guid);
+    EXPECT_EQ(taken->record.PointsHeight, 5);
+    EXPECT_EQ(taken->record.EnergyToSync, 13);
+    EXPECT_EQ(AccountManager::GetPendingPoints().GetTotalPoints(), 0);
+    EXPECT_EQ(AccountManager::SubmittedPointsTotal(), 340);
+
+    // Awards while it is out start new pending points of their own.
     AccountManager::UpdatePendingPoints(25, false);
-    AccountManager::UpdatePendingPoints(5, true);
-    AccountManager::RemoveSentPendingPoints(sent);
-    const PointsSyncDTO rest = Stored(AccountManager::PENDING_POINTS_KEY);
-    EXPECT_EQ(rest.Points, 25);
-    EXPECT_EQ(rest.SurveyPoints, 5);
-    EXPECT_NE(rest.SyncGUID, sent.SyncGUID);
-    EXPECT_EQ(rest.UserEmail, "player@example.com");
+    EXPECT_NE(AccountManager::GetPendingPoints().SyncGUID, guid);
+    EXPECT_EQ(AccountManager::GetPendingPoints().Points, 25);
 
-    // A second answer for the same request takes nothing more.
-    AccountManager::RemoveSentPendingPoints(sent);
-    EXPECT_EQ(Stored(AccountManager::PENDING_POINTS_KEY).Points, 25);
+    // The verdict takes the submission and nothing else.
+    AccountManager::RemoveSubmission(guid);
+    AccountManager::RemoveSubmission(guid);
+    EXPECT_TRUE(AccountManager::GetSubmissions().empty());
+    EXPECT_EQ(AccountManager::GetPendingPoints().Points, 25);
+    EXPECT_FALSE(AccountManager::TakePendingPointsForSync(6)->record.SyncGUID == guid);
+}
 
-    // Nothing left: the record goes.
-    AccountManager::RemoveSentPendingPoints(AccountManager::GetPendingPoints());
-    EXPECT_FALSE(EncryptedSave::hasKey(AccountManager::PENDING_POINTS_KEY));
+// The app may stop between writing a submission and deleting the record it came from: the copy
+// left behind is not counted again.
+TEST_F(AccountManagerTest, ARecordLeftBehindByAStopIsNotCountedTwice) {
+    AccountManager::SetAccount(Account(), "email", std::nullopt);
+    AccountManager::UpdatePendingPoints(300, false);
+    const PointsSyncDTO pending = AccountManager::GetPendingPoints();
+    AccountManager::RecordSubmission(PointsSubmission{false, pending});
+    AccountManager::RecordSubmission(PointsSubmission{false, pending});  // written once only
+    EXPECT_EQ(AccountManager::GetPendingPoints().GetTotalPoints(), 0);
+    EXPECT_EQ(AccountManager::SubmittedPointsTotal(), 300);
+
+    AccountManager::RemoveAccount();
+    AccountManager::UpdateLocalPoints(700, false);
+    const PointsSyncDTO local = AccountManager::GetLocalPoints();
+    AccountManager::RecordSubmission(PointsSubmission{false, local});
+    EXPECT_EQ(AccountManager::GetLocalPoints().GetTotalPoints(), 0);
+    EXPECT_NE(AccountManager::GetLocalPoints().SyncGUID, local.SyncGUID);
+}
+
+// An earlier build kept what an unconfirmed synchronisation sent beside the pending record.
+TEST_F(AccountManagerTest, AnUnconfirmedSyncOfAnEarlierBuildBecomesASubmission) {
+    AccountManager::SetAccount(Account(), "email", std::nullopt);
+    AccountManager::UpdatePendingPoints(340, false);
+    PointsSyncDTO sent = AccountManager::GetPendingPoints();
+    sent.Points = 300;
+    EncryptedSave::secureSave(AccountManager::PENDING_POINTS_SENT_KEY, sent);
+    const std::vector<PointsSubmission> mine = AccountManager::GetAccountSubmissions();
+    ASSERT_EQ(mine.size(), 1u);
+    EXPECT_EQ(mine[0].record.Points, 300);
+    EXPECT_EQ(mine[0].record.SyncGUID, sent.SyncGUID);
+    EXPECT_EQ(AccountManager::GetPendingPoints().Points, 40);
+    EXPECT_NE(AccountManager::GetPendingPoints().SyncGUID, sent.SyncGUID);
+    EXPECT_FALSE(EncryptedSave::hasKey(AccountManager::PENDING_POINTS_SENT_KEY));
 }
 
 TEST_F(AccountManagerTest, FreshPointsRecordsAreNotStoredAndKeepTheirGuidOnceStored) {
@@ -258,9 +299,8 @@ TEST_F(AccountManagerTest, AnAccountWithoutEmailAlwaysReadsZeroPendingPoints) {
         AccountManager::SetAccount(Account(email), "facebook", std::nullopt);
         EXPECT_EQ(AccountManager::UpdatePendingPoints(300, false), PointsUpdateStatus::COMPLETED);
         EXPECT_EQ(AccountManager::GetPendingPoints().GetTotalPoints(), 0);
-        // Each update starts from zero again.
-        AccountManager::UpdatePendingPoints(300, false);
-        EXPECT_EQ(Stored(AccountManager::PENDING_POINTS_KEY).Points, 300);
+        // Nothing is kept for an account the server could not be told of (the log names it).
+        EXPECT_FALSE(EncryptedSave::hasKey(AccountManager::PENDING_POINTS_KEY));
     }
 }
 
@@ -319,19 +359,23 @@ TEST_F(AccountManagerTest, UpdateAccountTakesTheServersCopyOfTheSameAddressOnly)
     EXPECT_EQ(AccountManager::GetEnergy(), 15);
 }
 
-TEST_F(AccountManagerTest, SignOutCarriesTheEnergyOverAndDropsBothPointsRecords) {
+// Sign-out deletes no point: the guest's points that stayed aside are the guest's again, and the
+// account's pending points wait for it.
+TEST_F(AccountManagerTest, SignOutCarriesTheEnergyOverAndKeepsEveryPoint) {
     StorePoints(AccountManager::LOCAL_POINTS_KEY, 500, 0);
-    AccountManager::SetAccount(Account(), "email", Data(7, 12, START.AddMinutes(90)));
+    AccountManager::SetAccount(Account(), "email", Data(7, 12, START.AddMinutes(90)));  // has 3000 points
     AccountManager::UpdatePendingPoints(250, false);
     ASSERT_EQ(AccountManager::GetPendingPoints().GetTotalPoints(), 250);
 
     AccountManager::RemoveAccount();
     EXPECT_TRUE(AccountManager::isGuest());
     EXPECT_FALSE(AccountManager::hasActiveSignIn);
-    EXPECT_EQ(AccountManager::GetLocalPoints().GetTotalPoints(), 0);
+    EXPECT_EQ(AccountManager::GetLocalPoints().GetTotalPoints(), 500);
     EXPECT_EQ(AccountManager::GetPendingPoints().GetTotalPoints(), 0);
-    EXPECT_FALSE(EncryptedSave::hasKey(AccountManager::LOCAL_POINTS_KEY));
     EXPECT_FALSE(EncryptedSave::hasKey(AccountManager::PENDING_POINTS_KEY));
+    ASSERT_EQ(AccountManager::GetSubmissions().size(), 1u);
+    EXPECT_EQ(AccountManager::GetSubmissions()[0].record.Points, 250);
+    EXPECT_EQ(AccountManager::GetSubmissions()[0].record.EnergyToSync, 7);
     EXPECT_EQ(AccountManager::GetEnergy(), 7);
     EXPECT_EQ(AccountManager::fetchLocalGameUserData().RechargeTimestamp, START.AddMinutes(90));
 }

@@ -38,7 +38,10 @@ inline void InstallSettings(const EconomySettings& s) {
 // settings; the app (headless) and the notifications stand-in are made on demand.
 class EconomyFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { Reopen(); }
+
+    // What a start of the process sets up on the same data folder.
+    void Reopen() {
         StringCipher::passPhrase = "Economy0test1phrase2bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb";
         ASSERT_TRUE(Prefs::Open(dir.File("prefs.db")));
         WallClock::SetUtcNow(START);

@@ -112,7 +112,7 @@ TEST_F(EnergyTest, FiveUnitsRefillToTwentyOneSecondAfterTheRechargeTime) {
     EXPECT_EQ(note->period, TimeSpan::Zero());
 
     app->Advance(3.9);
-    EXPECT_EQ(label->text, "");  // nothing read the energy yet
+    EXPECT_EQ(label->text, "5/20");  // the recharge step shows the energy it found
     EXPECT_EQ(AccountManager::fetchLocalGameUserData().EnergyCount, 5);
     app->Advance(0.2);
     EXPECT_EQ(AccountManager::GetEnergy(), 20);
@@ -214,6 +214,19 @@ TEST_F(EnergyTest, AnyReadRefillsThePoolOnceTheRechargeTimeHasPassed) {
     AccountManager::saveLocalGameUserData(Data(0, later.AddSeconds(-1)));
     AccountManager::UseEnergy();
     EXPECT_EQ(AccountManager::fetchLocalGameUserData().EnergyCount, 19);
+}
+
+// A refill that an earlier read made (an award's energy check, the ads controller's) still shows at
+// the next recharge step, not only at the next home start.
+TEST_F(EnergyTest, TheLabelFollowsARefillMadeByAnEarlierRead) {
+    AccountManager::saveLocalGameUserData(Data(18, START.AddSeconds(30)));
+    MakeScreen();
+    controller->setRechargeEnergyIfNecessary();
+    EXPECT_EQ(label->text, "18/20");
+    WallClock::Advance(31);
+    EXPECT_TRUE(AccountManager::HasEnergy());  // refills, unseen by the display
+    controller->setRechargeEnergyIfNecessary();
+    EXPECT_EQ(label->text, "20/20");
 }
 
 TEST_F(EnergyTest, ResumingOrRegainingFocusRefillsWhatFellDueWhileAway) {

@@ -28,9 +28,26 @@ protected:
 
     void SetUp() override {
         EconomyFixture::SetUp();
+        Listen();
+    }
+
+    void Listen() {
         Config::Set("request_timeout", "1");
         UserController::OnAllowSurvey += [this] { ++allowSurvey; };
         UserController::OnSurveyReachedMaxPoints += [this] { ++surveyMax; };
+    }
+
+    // The app stops (the process ends: nothing of it stays but the store) and starts again on the
+    // same data folder with a new home screen.
+    void Restart() {
+        screen = nullptr;
+        app.reset();
+        Statics::ResetAll();
+        Reopen();
+        Config::Set("config_dir", config.dir());
+        server.UseAsGameServer();
+        Listen();
+        MakeScreen();
     }
 
     // Builds the screen in a new app, or again in the same app (a return home: the earlier screen
@@ -73,6 +90,14 @@ protected:
         u.GamePoints = gamePoints;
         AccountManager::SetAccount(u, "email", GameUserData{energy, height, START.AddHours(6)});
         AccountManager::hasActiveSignIn = active;
+    }
+
+    // A fresh device for the next case of a table: no account and no points of anyone (a sign-out
+    // alone keeps them).
+    static void ForgetAccount() {
+        AccountManager::RemoveAccount();
+        AccountManager::DeleteLocalPoints();
+        EncryptedSave::deleteKey(AccountManager::SUBMISSIONS_KEY);
     }
 
     // A successful UserResponse for the account, as the server sends it.
@@ -119,6 +144,8 @@ protected:
     std::string PopupTitle() const { return popup->IsShown() ? popup->POPUP_TITLE->text : ""; }
     std::string PopupBody() const { return popup->IsShown() ? popup->POPUP_BODY->text : ""; }
     int StoredPending() const { return AccountManager::GetPendingPoints().GetTotalPoints(); }
+    // The account's points that wait for the server: pending, or sent without a verdict.
+    int Waiting() const { return StoredPending() + AccountManager::SubmittedPointsTotal(); }
     int StoredGamePoints() const {
         const std::optional<User> u = AccountManager::GetAccount();
         return u ? u->GamePoints : -1;

@@ -55,7 +55,7 @@ TEST_F(UserControllerTest, RefusedAwardsStoreNothingSpendNothingAndSayNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MakeScreen();
-        AccountManager::RemoveAccount();
+        ForgetAccount();
         GameSettings::Initialize(std::nullopt, false, 1000000, *Decimal::Parse("0.5"), 20, 25, 0.4, 0.4,
                                  c.perUpdateCap, 15000, 100000, version++, -1, -1, -1);
         if (c.signedIn) SignIn(0, c.energy);
@@ -146,7 +146,7 @@ TEST_F(UserControllerTest, TheAnswerToARegistrationDecidesWhereThePointsEnd) {
         const char* name;
         ServerStandIn::Reply reply;
         bool accepted;
-        int pending;     // afterwards
+        int waiting;     // afterwards, to be sent again (an answer that is no verdict)
         int energy;      // afterwards (the server's answer says 13 on success)
         int gamePoints;  // afterwards
         std::string popupTitle;
@@ -156,25 +156,26 @@ TEST_F(UserControllerTest, TheAnswerToARegistrationDecidesWhereThePointsEnd) {
         {"no connection", ServerStandIn::NoAnswer(), false, 200, 19, 3000, ""},
         {"not signed in at the server", ServerStandIn::Failure("USER_NOT_SIGNED_IN"), false, 0, 20, 3000, "Oops.."},
         {"an unknown code", ServerStandIn::Failure("SOMETHING_NEW"), false, 0, 20, 3000, "Oops.."},
-        {"garbage", ServerStandIn::Garbage(), false, 0, 20, 3000, "Oops.."},
-        {"an empty body", ServerStandIn::Empty(), false, 0, 20, 3000, "Oops.."},
+        {"garbage", ServerStandIn::Garbage(), false, 200, 19, 3000, ""},
+        {"an empty body", ServerStandIn::Empty(), false, 200, 19, 3000, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MakeScreen();
-        AccountManager::RemoveAccount();
+        ForgetAccount();
         SignIn(3000, 20, 4);
         controller->updatePointsDisplays();
         server.AnswerOnce(REGISTER, c.reply);
         EXPECT_EQ(Award(200), c.accepted);
-        EXPECT_EQ(StoredPending(), c.pending);
+        EXPECT_EQ(StoredPending(), 0);
+        EXPECT_EQ(AccountManager::SubmittedPointsTotal(), c.waiting);
         EXPECT_EQ(AccountManager::GetEnergy(), c.energy);
         EXPECT_EQ(StoredGamePoints(), c.gamePoints);
         EXPECT_EQ(PopupTitle(), c.popupTitle);
         if (!c.popupTitle.empty()) {
             EXPECT_EQ(PopupBody(), "An unknown error occurred while submitting your points. Please try again later.");
         }
-        EXPECT_EQ(balance->text, std::to_string(c.gamePoints + c.pending));
+        EXPECT_EQ(balance->text, std::to_string(c.gamePoints + c.waiting));
         EXPECT_FALSE(loading->activeSelf());
     }
     // Each registration claimed the next height of the stored account, 4 + 1.
@@ -220,10 +221,32 @@ TEST_F(UserControllerTest, TwoAwardsInFlightAtOnceAreEachAccountedForOnce) {
     EXPECT_EQ(sent[1].PointsHeight, 5);
     // Which request gets which answer is up to the server's threads.
     EXPECT_EQ(StoredGamePoints(), 1300);
-    EXPECT_TRUE(StoredPending() == 250 || StoredPending() == 300) << StoredPending();
+    EXPECT_TRUE(Waiting() == 250 || Waiting() == 300) << Waiting();
     EXPECT_EQ(std::count(results.begin(), results.end(), true), 1);
-    EXPECT_EQ(balance->text, std::to_string(StoredGamePoints() + StoredPending()));
+    EXPECT_EQ(balance->text, std::to_string(StoredGamePoints() + Waiting()));
     EXPECT_FALSE(loading->activeSelf());
+}
+
+// Two answers out at once may come in either order: the device keeps the later state of the
+// server (the higher points height), so energy and balance show what the server holds.
+TEST_F(UserControllerTest, AnOvertakenAnswerDoesNotTakeTheDeviceBack) {
+    for (bool staleLast : {true, false}) {
+        SCOPED_TRACE(staleLast ? "the older answer comes last" : "the older answer comes first");
+        MakeScreen();
+        ForgetAccount();
+        SignIn(1000, 20, 4);
+        controller->updatePointsDisplays();
+        const std::string later = Success(1550, 18, 6);
+        const std::string older = Success(1300, 19, 5);
+        for (const std::string& body : staleLast ? std::vector<std::string>{later, older} : std::vector<std::string>{older, later}) {
+            server.AnswerOnce(REGISTER, ServerStandIn::Record(body));
+            EXPECT_EQ(Award(250), true);
+        }
+        EXPECT_EQ(StoredGamePoints(), 1550);
+        EXPECT_EQ(AccountManager::GetEnergy(), 18);
+        EXPECT_EQ(energyLabel->text, "18/20");
+        EXPECT_EQ(balance->text, "1550");
+    }
 }
 
 TEST_F(UserControllerTest, ARegistrationAnswerKeepsItsStorageEffectsWhenTheScreenHasGone) {
@@ -240,7 +263,7 @@ TEST_F(UserControllerTest, ARegistrationAnswerKeepsItsStorageEffectsWhenTheScree
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MakeScreen();
-        AccountManager::RemoveAccount();
+        ForgetAccount();
         SignIn(3000);
         server.Hold(REGISTER);
         server.AnswerOnce(REGISTER, c.reply);
@@ -255,7 +278,7 @@ TEST_F(UserControllerTest, ARegistrationAnswerKeepsItsStorageEffectsWhenTheScree
         ASSERT_TRUE(testing::RunFramesUntil(*app, [&] { return !results.empty(); }));
         app->AdvanceFrames(3);
         EXPECT_EQ(results, std::vector<bool>{c.accepted});
-        EXPECT_EQ(StoredPending(), c.pending);
+        EXPECT_EQ(Waiting(), c.pending);
         EXPECT_EQ(StoredGamePoints(), c.gamePoints);
         EXPECT_EQ(AccountManager::GetEnergy(), c.energy);
     }
@@ -279,6 +302,11 @@ TEST_F(UserControllerTest, AnUnregisteredAwardNeverBecomesAnotherAccountsPending
     EXPECT_FALSE(*accepted);
     EXPECT_EQ(StoredPending(), 0);
     EXPECT_EQ(AccountManager::GetEnergy(), 20);
+    // It waits for the account that earned it.
+    EXPECT_TRUE(AccountManager::GetAccountSubmissions().empty());
+    ASSERT_EQ(AccountManager::GetSubmissions().size(), 1u);
+    EXPECT_EQ(AccountManager::GetSubmissions()[0].record.UserEmail, EMAIL);
+    EXPECT_EQ(AccountManager::GetSubmissions()[0].record.Points, 200);
 }
 
 // ---- synchronisation ----
@@ -329,16 +357,17 @@ TEST_F(UserControllerTest, APendingSynchronisationKeepsThePointsUnlessTheServerR
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MakeScreen();
-        AccountManager::RemoveAccount();
+        ForgetAccount();
         SignIn(3000);
         AccountManager::UpdatePendingPoints(150, false);
         const PointsSyncDTO before = AccountManager::GetPendingPoints();
         server.AnswerOnce(SYNC, c.reply);
         controller->InitializePoints();
         ASSERT_TRUE(WaitForSyncs(++syncs));
-        EXPECT_EQ(StoredPending(), c.kept ? 150 : 0);
+        EXPECT_EQ(Waiting(), c.kept ? 150 : 0);
         if (c.kept) {
-            EXPECT_EQ(AccountManager::GetPendingPoints().SyncGUID, before.SyncGUID);
+            ASSERT_EQ(AccountManager::GetAccountSubmissions().size(), 1u);
+            EXPECT_EQ(AccountManager::GetAccountSubmissions()[0].record.SyncGUID, before.SyncGUID);
         }
         EXPECT_EQ(StoredGamePoints(), 3000);
         EXPECT_EQ(balance->text, std::to_string(3000 + (c.kept ? 150 : 0)));
@@ -349,7 +378,7 @@ TEST_F(UserControllerTest, AnAwardDuringASynchronisationIsKeptUnderAFreshGuid) {
     for (bool succeeded : {true, false}) {
         SCOPED_TRACE(succeeded ? "synchronised" : "refused");
         MakeScreen();
-        AccountManager::RemoveAccount();
+        ForgetAccount();
         SignIn(3000);
         AccountManager::UpdatePendingPoints(150, false);
         const PointsSyncDTO before = AccountManager::GetPendingPoints();
@@ -384,59 +413,69 @@ TEST_F(UserControllerTest, ARetryAfterNoVerdictSendsExactlyWhatWasSentBefore) {
     server.AnswerOnce(SYNC, ServerStandIn::NoAnswer());
     controller->InitializePoints();
     ASSERT_TRUE(WaitForSyncs(1));
-    EXPECT_EQ(StoredPending(), 150);
+    EXPECT_EQ(AccountManager::SubmittedPointsTotal(), 150);
+    EXPECT_EQ(balance->text, "3150");
 
-    // Awards join the pending points before the next start-up.
+    // Awards join new pending points before the next start-up.
     EXPECT_EQ(Award(40), true);
-    EXPECT_EQ(StoredPending(), 190);
+    EXPECT_EQ(StoredPending(), 40);
+    EXPECT_EQ(server.Count(REGISTER), 0u);
     MakeScreen();
     server.AnswerOnce(SYNC, ServerStandIn::Record(Success(3150, 20, 5)));  // the replay's answer
-    AuthController::callSilentSignInCompleted();
-    ASSERT_TRUE(WaitForSyncs(2));
-
-    const std::vector<PointsSyncDTO> sent = Sent(SYNC);
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[1].SyncGUID, first.SyncGUID);
-    EXPECT_EQ(sent[1].Points, 150);
-    const PointsSyncDTO rest = AccountManager::GetPendingPoints();
-    EXPECT_EQ(rest.Points, 40);
-    EXPECT_NE(rest.SyncGUID, first.SyncGUID);
-    EXPECT_FALSE(AccountManager::GetUnconfirmedPendingPoints());
-    EXPECT_EQ(balance->text, "3190");
-
-    // The rest goes with the next start-up, under its own SyncGUID.
-    MakeScreen();
     server.AnswerOnce(SYNC, ServerStandIn::Record(Success(3190, 20, 6)));
     AuthController::callSilentSignInCompleted();
     ASSERT_TRUE(WaitForSyncs(3));
-    EXPECT_EQ(Sent(SYNC)[2].Points, 40);
-    EXPECT_EQ(Sent(SYNC)[2].SyncGUID, rest.SyncGUID);
+
+    // The replay first, exactly as sent; then, in the same start, the rest under its own SyncGUID.
+    const std::vector<PointsSyncDTO> sent = Sent(SYNC);
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(server.Received(SYNC)[1].body, server.Received(SYNC)[0].body);
+    EXPECT_EQ(sent[1].SyncGUID, first.SyncGUID);
+    EXPECT_EQ(sent[2].Points, 40);
+    EXPECT_NE(sent[2].SyncGUID, first.SyncGUID);
+    EXPECT_TRUE(AccountManager::GetSubmissions().empty());
     EXPECT_FALSE(EncryptedSave::hasKey(AccountManager::PENDING_POINTS_KEY));
+    EXPECT_EQ(balance->text, "3190");
 }
 
-TEST_F(UserControllerTest, ARegistrationWithoutAnAnswerIsReplayedNotCountedTwice) {
+// Two registrations out at once, neither answered: each is sent again under its own SyncGUID with
+// its own amount (merged, the second would be counted twice by a server that had it).
+TEST_F(UserControllerTest, UnansweredRegistrationsAreEachReplayedUnderTheirOwnGuid) {
     MakeScreen();
     SignIn(3000);
-    // The server counts the award, but its answer never arrives.
-    server.AnswerOnce(REGISTER, ServerStandIn::NoAnswer());
-    EXPECT_EQ(Award(200), false);
-    const std::string registration = *Sent(REGISTER)[0].SyncGUID;
-    EXPECT_EQ(AccountManager::GetPendingPoints().SyncGUID, registration);
-    EXPECT_EQ(Award(40), true);  // joins the pending points
-    EXPECT_EQ(StoredPending(), 240);
+    server.Answer(REGISTER, ServerStandIn::NoAnswer());
+    int answered = 0;
+    controller->registerPoints(200, "AdMob", Decimal(1), false, [&](bool ok) { answered += ok ? 100 : 1; });
+    controller->registerPoints(40, "", Decimal(0), true, [&](bool ok) { answered += ok ? 100 : 1; });
+    ASSERT_TRUE(testing::RunFramesUntil(*app, [&] { return answered == 2; }));
+    ASSERT_EQ(Sent(REGISTER).size(), 2u);
+    EXPECT_EQ(AccountManager::GetAccountSubmissions().size(), 2u);
+    EXPECT_EQ(balance->text, "3240");
+    EXPECT_EQ(AccountManager::GetEnergy(), 18);  // kept on the device: a unit each
 
-    // The next start.
+    EXPECT_EQ(Award(7), true);  // joins the pending points while the two wait
+    EXPECT_EQ(server.Count(REGISTER), 2u);
+
     MakeScreen();
-    server.AnswerOnce(SYNC, ServerStandIn::Record(Success(3200, 19, 5)));  // the replay's answer
+    server.Answer(REGISTER, ServerStandIn::Record(Success(3240, 18, 6)));
+    server.Answer(SYNC, ServerStandIn::Record(Success(3247, 17, 7)));
     AuthController::callSilentSignInCompleted();
     ASSERT_TRUE(WaitForSyncs(1));
-    const std::vector<PointsSyncDTO> sent = Sent(SYNC);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].SyncGUID, registration);
-    EXPECT_EQ(sent[0].Points, 200);
-    EXPECT_EQ(StoredGamePoints(), 3200);
-    EXPECT_EQ(AccountManager::GetPendingPoints().Points, 40);
-    EXPECT_NE(AccountManager::GetPendingPoints().SyncGUID, registration);
+    const std::vector<PointsSyncDTO> registered = Sent(REGISTER);
+    ASSERT_EQ(registered.size(), 4u);
+    const auto requests = server.Received(REGISTER);
+    for (std::size_t i : {0u, 1u}) {
+        const auto replay = std::find_if(requests.begin() + 2, requests.end(),
+                                         [&](const auto& r) { return r.body == requests[i].body; });
+        EXPECT_NE(replay, requests.end()) << "award " << i << " was not sent again as it was";
+    }
+    const std::vector<PointsSyncDTO> synced = Sent(SYNC);
+    ASSERT_EQ(synced.size(), 1u);
+    EXPECT_EQ(synced[0].GetTotalPoints(), 7);
+    EXPECT_NE(synced[0].SyncGUID, registered[0].SyncGUID);
+    EXPECT_NE(synced[0].SyncGUID, registered[1].SyncGUID);
+    EXPECT_TRUE(AccountManager::GetSubmissions().empty());
+    EXPECT_EQ(balance->text, "3247");
 }
 
 TEST_F(UserControllerTest, ASynchronisationAnswerKeepsItsStorageEffectsWhenTheScreenHasGone) {
@@ -497,7 +536,7 @@ TEST_F(UserControllerTest, ANewEmptyAccountUploadsTheGuestsPointsOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MakeScreen();
-        AccountManager::RemoveAccount();
+        ForgetAccount();
         AccountManager::UpdateLocalPoints(500, false);
         const PointsSyncDTO local = AccountManager::GetLocalPoints();
         SignIn(0);
@@ -515,8 +554,58 @@ TEST_F(UserControllerTest, ANewEmptyAccountUploadsTheGuestsPointsOnce) {
         EXPECT_EQ(sent.back().UserEmail, EMAIL);
         EXPECT_EQ(sent.back().Points, 500);
         EXPECT_EQ(sent.back().PointsHeight, 5);
-        EXPECT_EQ(EncryptedSave::hasKey(AccountManager::LOCAL_POINTS_KEY), c.kept);
+        EXPECT_FALSE(EncryptedSave::hasKey(AccountManager::LOCAL_POINTS_KEY));
+        EXPECT_EQ(AccountManager::SubmittedPointsTotal(), c.kept ? 500 : 0);
         EXPECT_EQ(allowSurvey, syncs);
+    }
+}
+
+// A guest upload is written down with the account, so neither a stop before it is sent nor a
+// sign-out before its verdict loses it: the account's next start sends it under its SyncGUID.
+TEST_F(UserControllerTest, AGuestUploadWithoutAVerdictResumesAtTheAccountsNextStart) {
+    struct Case {
+        const char* name;
+        bool sentBeforeTheStop;  // else the app stopped between storing the account and the upload
+        bool signedOutMeanwhile;
+    };
+    const Case cases[] = {
+        {"stopped before the upload", false, false},
+        {"no answer, then stopped", true, false},
+        {"no answer, then signed out and in again", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeScreen();
+        ForgetAccount();
+        AccountManager::UpdateLocalPoints(1200, false);
+        const PointsSyncDTO local = AccountManager::GetLocalPoints();
+        SignIn(0);
+        EXPECT_EQ(AccountManager::SubmittedPointsTotal(), 1200);
+        const std::size_t sentBefore = server.Count(SYNC);
+        if (c.sentBeforeTheStop) {
+            server.AnswerOnce(SYNC, ServerStandIn::NoAnswer());
+            AuthController::OnNewAccountConnected.Invoke();
+            ASSERT_TRUE(testing::RunFramesUntil(*app, [&] { return allowSurvey > 0; }));
+            allowSurvey = 0;
+        }
+        if (c.signedOutMeanwhile) {
+            AccountManager::RemoveAccount();
+            EXPECT_EQ(UserController::Balance(), 0);
+            SignIn(0);
+        }
+        Restart();
+        AccountManager::hasActiveSignIn = true;
+        server.AnswerOnce(SYNC, ServerStandIn::Record(Success(1200, 19, 5)));
+        AuthController::callSilentSignInCompleted();
+        ASSERT_TRUE(WaitForSyncs(1));
+        allowSurvey = 0;
+        const std::vector<PointsSyncDTO> sent = Sent(SYNC);
+        ASSERT_EQ(sent.size(), sentBefore + (c.sentBeforeTheStop ? 2 : 1));
+        EXPECT_EQ(sent.back().SyncGUID, local.SyncGUID);
+        EXPECT_TRUE(sent.back().IsSyncingGuestPoints);
+        EXPECT_EQ(sent.back().Points, 1200);
+        EXPECT_TRUE(AccountManager::GetSubmissions().empty());
+        EXPECT_EQ(balance->text, "1200");
     }
 }
 

@@ -88,6 +88,12 @@ TEST_F(UsernameReferralTest, AUsernameIsSetAtTheServerAndTheDeviceKeepsItsGameDa
     controller->setUsername("john.doe_1", Into(o));
     ASSERT_TRUE(testing::RunFramesUntil(*app, [&] { return server.Count(SET_USERNAME) == 1; }));
     EXPECT_TRUE(loading->activeSelf());
+    // More taps while it is out send nothing more, of either kind.
+    controller->setUsername("john.doe_1", Into(o));
+    controller->setReferral("someone1", Into(o));
+    testing::RunFramesFor(*app, 0.2);
+    EXPECT_EQ(server.Count(SET_USERNAME), 1u);
+    EXPECT_EQ(server.Count("api/user/setReferral"), 0u);
     server.Release(SET_USERNAME);
     Settle(o);
 

@@ -140,6 +140,11 @@ TEST(LevelFileTest, RefusesMissingUnreadableAndMalformedFiles) {
     r = LevelFile::Load(broken);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find(broken + ": is not valid JSON"), std::string::npos) << r.error;
+    // Beyond a double: the number is named, not the syntax.
+    std::ofstream(broken) << "{\"circleTemplates\": [{\"totalKnife\": 1e400}]}";
+    r = LevelFile::Load(broken);
+    EXPECT_NE(r.error.find(broken + ": holds a number out of range"), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find("1e400"), std::string::npos) << r.error;
 
     // Nothing that is not a regular file of at most 4 MiB is read: no hang on a pipe, no endless
     // read of a device.

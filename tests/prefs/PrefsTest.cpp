@@ -299,15 +299,73 @@ TEST_F(PrefsTest, TheStoreAndItsFolderAreTheUsersAlone) {
     }
     Prefs::Close();
 
-    // Looser modes found at start are narrowed, with a log line.
+    // Looser modes of the store found at start are narrowed, with a log line; the folder that
+    // holds it is not the store's to change.
     fs::permissions(dir.File("data"), fs::perms(0755));
     fs::permissions(nested, fs::perms(0644));
     testing::LogCapture log;
     ASSERT_TRUE(Prefs::Open(nested));
-    EXPECT_EQ(fs::status(dir.File("data")).permissions() & fs::perms::all, fs::perms(0700));
+    EXPECT_EQ(fs::status(dir.File("data")).permissions() & fs::perms::all, fs::perms(0755));
     EXPECT_EQ(fs::status(nested).permissions() & fs::perms::all, fs::perms(0600));
     EXPECT_TRUE(log.HasInfo("permissions of " + nested));
     EXPECT_EQ(Prefs::GetInt("x"), 1);
+}
+
+TEST_F(PrefsTest, ALinkOrAForeignFileInPlaceOfTheStoreIsRefusedBeforeAnythingIsTouched) {
+    const struct {
+        const char* name;
+        const char* file;  // "" for the store, else the companion's suffix
+        const char* expected;
+    } cases[] = {
+        {"link to nothing", "", "is a link"},
+        {"link to a store", "", "is a link"},
+        {"store is a pipe", "", "is a pipe"},
+        {"log is a pipe", "-wal", "-wal is a pipe"},
+        {"shared memory is a folder", "-shm", "-shm is a folder"},
+        {"journal is a link", "-journal", "-journal is a link"},
+        {"store too large", "", "is larger than 256 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir caseDir;
+        fs::permissions(caseDir.path(), fs::perms(0755));
+        const std::string store = caseDir.File("prefs.db");
+        const std::string target = caseDir.File("elsewhere.db");
+        const std::string file = store + c.file;
+        const std::string name = c.name;
+        if (name == "link to nothing" || name == "journal is a link") {
+            fs::create_symlink(target, file);
+        } else if (name == "link to a store") {
+            ASSERT_TRUE(Prefs::Open(target));
+            Prefs::Close();
+            fs::create_symlink(target, file);
+        } else if (name == "shared memory is a folder") {
+            fs::create_directory(file);
+            fs::permissions(file, fs::perms(0755));
+        } else if (name == "store too large") {
+            // Sparse: five GiB that take no room on the disk.
+            WriteWholeFile(file, "x");
+            ASSERT_EQ(::truncate(file.c_str(), 5ll << 30), 0);
+            fs::permissions(file, fs::perms(0644));
+        } else {
+            ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+            fs::permissions(file, fs::perms(0644));
+        }
+        const bool targetExisted = fs::exists(target);
+        const auto modeOf = [](const std::string& p) { return fs::symlink_status(p).permissions() & fs::perms::all; };
+        const fs::perms fileMode = modeOf(file);
+        const Prefs::OpenResult opened = Prefs::Open(store);
+        EXPECT_FALSE(opened);
+        EXPECT_NE(opened.message.find(file), std::string::npos) << opened.message;
+        EXPECT_NE(opened.message.find(c.expected), std::string::npos) << opened.message;
+        // Nothing was made, narrowed or moved: no store at a link's target, modes as they were.
+        EXPECT_EQ(fs::exists(target), targetExisted);
+        EXPECT_EQ(modeOf(file), fileMode);
+        EXPECT_EQ(modeOf(caseDir.path()), fs::perms(0755));
+        for (const auto& entry : fs::directory_iterator(caseDir.path()))
+            EXPECT_EQ(entry.path().filename().string().find("damaged"), std::string::npos) << "moved aside";
+        Prefs::Close();
+    }
 }
 
 TEST_F(PrefsTest, MissingFoldersAreCreated) {

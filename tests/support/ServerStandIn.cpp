@@ -34,6 +34,8 @@ ServerStandIn::Reply ServerStandIn::NoAnswer() { return {Reply::Kind::NoAnswer, 
 
 ServerStandIn::ServerStandIn() { server_.UseAsGameServer(); }
 
+void ServerStandIn::UseAsGameServer() const { server_.UseAsGameServer(); }
+
 ServerStandIn::~ServerStandIn() {
     {
         std::lock_guard lock(mutex_);

@@ -58,6 +58,8 @@ public:
 
     ServerStandIn();
     ~ServerStandIn();
+    // Points the client at this server again (after the process's settings were reset).
+    void UseAsGameServer() const;
     ServerStandIn(const ServerStandIn&) = delete;
     ServerStandIn& operator=(const ServerStandIn&) = delete;
 

@@ -79,7 +79,7 @@ TEST_F(WithdrawUIControllerTest, TheWaysOpenAtTwentyThousandPoints) {
     for (const Ref<Object>* fees : {&screen->feesToHighWarning, &screen->feesToHigh_Blockchain, &screen->feesToHigh_Coinbase,
                                     &screen->feesToHigh_PayPal})
         EXPECT_FALSE(Shown(*fees));
-    EXPECT_EQ(server.Count(QUOTES), 0u);
+    EXPECT_EQ(TextOf(screen->withdrawNotAvailableText), "Cash outs open at 20,000 points");
     SignIn("a@example.com", 20000);
     Open();
     EXPECT_FALSE(Shown(screen->withdrawNotAvailable));
@@ -257,9 +257,10 @@ TEST_F(WithdrawUIControllerTest, ARequestWithoutAVerdictAsksForThePendingRequest
     EXPECT_EQ(server.Count(REQUEST), 1u);
     EXPECT_EQ(server.Count(PENDING), 2u);
     EXPECT_TRUE(Shown(screen->pendingSection));
-    EXPECT_EQ(AccountManager::GetAccount()->GamePoints, 25000);  // the device learns the balance from the server
+    EXPECT_EQ(AccountManager::GetAccount()->GamePoints, 0);  // taken: the balance went with it
 
-    // Not taken: the ways again, with the connection message.
+    // Not taken: the ways again, with the message, and the balance stays.
+    SignIn("a@example.com", 25000);
     screen->userPendingWithdraw.reset();
     screen->ShowWithdrawOptions();
     Settle();
@@ -270,6 +271,7 @@ TEST_F(WithdrawUIControllerTest, ARequestWithoutAVerdictAsksForThePendingRequest
     EXPECT_EQ(server.Count(PENDING), 3u);
     EXPECT_TRUE(Shown(screen->paypalSection));
     EXPECT_EQ(PopupTitle(), "An error occurred");
+    EXPECT_EQ(AccountManager::GetAccount()->GamePoints, 25000);
 }
 
 TEST_F(WithdrawUIControllerTest, AnAcceptedRequestWithoutItsRecordIsAskedFor) {
@@ -393,6 +395,91 @@ TEST_F(WithdrawUIControllerTest, ASignOutClearsEverythingOfThePlayerWhoLeft) {
               "0.50000000 BTC");
     EXPECT_EQ(server.Count(PENDING), 2u);
     EXPECT_EQ(server.Count(QUOTES), 1u);
+}
+
+// The minimum is the server's: the figure its quotes name decides, and the page shows it.
+TEST_F(WithdrawUIControllerTest, TheMinimumIsTheServersFigure) {
+    struct Case {
+        const char* name;
+        int serverMinimum;  // 0: the server names none
+        int points;
+        bool offered;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"raised above the balance", 30000, 25000, false, "Cash outs open at 30,000 points"},
+        {"lowered below the default", 5000, 6000, true, ""},
+        {"none named: the default", 0, 19999, false, "Cash outs open at 20,000 points"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WithdrawPriceResponse r;
+        r.Succeeded = true;
+        r.CreditsToUSDPaypal = *Decimal::Parse("12.5");
+        r.isBlockchainAvailable = r.isPaypalAvailable = r.isCoinbaseAvailable = true;
+        r.MinWithdrawPoints = c.serverMinimum;
+        WithdrawPriceQuotesCache::instance().reset();
+        server.Answer(QUOTES, ServerStandIn::Record(ToJson(r)));
+        SignIn("a@example.com", c.points);
+        screen->userPendingWithdraw.reset();
+        screen->hasRequestedPendingWithdraw = true;
+        Open();
+        EXPECT_EQ(Shown(screen->paypalSection), c.offered);
+        EXPECT_EQ(Shown(screen->withdrawNotAvailable), !c.offered);
+        if (!c.offered) {
+            EXPECT_EQ(TextOf(screen->withdrawNotAvailableText), c.text);
+        }
+    }
+}
+
+// The history comes a page at a time with its total; MORE brings the older rows until all show.
+TEST_F(WithdrawUIControllerTest, TheHistoryPagesThroughEveryCashOut) {
+    SignIn("a@example.com", 100);
+    const int total = WithdrawUIController::HISTORY_PAGE_SIZE + 5;
+    auto page = [&](int rows) {
+        WithdrawHistoryResponse r;
+        r.Succeeded = true;
+        r.TotalWithdraws = total;
+        r.Withdraws = std::vector<WithdrawData>(static_cast<std::size_t>(rows), Row("PayPal", "USD", "1.5", true));
+        return ServerStandIn::Record(ToJson(r));
+    };
+    server.AnswerOnce(HISTORY, page(WithdrawUIController::HISTORY_PAGE_SIZE));
+    server.AnswerOnce(HISTORY, page(5));
+    Open();
+    EXPECT_EQ(screen->withdrawHistoryObjects.size(), static_cast<std::size_t>(WithdrawUIController::HISTORY_PAGE_SIZE));
+    EXPECT_EQ(TextOf(screen->historyTotalText), "25 cash outs");
+    ASSERT_TRUE(Shown(screen->historyMoreButton));
+    // Below the last row.
+    EXPECT_EQ(screen->withdrawItemListRoot->transform().children().back(), screen->historyMoreButton.get());
+    screen->LoadMoreWithdrawHistory();
+    screen->LoadMoreWithdrawHistory();  // a second tap while the page is out asks nothing more
+    Settle();
+    EXPECT_EQ(screen->withdrawHistoryObjects.size(), static_cast<std::size_t>(total));
+    EXPECT_FALSE(Shown(screen->historyMoreButton));
+    const auto asked = server.Received(HISTORY);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].query, "page=0&pageSize=" + std::to_string(WithdrawUIController::HISTORY_PAGE_SIZE));
+    EXPECT_EQ(asked[1].query, "page=1&pageSize=" + std::to_string(WithdrawUIController::HISTORY_PAGE_SIZE));
+}
+
+// A request the operator finished stops showing as pending when the page is opened a minute
+// later; sooner, nothing is asked again.
+TEST_F(WithdrawUIControllerTest, OpeningAMinuteLaterAsksForThePendingRequestAndTheHistoryAgain) {
+    SignIn("a@example.com", 0);
+    server.AnswerOnce(PENDING, PendingReply(Pending("PayPal", "me@example.com")));
+    Open();
+    EXPECT_TRUE(Shown(screen->pendingSection));
+    server.AnswerOnce(HISTORY, History({Row("PayPal", "USD", "25", true)}));
+    WallClock::SetUtcNow(NOON.AddSeconds(59));
+    Open();
+    EXPECT_EQ(server.Count(PENDING), 1u);
+    EXPECT_TRUE(Shown(screen->pendingSection));
+    WallClock::SetUtcNow(NOON.AddSeconds(61));
+    Open();
+    EXPECT_EQ(server.Count(PENDING), 2u);
+    EXPECT_FALSE(Shown(screen->pendingSection));
+    EXPECT_TRUE(Shown(screen->withdrawNotAvailable));
+    EXPECT_EQ(screen->withdrawHistoryObjects.size(), 1u);
 }
 
 } // namespace

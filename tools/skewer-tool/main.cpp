@@ -24,6 +24,7 @@
 #include "types/Json.hpp"
 #include "prefs/Prefs.hpp"
 #include "protocol/StringCipher.hpp"
+#include "storage/EncryptedSave.hpp"
 
 namespace {
 
@@ -140,18 +141,6 @@ int RunDecrypt(const std::string& passPhrase) {
     return 0;
 }
 
-// The keys that the encrypted store writes encrypted.
-bool IsSecureKey(std::string_view key) {
-    static constexpr std::string_view SECURE_KEYS[] = {
-        "saved_account", "local_game_data", "localPoints", "pendingPoints", "gameSettings",
-        "LocalAccountData", "verifyEmail", "resetPassword", "fcm_token", "Energy",
-        "ReturnPlz", "allGamesCache", "RefreshGamesTimestamp",
-    };
-    for (std::string_view secure : SECURE_KEYS)
-        if (key == secure) return true;
-    return key.ends_with("_eCPM");
-}
-
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -196,7 +185,7 @@ int RunDump(const std::string& path, const std::string& passPhrase, bool reveal)
     for (const Prefs::Entry& entry : entries) {
         std::string value;
         std::string_view form = "";
-        if (IsSecureKey(entry.key) && entry.type == Prefs::Entry::Type::String) {
+        if (skewer::EncryptedSave::IsSecureKey(entry.key) && entry.type == Prefs::Entry::Type::String) {
             form = " (encrypted)";
             try {
                 value = StringCipher::Decrypt(entry.text, passPhrase);

@@ -43,7 +43,7 @@ void HeadlessBackend::Pause(bool paused) { appEvents_.push_back(paused ? AppEven
 void HeadlessBackend::Focus(bool focused) { appEvents_.push_back(focused ? AppEvent::FocusGained : AppEvent::FocusLost); }
 
 int HeadlessBackend::PlayVoice(const AudioClip& clip, float volume, bool loop) {
-    soundsPlayed.push_back({clip.name, volume, loop});
+    Record(soundsPlayed, PlayedSound{clip.name, volume, loop});
     const int id = nextVoice_++;
     voices_.push_back({id, clip.name, loop ? -1.0 : clock_ + clip.length(), volume});
     return id;

@@ -33,14 +33,14 @@ public:
 
     void SetClipboard(const std::string& text) override {
         clipboard = text;
-        clipboardWrites.push_back(text);
+        Record(clipboardWrites, text);
     }
     std::string GetClipboard() const override { return clipboard; }
     bool OpenURL(const std::string& url) override {
-        urlsOpened.push_back(url);
+        Record(urlsOpened, url);
         return openUrlResult;
     }
-    void Vibrate(int milliseconds) override { vibrations.push_back(milliseconds); }
+    void Vibrate(int milliseconds) override { Record(vibrations, milliseconds); }
     void Quit() override { ++quitRequests; }
     double WaitForNextFrame() override { return 1.0 / 60.0; }
 
@@ -60,7 +60,9 @@ public:
     void Pause(bool paused);
     void Focus(bool focused);
 
-    // Records.
+    // Records, the latest RECORD_LIMIT of each at most (the older half goes when one is full), so
+    // that hours of headless play keep no more than that; tests read and clear them.
+    static constexpr std::size_t RECORD_LIMIT = 4096;
     struct PlayedSound {
         std::string clip;
         float volume;
@@ -76,6 +78,11 @@ public:
     long long framesPresented = 0;
 
 private:
+    template <class T> static void Record(std::vector<T>& record, T value) {
+        if (record.size() >= RECORD_LIMIT)
+            record.erase(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(RECORD_LIMIT / 2));
+        record.push_back(std::move(value));
+    }
     void Inject(InputEvent event);
     enum class AppEvent { Pause, Resume, FocusGained, FocusLost };
     struct Voice {

@@ -24,7 +24,13 @@ double Num(const Json& value) {
 // Passes the first launch's how-to panel.
 void PastHowTo(DriveProcess& drive) {
     ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "until"}, {"text", "GOT IT"}, {"seconds", 3}}))));
-    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "got it"}}))));
+    // The start's full-screen loader covers it until the balance first shows.
+    bool tapped = false;
+    for (int i = 0; i < 50 && !tapped; ++i) {
+        tapped = Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "got it"}})));
+        if (!tapped) drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 0.1}}));
+    }
+    ASSERT_TRUE(tapped);
     drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 0.5}}));
 }
 
@@ -45,6 +51,25 @@ TEST(DriveTest, AnswersEveryLineAndGoesOnAfterErrors) {
     EXPECT_NE(unknown.value("error", "").find("unknown command"), std::string::npos);
     EXPECT_FALSE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "NO SUCH BUTTON"}}))));
     EXPECT_FALSE(Ok(drive.Send(Cmd({{"cmd", "wait"}, {"seconds", "soon"}}))));
+    // Numbers out of range are refused with the range, before any frame runs.
+    const struct {
+        Json command;
+        const char* mentions;
+    } outOfRange[] = {
+        {Cmd({{"cmd", "wait"}, {"seconds", 1e300}}), "from 0 to 86400"},
+        {Cmd({{"cmd", "wait"}, {"seconds", -1}}), "from 0 to 86400"},
+        {Cmd({{"cmd", "until"}, {"text", "PLAY"}, {"seconds", 86401}}), "from 0 to 86400"},
+        {Cmd({{"cmd", "clock"}, {"advance", 1e300}}), "within a year"},
+        {Cmd({{"cmd", "tap"}, {"x", 1e300}, {"y", 0.5}}), "fractions of the window"},
+        {Cmd({{"cmd", "stand-in"}, {"service", "ads"}, {"next", {{"network", 1e300}}}}), "whole number from 0 to 9"},
+        {Cmd({{"cmd", "stand-in"}, {"service", "ads"}, {"next", {{"network", 2.5}}}}), "whole number from 0 to 9"},
+        {Cmd({{"cmd", "stand-in"}, {"service", "surveys"}, {"next", {{"complete", -3}}}}), "whole number"},
+    };
+    for (const auto& c : outOfRange) {
+        const Json answer = drive.Send(c.command);
+        EXPECT_FALSE(Ok(answer)) << c.command.dump();
+        EXPECT_NE(answer.value("error", "").find(c.mentions), std::string::npos) << answer.dump();
+    }
     EXPECT_FALSE(Ok(drive.Send(Cmd({{"cmd", "key"}, {"key", "F13"}}))));
     EXPECT_FALSE(Ok(drive.Send(Cmd({{"cmd", "screenshot"}, {"file", "/tmp/x.png"}})))) << "headless draws nothing";
     const Json state = drive.Send(Cmd({{"cmd", "state"}}));
@@ -303,7 +328,7 @@ TEST(DriveAccountTest, AGuestsPointsGoWithTheNewAccountToACompletedCashOut) {
     // The guest's points follow with the synchronisation that the sign-up starts.
     for (int i = 0; i < 20; ++i) {
         state = drive.Send(Cmd({{"cmd", "state"}}));
-        if (Num(state["localPoints"]) == 0) break;
+        if (Num(state["localPoints"]) == 0 && Num(state["submittedPoints"]) == 0) break;
         drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 0.5}}));
     }
     EXPECT_EQ(state["email"], "sam@example.com");

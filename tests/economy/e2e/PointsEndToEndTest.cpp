@@ -118,23 +118,25 @@ TEST_F(PointsEndToEndTest, PendingPointsReachTheServerAtTheNextStart) {
     Config::Set("server_url", "http://127.0.0.1:9/");
     EXPECT_EQ(Award(200), false);
     EXPECT_EQ(Award(100), true);  // joins the pending points without a request
-    EXPECT_EQ(StoredPending(), 300);
+    EXPECT_EQ(Waiting(), 300);
     EXPECT_EQ(AccountManager::GetEnergy(), energy - 2);
 
-    // The next start replays the registration that got no answer, exactly as it was sent (the
-    // server might have counted it); the award that joined it waits for one more start.
+    // The next start sends the registration that got no answer again, exactly as it was sent
+    // (the server might have counted it), then the award that joined the pending points under a
+    // SyncGUID of its own.
     local->UseAsGameServer();
     RestartSignedIn("bob@example.com");
     ASSERT_TRUE(WaitForSyncs(1));
-    EXPECT_EQ(StoredGamePoints(), 200);
-    EXPECT_EQ(StoredPending(), 100);
+    EXPECT_EQ(StoredGamePoints(), 300);
+    EXPECT_EQ(Waiting(), 0);
+    EXPECT_FALSE(EncryptedSave::hasKey(AccountManager::PENDING_POINTS_KEY));
     EXPECT_EQ(balance->text, "300");
     // The device's lower energy travelled with the points (the server never gives more back).
     EXPECT_EQ(AccountManager::GetEnergy(), energy - 2);
 
+    // Nothing is sent twice at the start after.
     RestartSignedIn("bob@example.com");
-    ASSERT_TRUE(WaitForSyncs(2));
-    EXPECT_FALSE(EncryptedSave::hasKey(AccountManager::PENDING_POINTS_KEY));
+    testing::RunFramesFor(*app, 0.3);
     EXPECT_EQ(StoredGamePoints(), 300);
     EXPECT_EQ(balance->text, "300");
 }

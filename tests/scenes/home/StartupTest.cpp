@@ -1,6 +1,7 @@
 #include "HomeFixture.hpp"
 
 #include "economy/AccountManager.hpp"
+#include "economy/UserController.hpp"
 #include "shell/PackageInstanceKeeper.hpp"
 #include "shell/RatingPopupTimer.hpp"
 #include "shell/AppOpenPrompts.hpp"
@@ -29,6 +30,22 @@ TEST_F(StartupTest, EveryHomeStartRunsTheSequenceInOrder) {
         ASSERT_TRUE(app.LoadSceneNow("GameScene"));
         app.AdvanceFrames(2);
     }
+}
+
+// The points controller's full-screen loader covers the start until the balance shows; its small
+// mark is in the scene, hidden while nothing is processed.
+TEST_F(StartupTest, ThePointsLoadersAreInTheScene) {
+    ASSERT_TRUE(app.LoadSceneNow("HomeScene"));
+    UserController* points = Component<UserController>("HomeServices");
+    ASSERT_NE(points, nullptr);
+    ASSERT_TRUE(points->solid_loader);
+    ASSERT_TRUE(points->loadingObject);
+    EXPECT_TRUE(points->solid_loader->activeInHierarchy());
+    LoadHome();
+    points = Component<UserController>("HomeServices");
+    EXPECT_FALSE(points->solid_loader->activeInHierarchy());
+    EXPECT_FALSE(points->loadingObject->activeSelf());
+    EXPECT_TRUE(points->loadingObject->transform().parent()->activeInHierarchy()) << "beside the balance, on the menu";
 }
 
 // The services object exists once: the copy each later scene brings is discarded before any of
