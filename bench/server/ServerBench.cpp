@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "server/GameServer.hpp"
+#include "server/transport/GameServer.hpp"
 #include "server/Secrets.hpp"
 #include "crypto/Crypto.hpp"
 #include "types/Guid.hpp"

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "server/GameServer.hpp"
+#include "server/transport/GameServer.hpp"
 
 using namespace skewer;
 using namespace skewer::backend;

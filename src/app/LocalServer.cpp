@@ -4,7 +4,7 @@
 #include <exception>
 #include <filesystem>
 
-#include "server/GameServer.hpp"
+#include "server/transport/GameServer.hpp"
 #include "server/ServerOptions.hpp"
 #include "types/Config.hpp"
 

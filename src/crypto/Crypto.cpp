@@ -1,10 +1,10 @@
 #include "crypto/Crypto.hpp"
+#include "types/SystemRandom.hpp"
 
 #include <array>
 #include <memory>
 
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
 namespace skewer {
 
@@ -82,11 +82,7 @@ long Utf8SequenceAt(std::string_view s, std::size_t i) {
 
 } // namespace
 
-bool Crypto::RandomBytes(std::span<std::uint8_t> out) {
-    if (out.empty()) return true;
-    if (out.size() > static_cast<std::size_t>(INT32_MAX)) return false;
-    return RAND_bytes(out.data(), static_cast<int>(out.size())) == 1;
-}
+bool Crypto::RandomBytes(std::span<std::uint8_t> out) { return SystemRandomBytes(out.data(), out.size()); }
 
 std::optional<Bytes> Crypto::Pbkdf2HmacSha1(std::span<const std::uint8_t> password,
                                             std::span<const std::uint8_t> salt, int iterations,

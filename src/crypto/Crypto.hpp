@@ -19,7 +19,8 @@ public:
     static constexpr std::size_t AES_BLOCK_SIZE = 16;
     static constexpr std::size_t AES128_KEY_SIZE = 16;
 
-    // Fills `out` from the operating system's secure generator; false when it cannot.
+    // Fills `out` from the kernel's secure generator (types/SystemRandom, the one source of secure
+    // bytes); false when it cannot.
     static bool RandomBytes(std::span<std::uint8_t> out);
 
     // PBKDF2 (RFC 2898) with HMAC-SHA1. std::nullopt only when OpenSSL itself fails.

@@ -4,7 +4,7 @@
 #include <limits>
 #include <optional>
 
-#include "server/Mailer.hpp"
+#include "server/storage/ServerStore.hpp"
 #include "types/CommandLine.hpp"
 #include "types/Json.hpp"
 #include "protocol/GameRules.hpp"
@@ -230,7 +230,7 @@ void GamesSet(Database& db, const std::string& game, const std::string& store, c
 
 void OutboxList(Database& db, std::ostream& out, std::int64_t now) {
     db.WithConnection([&](SqlConnection& c) {
-        Mailer::DropExpired(c, now);
+        ServerStore::DropExpiredMail(c, now);
         for (const SqlRow& r : c.Query("SELECT id, to_address, subject, body, created_ms, sent_ms, attempts, last_error "
                                        "FROM outbox ORDER BY id")) {
             Json line = Json::object();

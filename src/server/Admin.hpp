@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "server/Sql.hpp"
+#include "server/storage/Sql.hpp"
 
 namespace skewer::backend {
 

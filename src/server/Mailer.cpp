@@ -1,4 +1,5 @@
 #include "server/Mailer.hpp"
+#include "server/storage/ServerStore.hpp"
 
 #include <curl/curl.h>
 
@@ -62,14 +63,10 @@ Mailer::~Mailer() {
     if (thread_.joinable()) thread_.join();
 }
 
-void Mailer::DropExpired(SqlConnection& c, std::int64_t nowMs) {
-    c.Execute("DELETE FROM outbox WHERE sent_ms IS NULL AND expires_ms < ?", {nowMs});
-}
-
 int Mailer::SendWaiting() {
     if (!config_.configured()) return 0;
     const SqlRows waiting = db_.WithConnection([&](SqlConnection& c) {
-        DropExpired(c, nowMs_());
+        ServerStore::DropExpiredMail(c, nowMs_());
         return c.Query("SELECT id, to_address, subject, body FROM outbox WHERE sent_ms IS NULL AND attempts < ? "
                        "ORDER BY id LIMIT 20",
                        {std::int64_t{MAX_ATTEMPTS}});

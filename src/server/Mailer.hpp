@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "server/Sql.hpp"
+#include "server/storage/Sql.hpp"
 
 namespace skewer::backend {
 
@@ -32,8 +32,6 @@ public:
 
     // Sends what is waiting now; the number sent. The thread calls it every few seconds.
     int SendWaiting();
-    // Forgets unsent mail whose code or link has expired (the local server sends none).
-    static void DropExpired(SqlConnection& c, std::int64_t nowMs);
 
 private:
     bool Send(const std::string& to, const std::string& subject, const std::string& body, std::string& error);

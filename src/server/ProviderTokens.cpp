@@ -13,6 +13,7 @@
 
 #include "server/Secrets.hpp"
 #include "types/Json.hpp"
+#include "types/Url.hpp"
 
 namespace skewer::backend {
 
@@ -31,8 +32,8 @@ struct NamedKey {
 };
 
 Key RsaFromJwk(const std::string& n, const std::string& e) {
-    const std::optional<std::string> nBytes = Secrets::FromBase64Url(n);
-    const std::optional<std::string> eBytes = Secrets::FromBase64Url(e);
+    const std::optional<std::string> nBytes = Base64UrlDecode(n);
+    const std::optional<std::string> eBytes = Base64UrlDecode(e);
     if (!nBytes || !eBytes || nBytes->empty() || eBytes->empty()) return nullptr;
     BIGNUM* bn = BN_bin2bn(reinterpret_cast<const unsigned char*>(nBytes->data()), static_cast<int>(nBytes->size()), nullptr);
     BIGNUM* be = BN_bin2bn(reinterpret_cast<const unsigned char*>(eBytes->data()), static_cast<int>(eBytes->size()), nullptr);
@@ -113,9 +114,9 @@ std::optional<IdentityClaims> VerifyIdToken(const std::string& token, const Prov
         why = "the token is not a JWT";
         return std::nullopt;
     }
-    const std::optional<std::string> headerText = Secrets::FromBase64Url(token.substr(0, dot1));
-    const std::optional<std::string> claimsText = Secrets::FromBase64Url(token.substr(dot1 + 1, dot2 - dot1 - 1));
-    const std::optional<std::string> signature = Secrets::FromBase64Url(token.substr(dot2 + 1));
+    const std::optional<std::string> headerText = Base64UrlDecode(token.substr(0, dot1));
+    const std::optional<std::string> claimsText = Base64UrlDecode(token.substr(dot1 + 1, dot2 - dot1 - 1));
+    const std::optional<std::string> signature = Base64UrlDecode(token.substr(dot2 + 1));
     const std::optional<Json> header = headerText ? ParseJsonValue(*headerText) : std::nullopt;
     const std::optional<Json> claims = claimsText ? ParseJsonValue(*claimsText) : std::nullopt;
     if (!header || !claims || !signature || !header->is_object() || !claims->is_object()) {

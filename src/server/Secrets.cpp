@@ -4,19 +4,19 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-#include <openssl/rand.h>
 
 #include <stdexcept>
 #include <vector>
 
-#include "crypto/Crypto.hpp"
+#include "types/SystemRandom.hpp"
+#include "types/Url.hpp"
 
 namespace skewer::backend {
 
 namespace {
 std::string RandomBytes(std::size_t n) {
     std::string out(n, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(n)) != 1)
+    if (!SystemRandomBytes(out.data(), n))
         throw std::runtime_error("the secure random generator failed");
     return out;
 }
@@ -34,7 +34,7 @@ std::string Secrets::RandomHex(std::size_t bytes) {
     return out;
 }
 
-std::string Secrets::RandomToken(std::size_t bytes) { return Base64Url(RandomBytes(bytes)); }
+std::string Secrets::RandomToken(std::size_t bytes) { return Base64UrlEncode(RandomBytes(bytes)); }
 
 std::string Secrets::RandomDigits(int digits) {
     std::string out;
@@ -65,29 +65,6 @@ std::string Secrets::HmacSha256(std::string_view key, std::string_view data) {
               data.size(), mac, &len))
         throw std::runtime_error("HMAC-SHA256 failed");
     return std::string(reinterpret_cast<const char*>(mac), len);
-}
-
-std::string Secrets::Base64Url(std::string_view bytes) {
-    std::string b64 = Crypto::Base64Encode(AsBytes(bytes));
-    for (char& c : b64) {
-        if (c == '+') c = '-';
-        else if (c == '/') c = '_';
-    }
-    while (!b64.empty() && b64.back() == '=') b64.pop_back();
-    return b64;
-}
-
-std::optional<std::string> Secrets::FromBase64Url(std::string_view text) {
-    std::string b64(text);
-    for (char& c : b64) {
-        if (c == '-') c = '+';
-        else if (c == '_') c = '/';
-        else if (c == '+' || c == '/' || c == '=') return std::nullopt;
-    }
-    while (b64.size() % 4) b64 += '=';
-    std::optional<Bytes> raw = Crypto::Base64Decode(b64);
-    if (!raw) return std::nullopt;
-    return std::string(raw->begin(), raw->end());
 }
 
 bool Secrets::ConstantTimeEquals(std::string_view a, std::string_view b) {

@@ -11,15 +11,13 @@ class Secrets {
 public:
     // `bytes` bytes from the secure generator, as lower-case hex. Throws when it fails.
     static std::string RandomHex(std::size_t bytes);
-    // `bytes` random bytes as URL-safe Base64 without padding (link tokens).
+    // `bytes` random bytes as URL-safe Base64 without padding (link tokens; types/Url).
     static std::string RandomToken(std::size_t bytes);
     // A uniformly drawn number of `digits` decimal digits, leading zeros kept.
     static std::string RandomDigits(int digits);
 
     static std::string Sha256Hex(std::string_view data);
     static std::string HmacSha256(std::string_view key, std::string_view data);  // raw bytes
-    static std::string Base64Url(std::string_view bytes);
-    static std::optional<std::string> FromBase64Url(std::string_view text);
     // Compares without leaking where they differ.
     static bool ConstantTimeEquals(std::string_view a, std::string_view b);
 };

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "server/GameServer.hpp"
+#include "server/transport/GameServer.hpp"
 
 namespace skewer::backend {
 

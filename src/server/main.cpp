@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "server/Admin.hpp"
-#include "server/GameServer.hpp"
+#include "server/transport/GameServer.hpp"
 #include "server/ServerOptions.hpp"
 #include "types/CommandLine.hpp"
 #include "types/Config.hpp"

@@ -2,7 +2,7 @@
 #include <thread>
 
 #include "ServerTestBase.hpp"
-#include "server/GameServer.hpp"
+#include "server/transport/GameServer.hpp"
 #include "support/LogCapture.hpp"
 
 namespace skewer::testing {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ServerTestBase.hpp"
-#include "server/GameServer.hpp"
+#include "server/transport/GameServer.hpp"
 #include "support/LogCapture.hpp"
 
 namespace skewer::testing {

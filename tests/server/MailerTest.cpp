@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "server/Mailer.hpp"
-#include "server/Sql.hpp"
+#include "server/storage/Sql.hpp"
 #include "storage/TestSupport.hpp"
 
 namespace skewer::testing {

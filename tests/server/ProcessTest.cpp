@@ -6,7 +6,7 @@
 #include "ServerProcess.hpp"
 #include "ServerTestBase.hpp"
 #include "server/Admin.hpp"
-#include "server/Sql.hpp"
+#include "server/storage/Sql.hpp"
 
 namespace skewer::testing {
 namespace {

@@ -1,5 +1,5 @@
 #include "ServerTestBase.hpp"
-#include "server/GameServer.hpp"
+#include "server/transport/GameServer.hpp"
 
 namespace skewer::testing {
 namespace {

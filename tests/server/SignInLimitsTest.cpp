@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ServerTestBase.hpp"
-#include "server/GameService.hpp"
+#include "server/handlers/Api.hpp"
 #include "server/Secrets.hpp"
 
 namespace skewer::testing {
@@ -23,7 +23,7 @@ protected:
         o.passwordCost = backend::PasswordCost{1, 1024, 1};
         o.signInsPerAddressPerMinute = 100000;  // the address limit is not what these tests look at
         o.nowMs = [this] { return now.load(); };
-        service = std::make_unique<backend::GameService>(*db, std::move(o));
+        service = std::make_unique<backend::Api>(*db, std::move(o));
         EXPECT_TRUE(Call("/api/auth/createAccountWithEmail", PASSWORD, "10.9.9.9").Succeeded);
     }
 
@@ -58,7 +58,7 @@ protected:
     IsolatedConfig config;
     std::atomic<std::int64_t> now{1'800'000'000'000};
     std::unique_ptr<backend::Database> db;
-    std::unique_ptr<backend::GameService> service;
+    std::unique_ptr<backend::Api> service;
 };
 
 TEST_F(SignInLimitsTest, ParallelGuessesGetNoMorePasswordChecksThanTheLimit) {

@@ -10,7 +10,7 @@
 #include "ServerTestBase.hpp"
 #include "protocol/FailureCodes.hpp"
 #include "protocol/WithdrawRecords.hpp"
-#include "server/Sql.hpp"
+#include "server/storage/Sql.hpp"
 
 namespace skewer::testing {
 namespace {

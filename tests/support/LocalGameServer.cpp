@@ -13,10 +13,11 @@
 #include <stdexcept>
 
 #include "server/Admin.hpp"
-#include "server/GameServer.hpp"
+#include "server/transport/GameServer.hpp"
 #include "server/Secrets.hpp"
 #include "server/ServerOptions.hpp"
 #include "types/Config.hpp"
+#include "types/Url.hpp"
 #include "protocol/StringCipher.hpp"
 
 namespace skewer::testing {
@@ -197,7 +198,7 @@ std::string LocalGameServer::IdToken(const std::string& provider, const std::str
     claims["iat"] = now - 10;
     claims["exp"] = now + lifetimeSeconds;
     const std::string signedPart =
-        backend::Secrets::Base64Url(DumpJson(header)) + "." + backend::Secrets::Base64Url(DumpJson(claims));
+        Base64UrlEncode(DumpJson(header)) + "." + Base64UrlEncode(DumpJson(claims));
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     std::size_t length = 0;
     std::string signature;
@@ -209,7 +210,7 @@ std::string LocalGameServer::IdToken(const std::string& provider, const std::str
         signature.resize(length);
     }
     EVP_MD_CTX_free(ctx);
-    return signedPart + "." + backend::Secrets::Base64Url(signature);
+    return signedPart + "." + Base64UrlEncode(signature);
 }
 
 backend::Database& LocalGameServer::database() { return state_->server->database(); }

@@ -1,7 +1,6 @@
 #include "backends/oauth/BrowserSignIn.hpp"
 
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <map>
 
@@ -15,6 +14,7 @@
 #include "backends/oauth/LoopbackRedirect.hpp"
 #include "types/Log.hpp"
 #include "types/Url.hpp"
+#include "types/SystemRandom.hpp"
 
 namespace skewer {
 namespace {
@@ -27,7 +27,7 @@ constexpr const char* RETURN_PAGE =
 
 std::string RandomText(std::size_t bytes) {
     std::string raw(bytes, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), static_cast<int>(bytes)) != 1) return {};
+    if (!SystemRandomBytes(raw.data(), bytes)) return {};
     return Base64UrlEncode(raw);
 }
 

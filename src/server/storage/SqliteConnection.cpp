@@ -5,7 +5,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "server/Sql.hpp"
+#include "server/storage/Sql.hpp"
 
 namespace skewer::backend {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "server/GameService.hpp"
-#include "server/HttpTransport.hpp"
+#include "server/handlers/Api.hpp"
+#include "server/transport/HttpTransport.hpp"
 #include "server/Mailer.hpp"
-#include "server/Sql.hpp"
+#include "server/storage/Sql.hpp"
 
 namespace skewer::backend {
 
@@ -37,8 +37,9 @@ struct ServerConfig {
     SmtpConfig smtp;         // not configured: mails wait in the outbox
 };
 
-// The game server: HTTP/1.1 (HTTPS with a certificate) over HttpTransport, the {"data"} envelope
-// in both directions, and the game's endpoints on one database.
+// The game server's transport: HTTP/1.1 (HTTPS with a certificate) over HttpTransport, the
+// {"data"} envelope in both directions, the API's calls handed to Api, the reset page, health
+// and readiness, and the mailer beside them, on one database.
 class GameServer {
 public:
     explicit GameServer(ServerConfig config);
@@ -56,7 +57,7 @@ public:
     // "http://127.0.0.1:<port>/" (https with TLS).
     std::string BaseUrl() const;
     Database& database() { return *db_; }
-    GameService& service() { return *service_; }
+    Api& api() { return *api_; }
 
 private:
     void Bind();
@@ -67,7 +68,7 @@ private:
 
     ServerConfig config_;
     std::unique_ptr<Database> db_;
-    std::unique_ptr<GameService> service_;
+    std::unique_ptr<Api> api_;
     std::unique_ptr<Mailer> mailer_;
     std::unique_ptr<HttpTransport> transport_;
     int port_ = 0;

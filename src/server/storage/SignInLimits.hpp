@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "server/Sql.hpp"
+#include "server/storage/Sql.hpp"
 
 namespace skewer::backend {
 

@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-#include "server/Sql.hpp"
+#include "server/storage/Sql.hpp"
 
 namespace skewer::backend {
 

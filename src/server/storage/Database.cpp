@@ -3,8 +3,8 @@
 #include <chrono>
 #include <string_view>
 
-#include "server/PrivateFiles.hpp"
-#include "server/Sql.hpp"
+#include "server/storage/PrivateFiles.hpp"
+#include "server/storage/Sql.hpp"
 #include "types/Log.hpp"
 
 namespace skewer::backend {

@@ -8,7 +8,7 @@
 
 #include "server/ProviderTokens.hpp"
 #include "server/Secrets.hpp"
-#include "server/Sql.hpp"
+#include "server/storage/Sql.hpp"
 
 namespace skewer::backend {
 
@@ -37,6 +37,7 @@ struct ServiceCall {
     std::string remoteAddress;
 
     std::string Param(const std::string& name) const;
+    bool Has(const std::string& name) const { return query.count(name) > 0; }
 };
 
 struct ServiceReply {
@@ -45,24 +46,28 @@ struct ServiceReply {
     int status = 200;
 };
 
-// The endpoints of the game: accounts, sessions, points, energy, names, settings, catalogue and
-// withdrawals. Stateless between calls apart from what the database holds, so that any process
-// serves any call.
-class GameService {
-public:
-    GameService(Database& db, ServiceOptions options);
+struct HandlerContext;
 
+// The game's endpoints, each route of the protocol's table bound to its handler (handlers/*.cpp),
+// over one database. Stateless between calls apart from what the database holds, so that any
+// process serves any call.
+class Api {
+public:
+    // Seeds what the deployment shares when the database has none yet (the session secret, the
+    // withdrawal settings, the game's built-in settings). Throws std::logic_error when a route of
+    // the table has no handler.
+    Api(Database& db, ServiceOptions options);
+    ~Api();
+
+    // The reply to a call; a call that no route takes is a 404 in the failure record of its path.
     ServiceReply Handle(const ServiceCall& call);
 
     // The password reset page: the form, and the form's answer. HTML.
     std::string ResetPage(const std::string& token);
     std::string ResetSubmit(const std::string& token, const std::string& password, const std::string& repeat);
 
-    static constexpr const char* SESSION_COOKIE = "skewer_session";
-
 private:
-    struct Impl;
-    std::shared_ptr<Impl> impl_;
+    std::unique_ptr<HandlerContext> context_;
 };
 
 } // namespace skewer::backend

@@ -1,4 +1,4 @@
-#include "server/GameServer.hpp"
+#include "server/transport/GameServer.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -62,7 +62,7 @@ void GameServer::Bind() {
     if (bound_) return;
     port_ = transport_->Bind();
     if (config_.service.publicUrl.empty()) config_.service.publicUrl = BaseUrl();
-    service_ = std::make_unique<GameService>(*db_, config_.service);
+    api_ = std::make_unique<Api>(*db_, config_.service);
     std::function<std::int64_t()> clock = config_.service.nowMs;
     if (!clock)
         clock = [] {
@@ -130,7 +130,7 @@ void GameServer::Api(const HttpRequest& req, HttpResponse& res) {
     call.query = req.params;
     call.cookieHeader = req.Header("Cookie");
     call.remoteAddress = PlayerAddress(req, config_.trustedProxies);
-    ServiceReply reply = service_->Handle(call);
+    ServiceReply reply = api_->Handle(call);
     res.status = reply.status;
     if (reply.setCookie) res.headers.emplace_back("Set-Cookie", *reply.setCookie);
     res.headers.emplace_back("Cache-Control", "no-store");
@@ -144,9 +144,9 @@ void GameServer::ResetPage(const HttpRequest& req, HttpResponse& res) {
     res.headers.emplace_back("Cache-Control", "no-store");
     res.contentType = "text/html; charset=utf-8";
     if (req.method == "GET") {
-        res.body = service_->ResetPage(req.Param("token"));
+        res.body = api_->ResetPage(req.Param("token"));
     } else {
-        res.body = service_->ResetSubmit(req.Param("token"), req.Param("password"), req.Param("repeat"));
+        res.body = api_->ResetSubmit(req.Param("token"), req.Param("password"), req.Param("repeat"));
     }
 }
 

@@ -1,4 +1,4 @@
-#include "server/PrivateFiles.hpp"
+#include "server/storage/PrivateFiles.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

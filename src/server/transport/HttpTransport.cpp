@@ -1,4 +1,4 @@
-#include "server/HttpTransport.hpp"
+#include "server/transport/HttpTransport.hpp"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -316,16 +316,18 @@ HttpTransport::~HttpTransport() { Stop(); }
 
 int HttpTransport::Bind() {
     Impl& t = *impl_;
+    const std::string where = t.options.host + ":" + std::to_string(t.options.port);
     boost::system::error_code ec;
-    const net::ip::address address = net::ip::make_address(t.options.host, ec);
-    if (ec) throw std::runtime_error("cannot listen on " + t.options.host + ": not an address");
-    const tcp::endpoint endpoint(address, static_cast<unsigned short>(t.options.port));
+    tcp::resolver resolver(t.ioc);
+    const auto found = resolver.resolve(t.options.host, std::to_string(t.options.port), tcp::resolver::passive, ec);
+    if (ec || found.empty()) throw std::runtime_error("cannot listen on " + where + ": the address cannot be resolved (" + ec.message() + ")");
+    const tcp::endpoint endpoint = found.begin()->endpoint();
     t.acceptor.open(endpoint.protocol(), ec);
     if (!ec) t.acceptor.set_option(net::socket_base::reuse_address(true), ec);
     if (!ec) t.acceptor.bind(endpoint, ec);
     // The system's backlog: a burst of connections waits in the kernel rather than being reset.
     if (!ec) t.acceptor.listen(SystemBacklog(), ec);
-    if (ec) throw std::runtime_error("cannot listen on " + t.options.host + ":" + std::to_string(t.options.port) + ": " + ec.message());
+    if (ec) throw std::runtime_error("cannot listen on " + where + ": " + ec.message());
     return t.acceptor.local_endpoint().port();
 }
 

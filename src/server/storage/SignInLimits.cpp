@@ -1,4 +1,4 @@
-#include "server/SignInLimits.hpp"
+#include "server/storage/SignInLimits.hpp"
 
 #include <algorithm>
 

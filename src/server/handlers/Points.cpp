@@ -1,0 +1,96 @@
+#include <algorithm>
+
+#include "protocol/AccountRecords.hpp"
+#include "protocol/FailureCodes.hpp"
+#include "protocol/GameRules.hpp"
+#include "server/handlers/Handlers.hpp"
+#include "server/storage/AccountStore.hpp"
+#include "server/storage/GameStore.hpp"
+#include "server/storage/Text.hpp"
+#include "types/Guid.hpp"
+
+namespace skewer::backend {
+
+namespace {
+
+ServiceReply SubmitIn(HandlerContext& h, SqlConnection& c, const ServiceCall& call, const PointsSyncDTO& rec,
+                      const std::string& guid, bool offline) {
+    const Account a = h.SessionAccount(c, call);
+    if (const std::optional<GameStore::Submission> seen = GameStore::FindSubmission(c, guid)) {
+        if (seen->accountId != a.id) throw Refusal{failure::ALREADY_SYNCED};
+        return ServiceReply{seen->reply};
+    }
+    if (!rec.UserEmail || Lower(*rec.UserEmail) != Lower(a.email)) throw Refusal{failure::INCORRECT_ACCOUNT};
+    if (a.banned) throw Refusal{failure::USER_BANNED};
+    const std::string gameId = rec.GameId.value_or("");
+    const GameSettingsDTO s = h.Settings(c, gameId);
+    if (rec.Points < 0 || rec.SurveyPoints < 0 || rec.eCPM.IsNegative() || rec.GetTotalPoints() <= 0)
+        throw Refusal{failure::INVALID_REQUEST};
+    if (s.isDisabled) throw Refusal{failure::GAME_DISABLED};
+
+    std::int64_t points = rec.Points;
+    std::int64_t survey = rec.SurveyPoints;
+    bool guestSync = false;
+    if (!offline) {
+        points = std::min<std::int64_t>(points, s.MaxPointsPerUpdate);
+        survey = std::min<std::int64_t>(survey, std::int64_t{s.MaxPointsPerUpdate} * GameRules::MAX_SURVEY_POINTS_PER_UPDATE_MULTIPLIER);
+        // An advertisement pays at most what its eCPM, capped, pays with the larger share.
+        if (rec.eCPM > Decimal(0)) {
+            const Decimal ecpm = rec.eCPM > s.MaxAcceptedECPM ? s.MaxAcceptedECPM : rec.eCPM;
+            const double raw = (s.PointsExchangeRateUSD * (ecpm / 1000)).Abs().ToDouble();
+            const double share = std::max(s.RewardedAdEarningsToPoints, s.InterstitialAdEarningsToPoints);
+            const auto most = static_cast<std::int64_t>(share * static_cast<double>(static_cast<std::int64_t>(raw)));
+            points = std::min(points, std::max<std::int64_t>(most, s.MinReward));
+        }
+    } else if (rec.IsSyncingGuestPoints) {
+        if (a.guestPointsSynced) throw Refusal{failure::ALREADY_SYNCED};
+        if (a.points > 0) throw Refusal{failure::NOT_NEW_ACCOUNT};
+        points = std::min<std::int64_t>(points, s.MaxOfflinePoints);
+        survey = std::min<std::int64_t>(survey, std::int64_t{s.MaxOfflinePoints} * GameRules::MAX_SURVEY_OFFLINE_POINTS_MULTIPLIER);
+        guestSync = true;
+    } else {
+        points = std::min<std::int64_t>(points, s.MaxPendingPoints);
+        survey = std::min<std::int64_t>(survey, std::int64_t{s.MaxPendingPoints} * GameRules::MAX_SURVEY_PENDING_POINTS_MULTIPLIER);
+    }
+    const std::int64_t total = std::max<std::int64_t>(0, points) + std::max<std::int64_t>(0, survey);
+    if (total <= 0) throw Refusal{failure::INVALID_REQUEST};
+
+    const GameUserData g = h.LoadGameData(c, a.id, gameId);
+    if (g.EnergyCount <= 0) throw Refusal{failure::NO_ENERGY};
+    std::int64_t energy = g.EnergyCount - 1;
+    // Pending points were paid for with the device's energy while it was offline: the device
+    // never gains energy by syncing, but may bring its lower count along.
+    if (offline && !rec.IsSyncingGuestPoints)
+        energy = std::min<std::int64_t>(energy, std::clamp(rec.EnergyToSync, 0, GameRules::MAX_ENERGY));
+    GameStore::SaveGameData(c, a.id, gameId, {energy, ToMs(g.RechargeTimestamp), std::int64_t{g.PointsHeight} + 1});
+    const bool isAd = !offline && rec.AdsProvider && !rec.AdsProvider->empty();
+    AccountStore::AddPoints(c, a.id, total, isAd, isAd ? h.Now() : a.lastAdMs, guestSync || a.guestPointsSynced);
+    const std::string reply = h.UserReply(c, a.id, gameId);
+    GameStore::AddSubmission(c, guid, a.id, reply, total, h.Now());
+    return ServiceReply{reply};
+}
+
+// One points submission, award or offline sync, in one transaction. A SyncGUID that was accepted
+// before answers with the reply it got then and changes nothing; the primary key on it makes that
+// hold across processes too.
+ServiceReply Submit(HandlerContext& h, const ServiceCall& call, bool offline) {
+    std::optional<PointsSyncDTO> rec = ParseJson<PointsSyncDTO>(call.body);
+    if (!rec || !rec->SyncGUID || !Guid::Parse(*rec->SyncGUID)) throw Refusal{failure::INVALID_REQUEST};
+    const std::string guid = Lower(*rec->SyncGUID);
+    for (int attempt = 0;; ++attempt) {
+        try {
+            return h.db.Transaction([&](SqlConnection& c) { return SubmitIn(h, c, call, *rec, guid, offline); });
+        } catch (const SqlError& e) {
+            // Another process took this SyncGUID first: the next round answers with its reply.
+            if (e.kind() != SqlError::Kind::UniqueViolation || attempt > 0) throw;
+        }
+    }
+}
+
+} // namespace
+
+ServiceReply RegisterPoints(HandlerContext& h, const ServiceCall& call) { return Submit(h, call, false); }
+
+ServiceReply SyncOfflinePoints(HandlerContext& h, const ServiceCall& call) { return Submit(h, call, true); }
+
+} // namespace skewer::backend
