@@ -86,7 +86,7 @@ void GameServer::Serve(const HttpRequest& req, HttpResponse& res) {
         } else if (req.refusal != 0) {
             fail(400, failure::BAD_REQUEST);
         } else if (req.path.rfind(routes::API_PREFIX, 0) == 0 && (req.method == "GET" || req.method == "POST")) {
-            Api(req, res);
+            ApiCall(req, res);
         } else if (req.path == routes::RESET_PAGE && (req.method == "GET" || req.method == "POST")) {
             ResetPage(req, res);
         } else if (req.path == "/health" && req.method == "GET") {
@@ -115,7 +115,7 @@ void GameServer::Serve(const HttpRequest& req, HttpResponse& res) {
     }
 }
 
-void GameServer::Api(const HttpRequest& req, HttpResponse& res) {
+void GameServer::ApiCall(const HttpRequest& req, HttpResponse& res) {
     const std::string& pass = config_.passPhrase;
     res.contentType = "application/json";
     ServiceCall call;

@@ -63,7 +63,7 @@ private:
     void Bind();
     // Routes one request; runs on a worker of the transport.
     void Serve(const HttpRequest& req, HttpResponse& res);
-    void Api(const HttpRequest& req, HttpResponse& res);
+    void ApiCall(const HttpRequest& req, HttpResponse& res);
     void ResetPage(const HttpRequest& req, HttpResponse& res);
 
     ServerConfig config_;
