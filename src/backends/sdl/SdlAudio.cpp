@@ -139,6 +139,14 @@ bool SdlAudio::Open() {
     return true;
 }
 
+void SdlAudio::Pause(bool paused) {
+    if (!state_) return;
+    if (paused)
+        Mix_Pause(-1);
+    else
+        Mix_Resume(-1);
+}
+
 void SdlAudio::Close() {
     if (!state_) return;
     Mix_HaltChannel(-1);

@@ -18,6 +18,8 @@ public:
     void Stop(int voice);
     void SetVolume(int voice, float volume);
     bool IsPlaying(int voice) const;
+    // Holds every voice where it is (the window is hidden or not in front), and lets them go on.
+    void Pause(bool paused);
 
 private:
     struct State;

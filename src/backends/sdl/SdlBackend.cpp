@@ -182,11 +182,22 @@ void SdlBackend::Poll(std::vector<InputEvent>& input, AppEvents& events) {
                             minimised_ = false;
                             events.pauseChange = -1;
                         }
+                        redraw_ = true;
                         break;
-                    case SDL_WINDOWEVENT_FOCUS_GAINED: events.focusChange = 1; break;
-                    case SDL_WINDOWEVENT_FOCUS_LOST: events.focusChange = -1; break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        events.focusChange = 1;
+                        focused_ = true;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        events.focusChange = -1;
+                        focused_ = false;
+                        break;
+                    case SDL_WINDOWEVENT_EXPOSED: redraw_ = true; break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    case SDL_WINDOWEVENT_RESIZED: UpdateSize(); break;
+                    case SDL_WINDOWEVENT_RESIZED:
+                        UpdateSize();
+                        redraw_ = true;
+                        break;
                     default: break;
                 }
                 break;
@@ -278,10 +289,18 @@ void SdlBackend::Present(App& app) {
     BuildWorldDrawList(app, frame_);
     app.ui().AppendDrawCommands(frame_);
     frame_.insert(frame_.end(), overlay.begin(), overlay.end());
-    background_ = WorldBackgroundColor();
+    const Color background = WorldBackgroundColor();
+    // Nothing moved, nothing changed: the window keeps the last picture and the processor rests
+    // (the software renderer spends most of a frame on drawing).
+    repeated_ = presented_ && !redraw_ && background == background_ && frame_ == drawn_;
+    if (repeated_) return;
+    background_ = background;
     Render(frame_, background_);
     SDL_RenderPresent(renderer_);
     presented_ = true;
+    redraw_ = false;
+    ++framesDrawn_;
+    std::swap(frame_, drawn_);
     texts_.EndFrame(frameNumber_);
     if (frameNumber_ % 120 == 0) textures_.Sweep();
 }
@@ -512,7 +531,7 @@ bool SdlBackend::Screenshot(App&, const std::string& path) {
                               ? SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width_, height_)
                               : nullptr;
     if (target) SDL_SetRenderTarget(renderer_, target);
-    Render(frame_, background_);
+    Render(drawn_, background_);
     const bool read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels, surface->pitch) == 0;
     if (target) {
         SDL_SetRenderTarget(renderer_, nullptr);
@@ -586,13 +605,27 @@ double SdlBackend::WaitForNextFrame() {
         lastFrame_ = Clock::now();
         return 1.0 / 60.0;
     }
+    // Hidden, minimised or behind another window: the run holds where it is (no game time passes),
+    // the sound with it, and the loop only looks for the window's events a few times a second.
+    const bool away = minimised_ || !focused_;
+    if (away != audioPaused_) {
+        audio_.Pause(away);
+        audioPaused_ = away;
+    }
+    if (away) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(AWAY_POLL_MILLISECONDS));
+        lastFrame_ = Clock::now();
+        return 0;
+    }
     // With vertical sync the display paces the frames; the floor below only keeps a display that
-    // does not block (a virtual one) from spinning.
+    // does not block (a virtual one) from spinning. A frame that is not drawn does not wait for
+    // the display, so the floor also paces the frames that repeat the last picture.
     double interval = 0;
     if (Time::vSyncCount() > 0)
         interval = 0.9 * Time::vSyncCount() / std::max(refreshRate_, 1);
     else if (Time::targetFrameRate() > 0)
         interval = 1.0 / Time::targetFrameRate();
+    if (repeated_) interval = std::max(interval, 1.0 / 60.0);
     // Sleeps until just before the frame is due and no further: a sleep ends up to about a
     // millisecond late, so waking early keeps the frames on time without spinning on the processor.
     const auto due = lastFrame_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval));

@@ -67,6 +67,11 @@ public:
     // returns the real seconds since the previous frame, at most MAX_FRAME_SECONDS.
     double WaitForNextFrame() override;
     static constexpr double MAX_FRAME_SECONDS = 0.25;
+    // While the window is hidden, minimised or not in front, frames come this far apart and
+    // carry no game time.
+    static constexpr int AWAY_POLL_MILLISECONDS = 100;
+    // Frames actually drawn and presented: a frame whose picture repeats the last is not.
+    long long framesDrawn() const { return framesDrawn_; }
     static constexpr int WAKE_EARLY_MICROSECONDS = 300;
 
     // Commands painted over the UI every frame until cleared (diagnostics).
@@ -110,7 +115,9 @@ private:
     SdlAudio audio_;
     TextureCache textures_;
     TextCache texts_;
-    DrawList frame_;  // the last presented frame, kept for screenshots
+    DrawList frame_;  // this frame's list, built anew each frame
+    DrawList drawn_;  // the last drawn and presented list, kept for screenshots and to skip repeats
+    bool redraw_ = true;  // the window's content was lost or changed size: draw even an unchanged list
     Color background_ = Color::Black();
     bool presented_ = false;
     std::int64_t frameNumber_ = 0;
@@ -122,6 +129,10 @@ private:
     std::int64_t finger_ = -1;  // the touch that acts as the pointer; -1: none
     bool textInput_ = false;
     bool minimised_ = false;
+    bool focused_ = true;  // until the window system says otherwise (a virtual display may never tell)
+    bool audioPaused_ = false;
+    bool repeated_ = false;  // the last frame repeated the picture before it and was not drawn
+    long long framesDrawn_ = 0;
     bool quitAsked_ = false;
 
     std::chrono::steady_clock::time_point lastFrame_{};

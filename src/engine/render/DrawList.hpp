@@ -25,6 +25,7 @@ struct SpriteBorder {
     float top = 0;
     float bottom = 0;
     bool any() const { return left > 0 || right > 0 || top > 0 || bottom > 0; }
+    bool operator==(const SpriteBorder&) const = default;
 };
 
 // A picture placed in the world: its size in world units is pixels / pixelsPerUnit.
@@ -77,6 +78,9 @@ struct DrawCommand {
     // Clip rectangle (masks, scroll views): empty size means none.
     Vec2 clipMin{0, 0};
     Vec2 clipMax{0, 0};
+
+    // Same picture on the screen: the window draws a frame only when its list changed.
+    bool operator==(const DrawCommand&) const = default;
 };
 
 using DrawList = std::vector<DrawCommand>;

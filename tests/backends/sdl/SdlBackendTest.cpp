@@ -415,6 +415,58 @@ TEST_F(SdlBackendTest, DeviceServicesUseTheDesktop) {
     EXPECT_TRUE(lastEvents.quitRequested);
 }
 
+TEST_F(SdlBackendTest, AFrameIsDrawnOnlyWhenThePictureChanges) {
+    PollOnce();
+    Object* cam = app->CreateObject("Main Camera");
+    cam->AddComponent<Camera>()->orthographicSize = 4;
+    Object* dot = app->CreateObject("dot");
+    dot->AddComponent<SpriteRenderer>()->sprite = Art::MakeSprite(Art::NewImage(10, 10, Color::White()), "white");
+    app->AdvanceFrames(10);
+    EXPECT_EQ(sdl->framesDrawn(), 1) << "nine frames repeated the first picture";
+    dot->transform().localPosition = {1, 0};
+    app->AdvanceFrames(3);
+    EXPECT_EQ(sdl->framesDrawn(), 2);
+    // A window whose content was lost is drawn again, also with the same picture.
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_EXPOSED;
+    Push(e);
+    app->AdvanceFrames(1);
+    EXPECT_EQ(sdl->framesDrawn(), 3);
+    // The screenshot is of the last picture drawn.
+    const std::string shot = (std::filesystem::temp_directory_path() / ("skewer-repeat-" + std::to_string(::getpid()) + ".png")).string();
+    EXPECT_TRUE(sdl->Screenshot(*app, shot));
+    std::filesystem::remove(shot);
+}
+
+TEST_F(SdlBackendTest, AWindowNotInFrontHoldsTheRunAndResumesWhereItWas) {
+    PollOnce();  // whatever the window system sent on opening
+    Time::SetVSyncCount(0);
+    Time::SetTargetFrameRate(60);
+    sdl->WaitForNextFrame();
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    Push(e);
+    PollOnce();
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(sdl->WaitForNextFrame(), 0.0) << "no game time passes while away";
+    // A trickle: the loop rests rather than spinning at the frame rate.
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(SdlBackend::AWAY_POLL_MILLISECONDS / 2));
+    e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    Push(e);
+    PollOnce();
+    EXPECT_GT(sdl->WaitForNextFrame(), 0.0);
+    e.window.event = SDL_WINDOWEVENT_MINIMIZED;
+    Push(e);
+    PollOnce();
+    EXPECT_EQ(sdl->WaitForNextFrame(), 0.0);
+    e.window.event = SDL_WINDOWEVENT_RESTORED;
+    Push(e);
+    PollOnce();
+    EXPECT_GT(sdl->WaitForNextFrame(), 0.0);
+}
+
 TEST_F(SdlBackendTest, FramesArePacedToTheTargetRateAndLongStallsAreCapped) {
     Time::SetVSyncCount(0);
     Time::SetTargetFrameRate(20);
