@@ -32,7 +32,12 @@ if(TARGET skewer-dash)
   # The game finds these beside its binary's folder: <prefix>/games/../share/skewer-dash/assets.
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/skewer-dash/assets COMPONENT game)
   install(FILES ${SKEWER_PKG_DIR}/skewer-dash.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT game)
-  install(FILES ${SKEWER_ICON_PNG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps COMPONENT game)
+  foreach(size ${SKEWER_ICON_SIZES})
+    install(FILES ${SKEWER_ICON_DIR}/${size}/skewer-dash.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps COMPONENT game)
+  endforeach()
+  configure_file(${SKEWER_PKG_DIR}/skewer-dash.metainfo.xml ${SKEWER_PKG_OUT}/com.example.skewerdash.metainfo.xml @ONLY)
+  install(FILES ${SKEWER_PKG_OUT}/com.example.skewerdash.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT game)
   install(FILES ${SKEWER_PKG_OUT}/skewer-dash.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT game)
   install(FILES ${SKEWER_PKG_OUT}/skewer-tool.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT game)
   install(FILES ${SKEWER_PKG_DIR}/copyright ${SKEWER_PKG_OUT}/changelog.gz
@@ -44,16 +49,20 @@ endif()
 if(TARGET skewer-server)
   install(TARGETS skewer-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT server)
   install(FILES ${SKEWER_PKG_DIR}/skewer-server.service DESTINATION /lib/systemd/system COMPONENT server)
-  install(FILES ${SKEWER_PKG_DIR}/skewer-server.conf DESTINATION /etc/skewer-server COMPONENT server)
+  # Readable by root and (after the postinst) the group skewer-server only: it may hold secrets.
+  install(FILES ${SKEWER_PKG_DIR}/skewer-server.conf DESTINATION /etc/skewer-server COMPONENT server
+          PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ)
   install(FILES ${SKEWER_PKG_OUT}/skewer-server.8.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man8 COMPONENT server)
   install(FILES ${SKEWER_PKG_DIR}/copyright ${SKEWER_PKG_OUT}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/skewer-server COMPONENT server)
   list(APPEND CPACK_COMPONENTS_ALL server)
   file(WRITE ${SKEWER_PKG_OUT}/server/conffiles "/etc/skewer-server/skewer-server.conf\n")
-  foreach(script postinst prerm postrm)
+  foreach(script config postinst prerm postrm)
     configure_file(${SKEWER_PKG_DIR}/server-${script} ${SKEWER_PKG_OUT}/server/${script} COPYONLY
                    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   endforeach()
+  configure_file(${SKEWER_PKG_DIR}/server-templates ${SKEWER_PKG_OUT}/server/templates COPYONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endif()
 
 set(CPACK_GENERATOR DEB)
@@ -80,9 +89,11 @@ watched advertisements and surveys can be cashed out through an account.")
 
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME skewer-server)
 set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION net)
-set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "adduser")
+# The console draws its plots with the system's Chart.js; the maintainer scripts use debconf and
+# debhelper's systemd helpers.
+set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "adduser, debconf (>= 0.5) | debconf-2.0, init-system-helpers (>= 1.52), libjs-chart.js")
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA
-    "${SKEWER_PKG_OUT}/server/conffiles;${SKEWER_PKG_OUT}/server/postinst;${SKEWER_PKG_OUT}/server/prerm;${SKEWER_PKG_OUT}/server/postrm")
+    "${SKEWER_PKG_OUT}/server/conffiles;${SKEWER_PKG_OUT}/server/config;${SKEWER_PKG_OUT}/server/postinst;${SKEWER_PKG_OUT}/server/prerm;${SKEWER_PKG_OUT}/server/postrm;${SKEWER_PKG_OUT}/server/templates")
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_COMPONENT_SERVER_DESCRIPTION "game server of Skewer Dash
 Keeps the players' accounts, points, energy, settings and cash-out

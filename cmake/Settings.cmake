@@ -21,7 +21,7 @@ endfunction()
 # Where the settings live.
 skewer_setting(config_dir "" "Configuration folder (empty: $XDG_CONFIG_HOME/skewer-dash or ~/.config/skewer-dash)")
 skewer_setting(settings_file "" "Runtime settings file (empty: settings.ini in the configuration folder)")
-skewer_setting(data_dir "" "The player's data folder (empty: $XDG_DATA_HOME/skewer-dash or ~/.local/share/skewer-dash)")
+skewer_setting(data_dir "" "The player's data folder (empty: $XDG_DATA_HOME/skewer-dash or ~/.local/share/skewer-dash); for the game server, the folder of server.sqlite")
 skewer_setting(prefs_file "" "The preference store file (empty: prefs.sqlite in the data folder)")
 
 # Secrets and trust.
@@ -33,6 +33,21 @@ skewer_setting(server_url "" "Production game server base URL, ending with / (em
 skewer_setting(dev_server_url "" "Development game server base URL, ending with / (empty: as server_url)")
 skewer_setting(request_timeout "" "Request timeout in seconds (empty: 10)")
 skewer_setting(dev_request_timeout "" "Request timeout in seconds in development mode (empty: 100)")
+
+# The game server's own settings (skewer-server serve and admin): each is also an option of serve,
+# with - for _. The package's file is /etc/skewer-server/skewer-server.conf.
+skewer_setting(listen "" "Game server: HOST:PORT of the game's API (empty: 127.0.0.1:0, a free port)")
+skewer_setting(console_listen "" "Game server: HOST:PORT of the operators' console (empty: 127.0.0.1:0; off: none)")
+skewer_setting(database "" "Game server: a postgresql:// URL without a password, or an SQLite file (empty: server.sqlite in data_dir)")
+skewer_setting(database_url_file "" "Game server: a file whose first line is the database URL (may hold the password)")
+skewer_setting(tls_cert "" "Game server: PEM certificate chain for HTTPS (reloaded on SIGHUP)")
+skewer_setting(tls_key "" "Game server: PEM private key of tls_cert")
+skewer_setting(public_url "" "Game server: the base URL players reach, ending with / (empty: its own address)")
+skewer_setting(workers "" "Game server: request threads, 1 to 256 (empty: one per core, at least 4)")
+skewer_setting(trusted_proxies "" "Game server: load balancers whose X-Forwarded-For is believed, separated by commas")
+skewer_setting(access_log "" "Game server: 1 to log one line per call")
+skewer_setting(log_level "" "Game server: debug, info or error (empty: info)")
+skewer_setting(chart_js_dir "" "Game server: the folder of Chart.js for the console (empty: /usr/share/javascript/chart.js)")
 
 # Identity of the app and its sign-in clients.
 skewer_setting(identifier "com.example.skewerdash" "Package identifier of the app as installed")
@@ -62,7 +77,7 @@ skewer_setting(telegram_page_url "https://example.com/telegram" "Telegram channe
 skewer_setting(telegram_app_url "tg://resolve?domain=example" "Telegram channel (app deep link)")
 skewer_setting(twitter_page_url "https://example.com/twitter" "Twitter page (web)")
 skewer_setting(twitter_app_url "twitter://user?screen_name=example" "Twitter page (app deep link)")
-skewer_setting(game_icon_url_template "https://127.0.0.1:8443/icons/" "Base URL of the game icons, ending with /")
+skewer_setting(game_icon_url_template "" "Base URL of the game icons, ending with / (empty: the game server's icons/)")
 skewer_setting(brimo_network_url "https://example.com/network" "The partner network's web page")
 
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/skewer/BuildSettings.inc

@@ -10,6 +10,7 @@ PACKAGES=(
   libssl-dev libcurl4-openssl-dev nlohmann-json3-dev libcpp-httplib-dev libpng-dev
   libargon2-dev libpq-dev postgresql libboost-dev
   clang-14 libclang-rt-14-dev openssl ca-certificates
+  libjs-chart.js chromium chromium-driver python3-selenium appstream
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -25,7 +25,12 @@ std::string BrimoGamesConstants::TELEGRAM_PAGE_URL() { return Config::Get("teleg
 std::string BrimoGamesConstants::TELEGRAM_APP_URL() { return Config::Get("telegram_app_url"); }
 std::string BrimoGamesConstants::TWITTER_PAGE_URL() { return Config::Get("twitter_page_url"); }
 std::string BrimoGamesConstants::TWITTER_APP_URL() { return Config::Get("twitter_app_url"); }
-std::string BrimoGamesConstants::GAME_ICON_URL_TEMPLATE() { return Config::Get("game_icon_url_template"); }
+std::string BrimoGamesConstants::GAME_ICON_URL_TEMPLATE() {
+    if (std::string configured = Config::Get("game_icon_url_template"); !configured.empty()) return configured;
+    // The game server serves the icons its operators upload.
+    const std::string server = SERVER_URL_BASE();
+    return server.empty() ? std::string() : server + (server.back() == '/' ? "" : "/") + "icons/";
+}
 std::string BrimoGamesConstants::BRIMO_NETWORK_URL() { return Config::Get("brimo_network_url"); }
 
 std::string BrimoGamesConstants::SERVER_URL_BASE() {

@@ -38,6 +38,8 @@ public:
     static std::string TELEGRAM_APP_URL();
     static std::string TWITTER_PAGE_URL();
     static std::string TWITTER_APP_URL();
+    // The folder of the catalogue's icons: the setting game_icon_url_template, else the game
+    // server's icons/.
     static std::string GAME_ICON_URL_TEMPLATE();
     static std::string BRIMO_NETWORK_URL();
 

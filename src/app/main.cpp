@@ -25,6 +25,7 @@
 #include "backends/headless/HeadlessBackend.hpp"
 #include "backends/sdl/SdlBackend.hpp"
 #include "scenes/DemoScene.hpp"
+#include "scenes/GameArt.hpp"
 #include "scenes/GameLevels.hpp"
 #include "scenes/Scenes.hpp"
 #include "scenes/ScenesStartup.hpp"
@@ -245,7 +246,9 @@ bool StartSignInAndServer(SignInStandIns& signIn, std::unique_ptr<LocalServer>& 
 
 std::unique_ptr<Backend> MakeBackend(bool headless) {
     if (headless) return std::make_unique<HeadlessBackend>();
-    std::unique_ptr<Backend> backend = SdlBackend::Create();
+    std::unique_ptr<SdlBackend> window = SdlBackend::Create();
+    if (window) window->SetWindowIcon(GameArt::AppIcon(64));
+    std::unique_ptr<Backend> backend = std::move(window);
     if (!backend)
         std::fprintf(stderr,
                      "skewer-dash: the window could not be opened (see the line above).\n"

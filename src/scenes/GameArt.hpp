@@ -38,6 +38,10 @@ SpriteRef Pill();           // a fully rounded bar, white
 
 SpriteRef VideoMark();      // a screen with a play mark, white: the button plays a video
 SpriteRef AppleHalf(bool left);
+
+// The game's icon (a wheel with knives in it on a blue tile), `size` pixels square: the desktop
+// icons and the window's own.
+Image AppIcon(int size);
 SpriteRef WheelFlash();     // a white disc the size of a wheel, for the hit flash
 SpriteRef Trail();          // a streak fading downwards, pivot at its top
 // Pieces of a wheel's own material: wood, or crumbs, rubber, juice, cookie bits for the bosses.

@@ -1,15 +1,15 @@
 #include "server/Admin.hpp"
 
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <optional>
+#include <sstream>
 
-#include "server/storage/ServerStore.hpp"
+#include "server/console/Operations.hpp"
 #include "types/CommandLine.hpp"
 #include "types/Json.hpp"
 #include "protocol/GameRules.hpp"
-#include "protocol/CatalogueRecords.hpp"
-#include "protocol/GameSettingsDTO.hpp"
 
 namespace skewer::backend {
 
@@ -21,7 +21,10 @@ struct AdminError {
 
 void Print(std::ostream& out, const Json& line) { out << DumpJson(line) << '\n'; }
 
-Json Nullable(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
+// A list prints one line per entry, so that scripts read it line by line.
+void PrintEach(std::ostream& out, const Json& list) {
+    for (const Json& line : list) Print(out, line);
+}
 
 std::int64_t ParseId(const std::string& text) {
     const std::optional<std::int64_t> id = ParseWholeNumber(text, 0, std::numeric_limits<std::int64_t>::max());
@@ -29,222 +32,26 @@ std::int64_t ParseId(const std::string& text) {
     return *id;
 }
 
-void SettingsShow(Database& db, std::ostream& out) {
-    db.WithConnection([&](SqlConnection& c) {
-        for (const SqlRow& r : c.Query("SELECT game_id, version, body FROM game_settings ORDER BY game_id")) {
-            Json line = Json::object();
-            line["game"] = r.Text(0);
-            line["version"] = r.Int(1);
-            line["settings"] = ParseJsonValue(r.Text(2)).value_or(Json());
-            Print(out, line);
-        }
-        for (const SqlRow& r : c.Query("SELECT name, value FROM server_config WHERE name LIKE 'Withdraw.%' ORDER BY name")) {
-            Json line = Json::object();
-            line["setting"] = r.Text(0);
-            line["value"] = r.Text(1);
-            Print(out, line);
-        }
-    });
-}
-
-void SettingsSet(Database& db, const std::string& key, const std::string& value, const std::string& game, std::ostream& out) {
-    db.Transaction([&](SqlConnection& c) {
-        if (key.rfind("Withdraw.", 0) == 0) {
-            if (!c.QueryOne("SELECT 1 FROM server_config WHERE name = ?", {key})) throw AdminError{"unknown setting: " + key};
-            c.Execute("UPDATE server_config SET value = ? WHERE name = ?", {value, key});
-            Json line = Json::object();
-            line["setting"] = key;
-            line["value"] = value;
-            Print(out, line);
-            return;
-        }
-        std::optional<SqlRow> row = c.QueryOne(std::string("SELECT version, body FROM game_settings WHERE game_id = ?") + c.ForUpdate(), {game});
-        if (!row) throw AdminError{"unknown game: " + game};
-        Json body = ParseJsonValue(row->Text(1)).value_or(Json::object());
-        // The record's own key spelling wins; a key that is not one of its fields is refused.
-        std::string field;
-        for (const auto& [k, v] : body.items())
-            if (k.size() == key.size() && std::equal(k.begin(), k.end(), key.begin(), [](char a, char b) {
-                    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-                }))
-                field = k;
-        if (field.empty() || field == "Version" || field == "GameId") throw AdminError{"not a settable game setting: " + key};
-        const std::optional<Json> parsed = ParseJsonValue(value);
-        body[field] = parsed ? *parsed : Json(value);
-        const std::int64_t version = row->Int(0) + 1;
-        body["Version"] = version;
-        if (!ParseJson<GameSettingsDTO>(DumpJson(body))) throw AdminError{"the value does not fit " + field + ": " + value};
-        c.Execute("UPDATE game_settings SET version = ?, body = ? WHERE game_id = ?", {version, DumpJson(body), game});
+// The commands' own shape of a settings listing: one line per game, one per cash-out rule.
+void SettingsShow(Operations& ops, std::ostream& out) {
+    const Json all = ops.Settings();
+    PrintEach(out, all["games"]);
+    for (const auto& [name, value] : all["withdraw"].items()) {
         Json line = Json::object();
-        line["game"] = game;
-        line["version"] = version;
-        line["settings"] = body;
+        line["setting"] = name;
+        line["value"] = value;
         Print(out, line);
-    });
+    }
 }
 
-Json AccountLine(const SqlRow& r) {
-    Json line = Json::object();
-    line["id"] = r.Int(0);
-    line["email"] = r.Text(1);
-    line["provider"] = r.Text(2);
-    line["username"] = Nullable(r[3]);
-    line["points"] = r.Int(4);
-    line["emailConfirmed"] = r.Int(5) != 0;
-    line["banned"] = r.Int(6) != 0;
-    line["invitedBy"] = Nullable(r[7]);
-    line["referrals"] = r.Int(8);
-    line["googleLinked"] = !r.IsNull(9);
-    line["facebookLinked"] = !r.IsNull(10);
-    return line;
-}
-
-const char* const ACCOUNT_LINE_COLUMNS =
-    "id, email, provider, username, points, email_confirmed, banned, invited_by, referrals, google_id, facebook_id";
-
-const char* const WITHDRAWAL_COLUMNS =
-    "w.id, a.email, w.points, w.currency, w.withdraw_type, w.destination, w.status, w.estimated, w.payout, w.transaction_id, "
-    "w.reason, w.created_ms, w.finished_ms";
-
-Json WithdrawalLine(const SqlRow& r) {
-    Json line = Json::object();
-    line["id"] = r.Int(0);
-    line["email"] = r.Text(1);
-    line["points"] = r.Int(2);
-    line["currency"] = r.Text(3);
-    line["type"] = r.Text(4);
-    line["destination"] = r.Text(5);
-    line["status"] = r.Text(6);
-    line["estimated"] = r.Text(7);
-    line["payout"] = Nullable(r[8]);
-    line["transactionId"] = Nullable(r[9]);
-    line["reason"] = Nullable(r[10]);
-    line["createdMs"] = r.Int(11);
-    line["finishedMs"] = r.IsNull(12) ? Json(nullptr) : Json(r.Int(12));
-    return line;
-}
-
-Json GameLine(const SqlRow& r) {
-    Json line = Json::object();
-    line["game"] = r.Text(0);
-    line["store"] = r.Text(1);
-    line["name"] = r.Text(2);
-    line["featured"] = r.Int(3) != 0;
-    line["position"] = r.Int(4);
-    return line;
-}
-
-void FinishWithdrawal(Database& db, std::int64_t id, bool succeeded, const std::string& text, std::int64_t now, std::ostream& out) {
-    db.Transaction([&](SqlConnection& c) {
-        std::optional<SqlRow> row =
-            c.QueryOne(std::string("SELECT account_id, points, status, estimated FROM withdrawals WHERE id = ?") + c.ForUpdate(), {id});
-        if (!row) throw AdminError{"no withdrawal " + std::to_string(id)};
-        if (row->Text(2) != "pending") throw AdminError{"withdrawal " + std::to_string(id) + " is already " + row->Text(2)};
-        if (succeeded) {
-            c.Execute("UPDATE withdrawals SET status = 'completed', transaction_id = ?, payout = estimated, finished_ms = ? WHERE id = ?",
-                      {text, now, id});
-        } else {
-            c.Execute("UPDATE withdrawals SET status = 'failed', reason = ?, payout = '0', finished_ms = ? WHERE id = ?", {text, now, id});
-            // A failed payment gives the points back, in the same transaction.
-            c.Execute("UPDATE accounts SET points = points + ? WHERE id = ?", {row->Int(1), row->Int(0)});
-        }
-        Print(out, WithdrawalLine(*c.QueryOne(std::string("SELECT ") + WITHDRAWAL_COLUMNS +
-                                                  " FROM withdrawals w JOIN accounts a ON a.id = w.account_id WHERE w.id = ?",
-                                              {id})));
-    });
-}
-
-void UsersList(Database& db, std::ostream& out) {
-    db.WithConnection([&](SqlConnection& c) {
-        for (const SqlRow& r : c.Query(std::string("SELECT ") + ACCOUNT_LINE_COLUMNS + " FROM accounts ORDER BY id"))
-            Print(out, AccountLine(r));
-    });
-}
-
-void UserShow(Database& db, const std::string& email, std::ostream& out) {
-    db.WithConnection([&](SqlConnection& c) {
-        std::string lower = email;
-        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        std::optional<SqlRow> r =
-            c.QueryOne(std::string("SELECT ") + ACCOUNT_LINE_COLUMNS + " FROM accounts WHERE email_lower = ?", {lower});
-        if (!r) throw AdminError{"no account for " + email};
-        Json line = AccountLine(*r);
-        Json games = Json::array();
-        for (const SqlRow& g :
-             c.Query("SELECT game_id, energy, recharge_ms, points_height FROM game_data WHERE account_id = ?", {r->Int(0)})) {
-            Json gl = Json::object();
-            gl["game"] = g.Text(0);
-            gl["energy"] = g.Int(1);
-            gl["rechargeMs"] = g.Int(2);
-            gl["pointsHeight"] = g.Int(3);
-            games.push_back(gl);
-        }
-        line["games"] = games;
-        Print(out, line);
-    });
-}
-
-void WithdrawalsList(Database& db, bool pendingOnly, std::ostream& out) {
-    db.WithConnection([&](SqlConnection& c) {
-        const std::string sql = std::string("SELECT ") + WITHDRAWAL_COLUMNS +
-                                " FROM withdrawals w JOIN accounts a ON a.id = w.account_id" +
-                                (pendingOnly ? " WHERE w.status = 'pending'" : "") + " ORDER BY w.id";
-        for (const SqlRow& r : c.Query(sql)) Print(out, WithdrawalLine(r));
-    });
-}
-
-// Stored answers matter only while a replay can still come.
-void SubmissionsPrune(Database& db, std::int64_t days, std::int64_t nowMs, std::ostream& out) {
-    const std::int64_t before = nowMs - days * 24 * 3600 * 1000;
-    db.WithConnection([&](SqlConnection& c) {
-        const std::int64_t pruned = c.QueryOne("SELECT COUNT(*) FROM submissions WHERE created_ms < ?", {before})->Int(0);
-        c.Execute("DELETE FROM submissions WHERE created_ms < ?", {before});
-        Json line = Json::object();
-        line["pruned"] = pruned;
-        Print(out, line);
-    });
-}
-
-void GamesList(Database& db, std::ostream& out) {
-    db.WithConnection([&](SqlConnection& c) {
-        for (const SqlRow& r : c.Query("SELECT game_id, store_id, name, featured, position FROM games ORDER BY position, game_id"))
-            Print(out, GameLine(r));
-    });
-}
-
-void GamesSet(Database& db, const std::string& game, const std::string& store, const std::string& name, bool featured,
-              std::int64_t position, std::ostream& out) {
-    // What the client accepts in its catalogue: it builds store and icon addresses of these.
-    GameItem item;
-    item.GameId = game;
-    item.StoreId = store;
-    if (!item.HasSafeIdentifiers()) throw AdminError{"the game id or the store id is not one the client accepts"};
-    db.WithConnection([&](SqlConnection& c) {
-        c.Execute("INSERT INTO games (game_id, store_id, name, featured, position) VALUES (?, ?, ?, ?, ?) "
-                  "ON CONFLICT (game_id) DO UPDATE SET store_id = excluded.store_id, name = excluded.name, "
-                  "featured = excluded.featured, position = excluded.position",
-                  {game, store, name, std::int64_t{featured ? 1 : 0}, position});
-        Print(out, GameLine(*c.QueryOne("SELECT game_id, store_id, name, featured, position FROM games WHERE game_id = ?", {game})));
-    });
-}
-
-void OutboxList(Database& db, std::ostream& out, std::int64_t now) {
-    db.WithConnection([&](SqlConnection& c) {
-        ServerStore::DropExpiredMail(c, now);
-        for (const SqlRow& r : c.Query("SELECT id, to_address, subject, body, created_ms, sent_ms, attempts, last_error "
-                                       "FROM outbox ORDER BY id")) {
-            Json line = Json::object();
-            line["id"] = r.Int(0);
-            line["to"] = r.Text(1);
-            line["subject"] = r.Text(2);
-            line["body"] = r.Text(3);
-            line["createdMs"] = r.Int(4);
-            line["sentMs"] = r.IsNull(5) ? Json(nullptr) : Json(r.Int(5));
-            line["attempts"] = r.Int(6);
-            line["lastError"] = Nullable(r[7]);
-            Print(out, line);
-        }
-    });
+std::string ReadFile(const std::string& path, std::size_t max) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw AdminError{"cannot read " + path};
+    std::ostringstream content;
+    content << in.rdbuf();
+    std::string bytes = content.str();
+    if (bytes.size() > max) throw AdminError{path + " is larger than " + std::to_string(max / 1024) + " KiB"};
+    return bytes;
 }
 
 // One admin command: its two words, its operands and options, and what it does with them.
@@ -255,7 +62,7 @@ struct AdminCommand {
     std::size_t operandCount;
     CommandSpec spec;
     std::vector<const char*> required;  // options that must be given
-    std::function<void(Database&, const CommandLine&, std::ostream&, std::int64_t)> run;
+    std::function<void(Operations&, const CommandLine&, std::ostream&, const Actor&)> run;
 };
 
 const std::string& Text(const CommandLine& line, const char* option) { return *line.Value(option); }
@@ -266,53 +73,92 @@ std::int64_t Number(const CommandLine& line, const char* option, std::int64_t ma
     return *n;
 }
 
+// GCC 12 at -O3 reports the table's option vectors as maybe uninitialized (a false positive of
+// large aggregate initializers, as the ones cmake/Modules.cmake lists); the sanitizers check it.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 const std::vector<AdminCommand>& Commands() {
     static const std::vector<AdminCommand> commands = {
-        {"settings", "show", "", 0, {}, {}, [](Database& db, const CommandLine&, std::ostream& out, std::int64_t) {
-             SettingsShow(db, out);
+        {"settings", "show", "", 0, {}, {}, [](Operations& ops, const CommandLine&, std::ostream& out, const Actor&) {
+             SettingsShow(ops, out);
          }},
         {"settings", "set", "KEY VALUE [--game GAME_ID]", 2, {{{"game", "GAME_ID"}}}, {},
-         [](Database& db, const CommandLine& line, std::ostream& out, std::int64_t) {
-             SettingsSet(db, line.operands[0], line.operands[1],
-                         line.Value("game") ? *line.Value("game") : std::string(GameRules::GAME_ID), out);
+         [](Operations& ops, const CommandLine& line, std::ostream& out, const Actor& who) {
+             Print(out, ops.SetSetting(line.operands[0], line.operands[1],
+                                       line.Value("game") ? *line.Value("game") : std::string(GameRules::GAME_ID), who));
          }},
-        {"users", "list", "", 0, {}, {}, [](Database& db, const CommandLine&, std::ostream& out, std::int64_t) {
-             UsersList(db, out);
+        {"settings", "history", "", 0, {}, {}, [](Operations& ops, const CommandLine&, std::ostream& out, const Actor&) {
+             PrintEach(out, ops.SettingsHistory());
          }},
-        {"user", "show", "EMAIL", 1, {}, {}, [](Database& db, const CommandLine& line, std::ostream& out, std::int64_t) {
-             UserShow(db, line.operands[0], out);
+        {"users", "list", "", 0, {}, {}, [](Operations& ops, const CommandLine&, std::ostream& out, const Actor&) {
+             PrintEach(out, ops.FindPlayers("", std::numeric_limits<int>::max()));
+         }},
+        {"user", "show", "EMAIL", 1, {}, {}, [](Operations& ops, const CommandLine& line, std::ostream& out, const Actor&) {
+             Print(out, ops.Player(line.operands[0]));
+         }},
+        {"user", "ban", "EMAIL --reason TEXT", 1, {{{"reason", "TEXT"}}}, {"reason"},
+         [](Operations& ops, const CommandLine& line, std::ostream& out, const Actor& who) {
+             Print(out, ops.SetBanned(ops.AccountId(line.operands[0]), true, Text(line, "reason"), who));
+         }},
+        {"user", "unban", "EMAIL", 1, {}, {}, [](Operations& ops, const CommandLine& line, std::ostream& out, const Actor& who) {
+             Print(out, ops.SetBanned(ops.AccountId(line.operands[0]), false, "", who));
+         }},
+        {"user", "correct-points", "EMAIL --by N --reason TEXT", 1, {{{"by", "N"}, {"reason", "TEXT"}}}, {"by", "reason"},
+         [](Operations& ops, const CommandLine& line, std::ostream& out, const Actor& who) {
+             const std::optional<std::int64_t> by = ParseWholeNumber(Text(line, "by"), -1'000'000'000'000LL, 1'000'000'000'000LL);
+             if (!by) throw AdminError{"--by wants a whole number of points (negative takes them away), not \"" + Text(line, "by") + "\""};
+             Print(out, ops.CorrectPoints(ops.AccountId(line.operands[0]), *by, Text(line, "reason"), who));
          }},
         {"withdrawals", "list", "[--pending]", 0, {{{"pending"}}}, {},
-         [](Database& db, const CommandLine& line, std::ostream& out, std::int64_t) {
-             WithdrawalsList(db, line.Has("pending"), out);
+         [](Operations& ops, const CommandLine& line, std::ostream& out, const Actor&) {
+             PrintEach(out, ops.Withdrawals(line.Has("pending"), std::numeric_limits<int>::max()));
          }},
         {"withdrawals", "complete", "ID --tx TXID", 1, {{{"tx", "TXID"}}}, {"tx"},
-         [](Database& db, const CommandLine& line, std::ostream& out, std::int64_t now) {
-             FinishWithdrawal(db, ParseId(line.operands[0]), true, Text(line, "tx"), now, out);
+         [](Operations& ops, const CommandLine& line, std::ostream& out, const Actor& who) {
+             Print(out, ops.CompleteWithdrawal(ParseId(line.operands[0]), Text(line, "tx"), who));
          }},
         {"withdrawals", "fail", "ID --reason TEXT", 1, {{{"reason", "TEXT"}}}, {"reason"},
-         [](Database& db, const CommandLine& line, std::ostream& out, std::int64_t now) {
-             FinishWithdrawal(db, ParseId(line.operands[0]), false, Text(line, "reason"), now, out);
+         [](Operations& ops, const CommandLine& line, std::ostream& out, const Actor& who) {
+             Print(out, ops.FailWithdrawal(ParseId(line.operands[0]), Text(line, "reason"), who));
          }},
-        {"outbox", "list", "", 0, {}, {}, [](Database& db, const CommandLine&, std::ostream& out, std::int64_t now) {
-             OutboxList(db, out, now);
+        {"outbox", "list", "", 0, {}, {}, [](Operations& ops, const CommandLine&, std::ostream& out, const Actor&) {
+             PrintEach(out, ops.Outbox(std::numeric_limits<int>::max(), false));
+         }},
+        {"audit", "list", "[--limit N]", 0, {{{"limit", "N"}}}, {},
+         [](Operations& ops, const CommandLine& line, std::ostream& out, const Actor&) {
+             PrintEach(out, ops.Audit(line.Has("limit") ? static_cast<int>(Number(line, "limit", 1'000'000, "a whole number")) : 100));
          }},
         {"submissions", "prune", "--days N", 0, {{{"days", "N"}}}, {"days"},
-         [](Database& db, const CommandLine& line, std::ostream& out, std::int64_t now) {
-             SubmissionsPrune(db, Number(line, "days", 99999, "a whole number of days"), now, out);
+         [](Operations& ops, const CommandLine& line, std::ostream& out, const Actor&) {
+             Print(out, ops.PruneSubmissions(Number(line, "days", 36500, "a whole number of days")));
          }},
-        {"games", "list", "", 0, {}, {}, [](Database& db, const CommandLine&, std::ostream& out, std::int64_t) {
-             GamesList(db, out);
+        {"games", "list", "", 0, {}, {}, [](Operations& ops, const CommandLine&, std::ostream& out, const Actor&) {
+             PrintEach(out, ops.Games());
          }},
         {"games", "set", "GAME_ID --store STORE_ID --name NAME [--featured] [--position N]", 1,
          {{{"store", "STORE_ID"}, {"name", "NAME"}, {"featured"}, {"position", "N"}}}, {"store", "name"},
-         [](Database& db, const CommandLine& line, std::ostream& out, std::int64_t) {
+         [](Operations& ops, const CommandLine& line, std::ostream& out, const Actor& who) {
              const std::int64_t position = line.Has("position") ? Number(line, "position", 999999, "a whole number") : 0;
-             GamesSet(db, line.operands[0], Text(line, "store"), Text(line, "name"), line.Has("featured"), position, out);
+             Print(out, ops.SetGame(line.operands[0], Text(line, "store"), Text(line, "name"), line.Has("featured"), position, who));
+         }},
+        {"games", "icon", "GAME_ID FILE.png", 2, {}, {}, [](Operations& ops, const CommandLine& line, std::ostream& out, const Actor& who) {
+             Print(out, ops.SetIcon(line.operands[0], ReadFile(line.operands[1], Operations::MAX_ICON_BYTES + 1), who));
+         }},
+        {"operators", "add", "EMAIL [--role viewer|operator]", 1, {{{"role", "ROLE"}}}, {},
+         [](Operations& ops, const CommandLine& line, std::ostream& out, const Actor& who) {
+             Print(out, ops.AddOperator(line.operands[0], line.Has("role") ? Text(line, "role") : "operator", who));
+         }},
+        {"operators", "list", "", 0, {}, {}, [](Operations& ops, const CommandLine&, std::ostream& out, const Actor&) {
+             PrintEach(out, ops.Operators());
          }},
     };
     return commands;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 std::string CommandUsage(const AdminCommand& command) {
     std::string usage = std::string(command.group) + " " + command.verb;
@@ -344,18 +190,29 @@ CommandLine ReadArguments(const AdminCommand& command, const std::vector<std::st
 
 } // namespace
 
+int PrintError(std::ostream& out, const std::string& message) {
+    Json line = Json::object();
+    line["error"] = message;
+    Print(out, line);
+    return 1;
+}
+
 std::string AdminUsage() {
-    std::string usage = "usage: skewer-server admin [--data-dir DIR | --database URL] COMMAND\n"
-                        "Each command prints JSON lines; COMMAND --help shows one command. Commands:\n";
+    std::string usage = "usage: skewer-server admin [--config FILE] [--data-dir DIR | --database URL] COMMAND\n"
+                        "Each command prints JSON lines; COMMAND --help shows one command. Commands:\n"
+                        "  init                 make the database (serve makes it too); no other command does\n"
+                        "  backup FILE          a consistent copy of the SQLite database into the new FILE\n";
     for (const AdminCommand& command : Commands()) usage += "  " + CommandUsage(command) + "\n";
     return usage;
 }
 
-int RunAdmin(Database& db, const std::vector<std::string>& args, std::ostream& out, std::int64_t nowMs) {
+int RunAdmin(const std::function<Database&()>& db, const std::vector<std::string>& args, std::ostream& out, std::int64_t nowMs,
+             const std::string& actor) {
     try {
-        if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+        if (args.empty()) throw AdminError{"admin wants a command (admin --help lists them)"};
+        if (args[0] == "--help" || args[0] == "-h") {
             out << AdminUsage();
-            return args.empty() ? 2 : 0;
+            return 0;
         }
         const AdminCommand* command = FindCommand(args);
         if (!command) throw AdminError{"unknown admin command (admin --help lists them)"};
@@ -364,12 +221,13 @@ int RunAdmin(Database& db, const std::vector<std::string>& args, std::ostream& o
             out << "usage: skewer-server admin " << CommandUsage(*command) << "\n";
             return 0;
         }
-        command->run(db, line, out, nowMs);
+        Operations ops(db(), [nowMs] { return nowMs; });
+        command->run(ops, line, out, Actor{actor});
     } catch (const AdminError& e) {
-        Json line = Json::object();
-        line["error"] = e.message;
-        Print(out, line);
-        return 1;
+        return PrintError(out, e.message);
+    } catch (const std::exception& e) {
+        // Refusals of the operations, and the database's own failures, in the same shape.
+        return PrintError(out, e.what());
     }
     return 0;
 }

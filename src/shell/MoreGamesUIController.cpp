@@ -51,7 +51,8 @@ std::optional<std::string> MoreGamesUIController::IconUrl(const std::optional<st
     if (!gameId || gameId->empty() || gameId->size() > 64) return std::nullopt;
     for (unsigned char c : *gameId)
         if (!std::isalnum(c) && c != '_' && c != '-') return std::nullopt;
-    if (base.rfind("https://", 0) != 0 || base.back() != '/') return std::nullopt;
+    // The same rule as for the server: https, or plain http to this machine (the local server).
+    if (base.empty() || !BrimoGamesConstants::CheckServerUrl(base).empty() || base.back() != '/') return std::nullopt;
     return base + *gameId + ".png";
 }
 

@@ -128,8 +128,12 @@ void LoadFile(State& s) {
         }
         s.file[key] = std::move(value);
     }
+    // A system service's file, root's and readable by the service's group alone (0640
+    // root:skewer-server), is as private as such a file gets.
+    struct stat owner{};
+    const bool serviceFile = (read.mode & 007) == 0 && stat(path.c_str(), &owner) == 0 && owner.st_uid == 0;
     if (auto phrase = s.file.find("pass_phrase"); phrase != s.file.end() && !phrase->second.empty() &&
-                                                  (read.mode & 077) != 0)
+                                                  (read.mode & 077) != 0 && !serviceFile)
         Log::Error("the settings file " + path + " holds the pass phrase and can be read by other users");
 }
 

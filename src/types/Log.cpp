@@ -1,14 +1,17 @@
 #include "types/Log.hpp"
 
+#include <atomic>
 #include <cstdio>
 
 namespace skewer {
 namespace {
+std::atomic<int> threshold{static_cast<int>(Log::Level::Info)};
 Log::Sink& CurrentSink() {
     static Log::Sink sink;
     return sink;
 }
 void Write(Log::Level level, std::string_view line) {
+    if (static_cast<int>(level) < threshold.load(std::memory_order_relaxed)) return;
     if (auto& sink = CurrentSink()) {
         sink(level, line);
         return;
@@ -18,8 +21,17 @@ void Write(Log::Level level, std::string_view line) {
 }
 } // namespace
 
+void Log::Debug(std::string_view line) { Write(Level::Debug, line); }
 void Log::Info(std::string_view line) { Write(Level::Info, line); }
 void Log::Error(std::string_view line) { Write(Level::Error, line); }
 void Log::SetSink(Sink sink) { CurrentSink() = std::move(sink); }
+void Log::SetLevel(Level level) { threshold = static_cast<int>(level); }
+
+std::optional<Log::Level> Log::ParseLevel(std::string_view name) {
+    if (name == "debug") return Level::Debug;
+    if (name == "info") return Level::Info;
+    if (name == "error") return Level::Error;
+    return std::nullopt;
+}
 
 } // namespace skewer

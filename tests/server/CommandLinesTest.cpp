@@ -72,8 +72,9 @@ TEST_F(AdminCommandLineTest, EachCommandChecksItsOperandsAndOptions) {
     EXPECT_EQ(server.Admin({"games", "set", "--name=Knife Two", "knife2", "--store", "com.example.knife2"})[0]["name"], "Knife Two");
     // A negative value goes after "--", where nothing is read as an option.
     const Json negative = server.Admin({"settings", "set", "--", "MaxPointsPerUpdate", "-5"})[0];
-    EXPECT_TRUE(negative.contains("settings") || negative.value("error", "").find("does not fit") != std::string::npos)
+    EXPECT_NE(negative.value("error", "").find("MaxPointsPerUpdate must be a whole number at least 1, not \"-5\""), std::string::npos)
         << negative.dump();
+    EXPECT_NE(server.Admin({"settings", "set", "--", "MinReward", "-1"})[0].value("error", "").find("at least 0"), std::string::npos);
     EXPECT_NE(server.Admin({"settings", "set", "MaxPointsPerUpdate", "-5"})[0].value("error", "").find("unknown option \"-5\""),
               std::string::npos);
 }

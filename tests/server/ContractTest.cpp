@@ -25,7 +25,7 @@ TEST_F(ContractTest, StatusSendsSettingsOnlyToOlderDevicesAndAdminChangesBumpThe
     EXPECT_EQ(set[0]["version"], 2);
     server.Admin({"settings", "set", "isDisabled", "true"});
     EXPECT_EQ(server.Admin({"settings", "set", "MaxPointsPerUpdate", "lots"})[0].value("error", ""),
-              "the value does not fit MaxPointsPerUpdate: lots");
+              "MaxPointsPerUpdate must be a whole number at least 1, not \"lots\"");
     EXPECT_TRUE(server.Admin({"settings", "set", "NoSuchKey", "1"})[0].contains("error"));
     const AuthenticationResponse updated =
         device->GetAs<AuthenticationResponse>("/api/ServerStatus/status?gameId=skewerdash&gameSettingsVersion=1");

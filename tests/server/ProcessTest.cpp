@@ -1,4 +1,5 @@
 #include <atomic>
+#include <fstream>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -100,6 +101,44 @@ TEST_F(ProcessTest, AServerKilledDuringABurstLosesNoAcknowledgedAward) {
     }
     EXPECT_EQ(TotalPoints(database), acknowledged.load()) << "nothing lost, nothing counted twice";
     EXPECT_EQ(process->Kill(SIGTERM), 0) << "a stop signal ends the server cleanly";
+}
+
+TEST_F(ProcessTest, SighupReloadsAndTheConsoleCountsTheCalls) {
+    const std::string database = Database();
+    if (database.empty()) GTEST_SKIP() << "no PostgreSQL cluster";
+    const std::string log = server.dataDir() + "/server.log";
+    ServerProcess process(database, config.dir(), TEST_PASS_PHRASE, true, {"--access-log"}, log);
+    ApiClient ann(process.port());
+    ASSERT_TRUE(SignUp(ann, "ann@example.com").Succeeded);
+    ASSERT_EQ(::kill(process.pid(), SIGHUP), 0);
+    ASSERT_TRUE(Register(ann, Award("ann@example.com", 5)).Succeeded) << "a reload keeps the server serving";
+    httplib::Client console("127.0.0.1", process.consolePort());
+    const httplib::Result metrics = console.Get("/metrics");
+    ASSERT_TRUE(metrics);
+    EXPECT_NE(metrics->body.find("skewer_http_requests_total{route=\"/api/auth/createAccountWithEmail\",status=\"200\"} 1"), std::string::npos)
+        << metrics->body;
+    EXPECT_NE(metrics->body.find("skewer_http_requests_total{route=\"/api/user/RegisterPoints\",status=\"200\"} 1"), std::string::npos);
+    EXPECT_NE(metrics->body.find("skewer_points_outstanding 5"), std::string::npos);
+    EXPECT_EQ(console.Get("/")->get_header_value("Location"), "/login") << "the console's pages want an operator";
+    EXPECT_EQ(WEXITSTATUS(process.Kill(SIGTERM)), 0);
+
+    std::ifstream in(log);
+    const std::string lines((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(lines.find("settings reloaded"), std::string::npos) << lines;
+    // The access log: time, address, method, path, status, duration; also after the reload.
+    const std::size_t award = lines.find(" 127.0.0.1 POST /api/user/RegisterPoints 200 ");
+    ASSERT_NE(award, std::string::npos) << lines;
+    const std::size_t start = lines.rfind('\n', award) + 1;
+    EXPECT_EQ(lines.substr(start, 2), "20") << "a UTC time first: " << lines.substr(start, 40);
+    EXPECT_EQ(lines.substr(start + 10, 1), "T");
+    EXPECT_NE(lines.find(" ms", award), std::string::npos);
+
+    // The log level drops the lines below it.
+    const std::string quiet = server.dataDir() + "/quiet.log";
+    ServerProcess(database, config.dir(), TEST_PASS_PHRASE, false, {"--log-level", "error"}, quiet).Kill(SIGTERM);
+    std::ifstream quietIn(quiet);
+    const std::string quietLines((std::istreambuf_iterator<char>(quietIn)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(quietLines.find("serving on"), std::string::npos) << quietLines;
 }
 
 } // namespace

@@ -146,7 +146,7 @@ void LocalGameServer::UseAsGameServer() const {
 
 std::vector<Json> LocalGameServer::Admin(const std::vector<std::string>& args) {
     std::ostringstream out;
-    backend::RunAdmin(database(), args, out, state_->NowMs());
+    backend::RunAdmin([this]() -> backend::Database& { return database(); }, args, out, state_->NowMs());
     std::vector<Json> lines;
     std::istringstream in(out.str());
     for (std::string line; std::getline(in, line);)

@@ -144,6 +144,16 @@ void SdlBackend::SetWindowSize(int width, int height) {
     UpdateSize();
 }
 
+void SdlBackend::SetWindowIcon(const Image& icon) {
+    if (!window_ || icon.width <= 0 || icon.height <= 0) return;
+    // SDL copies the pixels, so the surface only borrows them for the call.
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(icon.pixels.data()), icon.width,
+                                                              icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return;
+    SDL_SetWindowIcon(window_, surface);
+    SDL_FreeSurface(surface);
+}
+
 Vec2 SdlBackend::ToScreen(float windowX, float windowY) const {
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);

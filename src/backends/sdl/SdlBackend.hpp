@@ -80,6 +80,8 @@ public:
     bool softwareRenderer() const { return software_; }
     // Resizes the window (kept at least at the minimum size), as a drag of its border would.
     void SetWindowSize(int width, int height);
+    // The picture the desktop shows for the window (task bar, title bar, switcher).
+    void SetWindowIcon(const Image& icon);
     const std::string& rendererName() const { return rendererName_; }
 
 private:

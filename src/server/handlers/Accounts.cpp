@@ -84,11 +84,11 @@ ServiceReply LoginEmail(HandlerContext& h, const ServiceCall& call) {
     const std::string gameId = data.gameId.value_or(GameRules::GAME_ID);
     std::optional<Account> found = h.db.WithConnection([&](SqlConnection& c) { return AccountStore::ByEmail(c, *data.email, false); });
     if (!found) throw Refusal{failure::USER_DOES_NOT_EXIST};
-    if (!h.signInLimits.Reserve(found->id, call.remoteAddress)) throw Refusal{failure::TOO_MANY_ATTEMPTS};
+    if (!h.passwordLimits.Reserve(found->id, call.remoteAddress)) throw Refusal{failure::TOO_MANY_ATTEMPTS};
     std::optional<Bytes> raw = Crypto::Base64Decode(*data.password);
     const std::string password = raw ? std::string(raw->begin(), raw->end()) : std::string();
     if (!raw || !Passwords::Verify(found->passwordHash, password)) throw Refusal{failure::WRONG_PASSWORD};
-    h.signInLimits.Succeeded(found->id, call.remoteAddress);
+    h.passwordLimits.Succeeded(found->id, call.remoteAddress);
     return h.db.Transaction([&](SqlConnection& c) {
         h.Settings(c, gameId);
         std::optional<Account> a = AccountStore::ById(c, found->id, true);

@@ -80,7 +80,7 @@ std::string AuthSucceeded() {
 HandlerContext::HandlerContext(Database& database, ServiceOptions o, std::string sessionSecret)
     : db(database), options(std::move(o)),
       sessions(std::move(sessionSecret), options.sessionSeconds, options.secureCookies, options.nowMs),
-      signInLimits(db, options.nowMs) {}
+      passwordLimits(db, options.nowMs) {}
 
 Account HandlerContext::SessionAccount(SqlConnection& c, const ServiceCall& call, bool lock) const {
     const std::optional<Session> s = sessions.Read(call.cookieHeader);

@@ -7,7 +7,7 @@
 #include "protocol/GameSettingsDTO.hpp"
 #include "server/handlers/Api.hpp"
 #include "server/storage/AccountStore.hpp"
-#include "server/storage/SignInLimits.hpp"
+#include "server/storage/PasswordLimits.hpp"
 #include "server/transport/Sessions.hpp"
 #include "types/DateTime.hpp"
 #include "types/Decimal.hpp"
@@ -32,7 +32,7 @@ struct HandlerContext {
     Database& db;
     ServiceOptions options;
     Sessions sessions;
-    SignInLimits signInLimits;
+    PasswordLimits passwordLimits;
 
     std::int64_t Now() const { return options.nowMs(); }
 

@@ -5,6 +5,7 @@
 #include "protocol/GameRules.hpp"
 #include "server/handlers/Handlers.hpp"
 #include "server/storage/AccountStore.hpp"
+#include "server/console/Operations.hpp"
 #include "server/storage/GameStore.hpp"
 #include "server/storage/Text.hpp"
 #include "types/Guid.hpp"
@@ -63,6 +64,8 @@ ServiceReply SubmitIn(HandlerContext& h, SqlConnection& c, const ServiceCall& ca
     if (offline && !rec.IsSyncingGuestPoints)
         energy = std::min<std::int64_t>(energy, std::clamp(rec.EnergyToSync, 0, GameRules::MAX_ENERGY));
     GameStore::SaveGameData(c, a.id, gameId, {energy, ToMs(g.RechargeTimestamp), std::int64_t{g.PointsHeight} + 1});
+    // The dashboard's energy spent: what this submission took from the count.
+    CountStatistic(c, "energy_spent", g.EnergyCount - energy, h.Now());
     const bool isAd = !offline && rec.AdsProvider && !rec.AdsProvider->empty();
     AccountStore::AddPoints(c, a.id, total, isAd, isAd ? h.Now() : a.lastAdMs, guestSync || a.guestPointsSynced);
     const std::string reply = h.UserReply(c, a.id, gameId);

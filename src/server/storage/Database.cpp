@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <chrono>
 #include <string_view>
 
@@ -129,7 +130,51 @@ CREATE INDEX withdrawals_by_account ON withdrawals (account_id, id);
     R"SQL(
 ALTER TABLE outbox ADD COLUMN claimed_until_ms BIGINT;
 )SQL",
-    // 4: wrong passwords per account and source address ('' for the account as a whole).
+    // 4: the operators' console: operators and their sessions, the audit log, the catalogue's
+    // icons, hourly statistics, and who finished a cash-out.
+    R"SQL(
+CREATE TABLE operators (
+  id {ID},
+  email TEXT NOT NULL,
+  email_lower TEXT NOT NULL UNIQUE,
+  role TEXT NOT NULL,
+  password_hash TEXT NOT NULL,
+  must_change INTEGER NOT NULL DEFAULT 1,
+  created_ms BIGINT NOT NULL
+);
+CREATE TABLE operator_sessions (
+  token_hash TEXT PRIMARY KEY,
+  operator_id BIGINT NOT NULL REFERENCES operators(id),
+  csrf TEXT NOT NULL,
+  expires_ms BIGINT NOT NULL
+);
+CREATE TABLE audit_log (
+  id {ID},
+  at_ms BIGINT NOT NULL,
+  actor TEXT NOT NULL,
+  action TEXT NOT NULL,
+  target TEXT NOT NULL,
+  before_json TEXT,
+  after_json TEXT
+);
+CREATE INDEX audit_log_by_action ON audit_log (action, id);
+CREATE TABLE game_icons (
+  game_id TEXT PRIMARY KEY,
+  png_base64 TEXT NOT NULL,
+  updated_ms BIGINT NOT NULL
+);
+CREATE TABLE statistics (
+  hour_ms BIGINT NOT NULL,
+  name TEXT NOT NULL,
+  value BIGINT NOT NULL,
+  PRIMARY KEY (hour_ms, name)
+);
+ALTER TABLE withdrawals ADD COLUMN finished_by TEXT;
+CREATE INDEX submissions_by_time ON submissions (created_ms);
+CREATE INDEX accounts_by_time ON accounts (created_ms);
+CREATE INDEX withdrawals_by_time ON withdrawals (created_ms);
+)SQL",
+    // 5: wrong passwords per account and source address ('' for the account as a whole).
     R"SQL(
 CREATE TABLE signin_failures (
   account_id BIGINT NOT NULL,
@@ -141,7 +186,7 @@ CREATE TABLE signin_failures (
   PRIMARY KEY (account_id, source)
 );
 )SQL",
-    // 5: a mail lives as long as its code or link; a sent mail keeps no body.
+    // 6: a mail lives as long as its code or link; a sent mail keeps no body.
     R"SQL(
 ALTER TABLE outbox ADD COLUMN expires_ms BIGINT;
 UPDATE outbox SET body = '' WHERE sent_ms IS NOT NULL;
@@ -157,17 +202,22 @@ std::string ForEngine(std::string_view step, SqlEngine engine) {
     return out;
 }
 
-void Migrate(Database& db) {
-    db.Transaction([](SqlConnection& c) {
+void Migrate(Database& db, std::int64_t nowMs) {
+    db.Transaction([nowMs](SqlConnection& c) {
         // Two processes starting together on one PostgreSQL take turns here.
         if (c.engine() == SqlEngine::Postgres) c.Execute("SELECT pg_advisory_xact_lock(7253001)");
         c.ExecuteScript("CREATE TABLE IF NOT EXISTS schema_migrations (version BIGINT PRIMARY KEY, applied_ms BIGINT NOT NULL)");
         const std::optional<SqlRow> row = c.QueryOne("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
         const std::int64_t current = row ? row->Int(0) : 0;
         const auto total = static_cast<std::int64_t>(std::size(MIGRATIONS));
+        // A newer binary changed the schema: this one would misread or damage it.
+        if (current > total)
+            throw SqlError(SqlError::Kind::Other, "the database's schema is version " + std::to_string(current) +
+                                                      ", newer than this server's " + std::to_string(total) +
+                                                      ": run the newer server, or restore a backup made for this one");
         for (std::int64_t v = current + 1; v <= total; ++v) {
             c.ExecuteScript(ForEngine(MIGRATIONS[v - 1], c.engine()));
-            c.Execute("INSERT INTO schema_migrations (version, applied_ms) VALUES (?, 0)", {v});
+            c.Execute("INSERT INTO schema_migrations (version, applied_ms) VALUES (?, ?)", {v, nowMs});
         }
     });
 }
@@ -198,7 +248,7 @@ Database::Database(SqlConnector connector) : connector_(std::move(connector)) {
     std::unique_ptr<SqlConnection> first = connector_();
     engine_ = first->engine();
     idle_.push_back(std::move(first));
-    Migrate(*this);
+    Migrate(*this, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
     if (engine_ == SqlEngine::Sqlite) checkpointer_ = std::thread([this] { Checkpoints(); });
 }
 
@@ -243,6 +293,25 @@ std::unique_ptr<Database> Database::Open(const std::string& url) {
     return std::make_unique<Database>([url] { return OpenSqlite(url); });
 }
 
+std::unique_ptr<Database> Database::OpenExisting(const std::string& url) {
+    const bool postgres = IsPostgresUrl(url);
+    if (!postgres) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(url, ec))
+            throw SqlError(SqlError::Kind::Other, "no database at " + std::filesystem::absolute(url, ec).string() +
+                                                      " (skewer-server serve or admin init makes it)");
+    }
+    std::unique_ptr<SqlConnection> probe = postgres ? OpenPostgres(url) : OpenSqlite(url);
+    try {
+        probe->Query("SELECT COUNT(*) FROM schema_migrations");
+    } catch (const SqlError&) {
+        throw SqlError(SqlError::Kind::Other, std::string("the database ") + (postgres ? "of the URL" : url) +
+                                                  " holds no game server data (skewer-server serve or admin init makes it)");
+    }
+    probe.reset();
+    return Open(url);
+}
+
 int Database::SchemaVersion() {
     return WithConnection([](SqlConnection& c) {
         return static_cast<int>(c.QueryOne("SELECT COALESCE(MAX(version), 0) FROM schema_migrations")->Int(0));
@@ -263,6 +332,7 @@ std::unique_ptr<SqlConnection> Database::Acquire() {
         if (!idle_.empty()) {
             std::unique_ptr<SqlConnection> c = std::move(idle_.back());
             idle_.pop_back();
+            ++busy_;
             return c;
         }
         // While the database is away one call at a time tries to reach it, at growing
@@ -285,8 +355,7 @@ std::unique_ptr<SqlConnection> Database::Acquire() {
 }
 
 void Database::Release(std::unique_ptr<SqlConnection> c) {
-    if (!c) return;
-    if (c->Broken()) {
+    if (c && c->Broken()) {
         // The others of the pool were opened before the same loss (a restart of the database
         // ends them all): they go too, and the next call connects afresh. A connection of an
         // earlier outage, which is already counted, only goes itself.
@@ -294,6 +363,7 @@ void Database::Release(std::unique_ptr<SqlConnection> c) {
         bool current = false;
         {
             std::lock_guard lock(mutex_);
+            --busy_;
             current = c->openedInEpoch == epoch_;
             if (current) stale.swap(idle_);
         }
@@ -301,7 +371,13 @@ void Database::Release(std::unique_ptr<SqlConnection> c) {
         return;
     }
     std::lock_guard lock(mutex_);
-    if (idle_.size() < 64) idle_.push_back(std::move(c));
+    --busy_;
+    if (c && idle_.size() < 64) idle_.push_back(std::move(c));
+}
+
+Database::PoolUse Database::poolUse() {
+    std::lock_guard lock(mutex_);
+    return PoolUse{static_cast<int>(idle_.size()), busy_};
 }
 
 void Database::Lost(const std::string& why, bool backOff) {
@@ -323,6 +399,7 @@ void Database::Reached(SqlConnection& c) {
         Log::Info("the database answers again");
     }
     c.openedInEpoch = epoch_;
+    ++busy_;  // lent to the caller of Acquire
 }
 
 } // namespace skewer::backend

@@ -84,6 +84,9 @@ public:
     // "postgresql://..." or "postgres://..." opens PostgreSQL; anything else is the path of a
     // SQLite file (created, in WAL mode). Applies the schema migrations that are missing.
     static std::unique_ptr<Database> Open(const std::string& url);
+    // The same for a database that must be there already (the operator's commands): a missing
+    // SQLite file or a database without this server's schema is refused, naming where it looked.
+    static std::unique_ptr<Database> OpenExisting(const std::string& url);
     explicit Database(SqlConnector connector);
     ~Database();
 
@@ -99,6 +102,13 @@ public:
     int SchemaVersion();
     // True when a statement reaches the database now (the readiness of the process).
     bool Answers();
+
+    // The pool's connections now: idle ones and ones lent to a call.
+    struct PoolUse {
+        int idle = 0;
+        int busy = 0;
+    };
+    PoolUse poolUse();
 
 private:
     class Lease {
@@ -126,6 +136,7 @@ private:
     SqlEngine engine_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<SqlConnection>> idle_;
+    int busy_ = 0;
     bool away_ = false;
     std::uint64_t epoch_ = 0;
     std::chrono::milliseconds pause_{0};
@@ -189,5 +200,8 @@ std::unique_ptr<SqlConnection> OpenSqlite(const std::string& path);
 // Throws SqlError when PostgreSQL support was not built or the server cannot be reached.
 std::unique_ptr<SqlConnection> OpenPostgres(const std::string& url);
 bool IsPostgresUrl(const std::string& url);
+// A consistent copy of the SQLite database `source` into the new file `target` while the server
+// runs (SQLite's online backup). Throws SqlError when it cannot.
+void BackupSqlite(const std::string& source, const std::string& target);
 
 } // namespace skewer::backend

@@ -1,4 +1,9 @@
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <map>
 #include <memory>
@@ -148,5 +153,34 @@ private:
 } // namespace
 
 std::unique_ptr<SqlConnection> OpenSqlite(const std::string& path) { return std::make_unique<SqliteConnection>(path); }
+
+void BackupSqlite(const std::string& source, const std::string& target) {
+    sqlite3* from = nullptr;
+    sqlite3* to = nullptr;
+    const auto fail = [&](const std::string& what) {
+        sqlite3_close(from);
+        sqlite3_close(to);
+        throw SqlError(SqlError::Kind::Other, what);
+    };
+    if (sqlite3_open_v2(source.c_str(), &from, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        fail("cannot open the database " + source + ": " + (from ? sqlite3_errmsg(from) : "out of memory"));
+    sqlite3_busy_timeout(from, 10000);
+    // A new file only, made here (readable by the owner alone): a backup never overwrites a file.
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) fail("cannot write the backup " + target + ": " + std::strerror(errno));
+    ::close(fd);
+    if (sqlite3_open_v2(target.c_str(), &to, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        fail("cannot write the backup " + target + ": " + (to ? sqlite3_errmsg(to) : "out of memory"));
+    sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
+    if (!backup) fail(std::string("cannot start the backup: ") + sqlite3_errmsg(to));
+    // Copies in steps, so that the server's writers wait at most one step; a write between steps
+    // makes SQLite start over from a consistent state.
+    int rc;
+    while ((rc = sqlite3_backup_step(backup, 256)) == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(5);
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) fail(std::string("the backup failed: ") + sqlite3_errstr(rc));
+    sqlite3_close(from);
+    if (sqlite3_close(to) != SQLITE_OK) throw SqlError(SqlError::Kind::Other, "cannot finish the backup " + target);
+}
 
 } // namespace skewer::backend

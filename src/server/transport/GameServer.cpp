@@ -1,13 +1,18 @@
 #include "server/transport/GameServer.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <string_view>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "server/console/Operations.hpp"
 #include "types/Json.hpp"
 #include "types/Log.hpp"
 #include "protocol/FailureCodes.hpp"
@@ -38,6 +43,7 @@ std::string PlayerAddress(const HttpRequest& req, const std::vector<std::string>
 } // namespace
 
 GameServer::GameServer(ServerConfig config) : config_(std::move(config)) {
+    accessLog_ = config_.accessLog;
     if (config_.passPhrase.empty()) throw std::runtime_error("the server needs the cipher pass phrase");
     if (config_.workers <= 0) config_.workers = std::max(4, static_cast<int>(std::thread::hardware_concurrency()));
     db_ = Database::Open(config_.database);
@@ -80,12 +86,13 @@ void GameServer::Serve(const HttpRequest& req, HttpResponse& res) {
         res.body = WireEnvelope::Seal(FailureReply(req.path, code), pass);
     };
     const auto started = std::chrono::steady_clock::now();
+    const bool apiCall = req.refusal == 0 && req.path.rfind(routes::API_PREFIX, 0) == 0 && (req.method == "GET" || req.method == "POST");
     try {
         if (req.refusal == 413) {
             fail(413, failure::REQUEST_TOO_LARGE);
         } else if (req.refusal != 0) {
             fail(400, failure::BAD_REQUEST);
-        } else if (req.path.rfind(routes::API_PREFIX, 0) == 0 && (req.method == "GET" || req.method == "POST")) {
+        } else if (apiCall) {
             ApiCall(req, res);
         } else if (req.path == routes::RESET_PAGE && (req.method == "GET" || req.method == "POST")) {
             ResetPage(req, res);
@@ -96,10 +103,13 @@ void GameServer::Serve(const HttpRequest& req, HttpResponse& res) {
             const bool ready = db_->Answers();
             res.status = ready ? 200 : 503;
             res.body = ready ? "ready\n" : "the database does not answer\n";
+        } else if (req.path.rfind("/icons/", 0) == 0 && req.method == "GET") {
+            Icon(req, res);
         } else {
             fail(404, failure::NOT_FOUND);
         }
     } catch (const SqlError& e) {
+        if (config_.metrics) config_.metrics->CountDatabaseError();
         // The database logs its outage once; a call that meets it adds nothing to the log.
         if (e.kind() != SqlError::Kind::Unavailable) Log::Error(std::string("a call to ") + req.path + " failed: " + e.what());
         fail(500, failure::SERVER_ERROR);
@@ -108,11 +118,55 @@ void GameServer::Serve(const HttpRequest& req, HttpResponse& res) {
         Log::Error(std::string("a call to ") + req.path + " failed: " + e.what());
         fail(500, failure::SERVER_ERROR);
     }
-    if (config_.accessLog) {
-        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
-        Log::Info(req.method + " " + req.path + " " + std::to_string(res.status) + " " + std::to_string(us / 1000) + "." +
-                  std::to_string(us % 1000 / 100) + " ms");
+    if (apiCall) Record(req, PlayerAddress(req, config_.trustedProxies), res.status, started);
+}
+
+// The catalogue's icons, which the operators upload in the console: the client's default icon
+// base is this server's, so that More Games shows them against any server.
+void GameServer::Icon(const HttpRequest& req, HttpResponse& res) {
+    const std::string_view rest = std::string_view(req.path).substr(7);
+    const std::size_t dot = rest.size() >= 4 ? rest.size() - 4 : 0;
+    const std::string name(rest.substr(0, dot));
+    const bool named = dot > 0 && rest.substr(dot) == ".png" &&
+                       std::all_of(name.begin(), name.end(), [](char ch) {
+                           return std::isalnum(static_cast<unsigned char>(ch)) || ch == '.' || ch == '_' || ch == '-';
+                       });
+    std::optional<std::string> png;
+    if (named) png = Operations(*db_, [] { return std::int64_t{0}; }).Icon(name);
+    if (!png) {
+        res.status = 404;
+        res.body = "no such icon\n";
+        return;
     }
+    res.headers.emplace_back("Cache-Control", "max-age=300");
+    res.contentType = "image/png";
+    res.body = std::move(*png);
+}
+
+void GameServer::Record(const HttpRequest& req, const std::string& address, int status, std::chrono::steady_clock::time_point started) {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // Only the API's own paths become labels, so that a scan of made-up paths adds none.
+    const Route* route = FindRoute(req.path);
+    const std::string label = route ? std::string(route->path) : "other";
+    if (config_.metrics) config_.metrics->CountCall(label, status, seconds);
+    if (!accessLog_.load(std::memory_order_relaxed)) return;
+    // The path only: the query may carry a token.
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char when[96];
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::snprintf(when, sizeof when, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                  tm.tm_min, tm.tm_sec, static_cast<int>(ms));
+    char duration[32];
+    std::snprintf(duration, sizeof duration, "%.1f ms", seconds * 1000);
+    Log::Info(std::string(when) + " " + address + " " + req.method + " " + req.path + " " + std::to_string(status) + " " + duration);
+}
+
+std::string GameServer::ReloadCertificate() {
+    if (config_.tlsCert.empty()) return {};
+    return transport_->ReloadCertificate();
 }
 
 void GameServer::ApiCall(const HttpRequest& req, HttpResponse& res) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "server/transport/HttpTransport.hpp"
 #include "server/Mailer.hpp"
 #include "server/storage/Sql.hpp"
+#include "server/console/Metrics.hpp"
 
 namespace skewer::backend {
 
@@ -31,8 +33,11 @@ struct ServerConfig {
     // Load balancers whose X-Forwarded-For is believed: for calls from these addresses the
     // player's address (for the sign-in limits) is the last one that header names.
     std::vector<std::string> trustedProxies;
-    // One line per call: method, path (never the query, which may carry a token), status, time.
+    // One line per call: time, the player's address, method, path (never the query, which may
+    // carry a token), status and duration.
     bool accessLog = false;
+    // Counts every call of the API when set (the console's /metrics shows them).
+    Metrics* metrics = nullptr;
     ServiceOptions service;  // publicUrl empty: the server's own base URL
     SmtpConfig smtp;         // not configured: mails wait in the outbox
 };
@@ -57,6 +62,11 @@ public:
     // "http://127.0.0.1:<port>/" (https with TLS).
     std::string BaseUrl() const;
     Database& database() { return *db_; }
+
+    // Reads the TLS certificate and key files again (after a renewal); the reason when they
+    // cannot be used, in which case the old pair stays in use.
+    std::string ReloadCertificate();
+    void SetAccessLog(bool on) { accessLog_ = on; }
     Api& api() { return *api_; }
 
 private:
@@ -65,6 +75,8 @@ private:
     void Serve(const HttpRequest& req, HttpResponse& res);
     void ApiCall(const HttpRequest& req, HttpResponse& res);
     void ResetPage(const HttpRequest& req, HttpResponse& res);
+    void Icon(const HttpRequest& req, HttpResponse& res);
+    void Record(const HttpRequest& req, const std::string& address, int status, std::chrono::steady_clock::time_point started);
 
     ServerConfig config_;
     std::unique_ptr<Database> db_;
@@ -76,6 +88,7 @@ private:
     std::mutex runMutex_;
     std::condition_variable stopped_;
     bool stopRequested_ = false;
+    std::atomic<bool> accessLog_{false};
 };
 
 } // namespace skewer::backend

@@ -352,4 +352,21 @@ void HttpTransport::Stop() {
     t.workers->join();
 }
 
+std::string HttpTransport::ReloadCertificate() {
+    Impl& t = *impl_;
+    if (!t.tls) return "the server has no TLS listener";
+    const std::string& cert = t.options.tlsCert;
+    const std::string& key = t.options.tlsKey;
+    // Tried on a context of its own first, so that a broken pair leaves the old one in use.
+    SSL_CTX* probe = SSL_CTX_new(TLS_server_method());
+    const bool usable = probe && SSL_CTX_use_certificate_chain_file(probe, cert.c_str()) == 1 &&
+                        SSL_CTX_use_PrivateKey_file(probe, key.c_str(), SSL_FILETYPE_PEM) == 1 && SSL_CTX_check_private_key(probe) == 1;
+    SSL_CTX_free(probe);
+    if (!usable) return "the certificate " + cert + " or its key cannot be used; the old one stays";
+    SSL_CTX* ctx = t.tls->native_handle();
+    if (SSL_CTX_use_certificate_chain_file(ctx, cert.c_str()) != 1 || SSL_CTX_use_PrivateKey_file(ctx, key.c_str(), SSL_FILETYPE_PEM) != 1)
+        return "the certificate " + cert + " could not be loaded";
+    return {};
+}
+
 } // namespace skewer::backend

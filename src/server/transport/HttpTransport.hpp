@@ -74,6 +74,9 @@ public:
     void Start();
     // Closes the listener and every connection, and waits for the running handlers.
     void Stop();
+    // Reads the certificate and key files again for the connections to come; the reason when
+    // they cannot be used, in which case the old pair stays in use.
+    std::string ReloadCertificate();
 
     // The system's limit for a listener's queue of connections not yet accepted (somaxconn).
     static int SystemBacklog();

@@ -118,8 +118,17 @@ TEST(CatalogueIconUrlTest, OnlySafeIdsUnderAnHttpsFolder) {
     EXPECT_FALSE(MoreGamesUIController::IconUrl(std::nullopt));
     Config::Set("game_icon_url_template", "http://cdn.example.com/icons/");
     EXPECT_FALSE(MoreGamesUIController::IconUrl(std::string("jump")));
+    Config::Set("game_icon_url_template", "http://127.0.0.1:8443/icons/");
+    EXPECT_EQ(MoreGamesUIController::IconUrl(std::string("jump")), "http://127.0.0.1:8443/icons/jump.png") << "the local server";
     Config::Set("game_icon_url_template", "https://cdn.example.com/icons");
     EXPECT_FALSE(MoreGamesUIController::IconUrl(std::string("jump")));
+    // Unset (an empty value hides the build's), the icons are the game server's own.
+    Config::Set("game_icon_url_template", "");
+    Config::Set("server_url", "https://game.example.org/");
+    Config::Set("dev_server_url", "https://game.example.org/");
+    EXPECT_EQ(MoreGamesUIController::IconUrl(std::string("jump")), "https://game.example.org/icons/jump.png");
+    Config::Clear("server_url");
+    Config::Clear("dev_server_url");
     Config::Clear("game_icon_url_template");
 }
 

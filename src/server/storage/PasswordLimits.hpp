@@ -16,7 +16,7 @@ namespace skewer::backend {
 // An attempt is reserved (counted) before the password is checked, in one transaction, so that
 // parallel guesses cannot pass the limits; a right password or a password reset ends the count.
 // The counts live in the database, so they hold across processes.
-class SignInLimits {
+class PasswordLimits {
 public:
     struct Rules {
         int perSource = 10;
@@ -27,8 +27,8 @@ public:
         std::int64_t knownForMs = 30LL * 24 * 3600'000;
     };
 
-    SignInLimits(Database& db, std::function<std::int64_t()> nowMs, Rules rules);
-    SignInLimits(Database& db, std::function<std::int64_t()> nowMs) : SignInLimits(db, std::move(nowMs), Rules{}) {}
+    PasswordLimits(Database& db, std::function<std::int64_t()> nowMs, Rules rules);
+    PasswordLimits(Database& db, std::function<std::int64_t()> nowMs) : PasswordLimits(db, std::move(nowMs), Rules{}) {}
 
     // Counts an attempt on `accountId` from `source`; false (nothing counted) when it must wait.
     bool Reserve(std::int64_t accountId, const std::string& source);

@@ -1,4 +1,4 @@
-#include "server/storage/SignInLimits.hpp"
+#include "server/storage/PasswordLimits.hpp"
 
 #include <algorithm>
 
@@ -11,10 +11,10 @@ const std::string WHOLE_ACCOUNT;
 
 } // namespace
 
-SignInLimits::SignInLimits(Database& db, std::function<std::int64_t()> nowMs, Rules rules)
+PasswordLimits::PasswordLimits(Database& db, std::function<std::int64_t()> nowMs, Rules rules)
     : db_(db), now_(std::move(nowMs)), rules_(rules) {}
 
-bool SignInLimits::Reserve(std::int64_t accountId, const std::string& source) {
+bool PasswordLimits::Reserve(std::int64_t accountId, const std::string& source) {
     return db_.Transaction([&](SqlConnection& c) {
         const std::int64_t now = now_();
         struct Count {
@@ -51,7 +51,7 @@ bool SignInLimits::Reserve(std::int64_t accountId, const std::string& source) {
     });
 }
 
-void SignInLimits::Succeeded(std::int64_t accountId, const std::string& source) {
+void PasswordLimits::Succeeded(std::int64_t accountId, const std::string& source) {
     db_.Transaction([&](SqlConnection& c) {
         c.Execute("DELETE FROM signin_failures WHERE account_id = ? AND source = ?", {accountId, WHOLE_ACCOUNT});
         c.Execute("UPDATE signin_failures SET failures = 0, next_allowed_ms = 0, succeeded_ms = ? WHERE account_id = ? AND source = ?",
@@ -59,7 +59,7 @@ void SignInLimits::Succeeded(std::int64_t accountId, const std::string& source) 
     });
 }
 
-void SignInLimits::Forget(SqlConnection& c, std::int64_t accountId) {
+void PasswordLimits::Forget(SqlConnection& c, std::int64_t accountId) {
     c.Execute("DELETE FROM signin_failures WHERE account_id = ?", {accountId});
 }
 
