@@ -94,10 +94,12 @@ void ProviderAuthManager::OnHideGame(bool isgameshown) { Time::SetTimeScale(isga
 // ---- Google ----
 
 void ProviderAuthManager::SignInWithGoogle(Callback signInCompleted) { StartGoogle(std::move(signInCompleted), false); }
-void ProviderAuthManager::SignInWithGoogleSilently(Callback signInCompleted) { StartGoogle(std::move(signInCompleted), false); }
+void ProviderAuthManager::SignInWithGoogleSilently(Callback signInCompleted) {
+    StartGoogle(std::move(signInCompleted), false, true);
+}
 void ProviderAuthManager::LinkGoogleSignIn(Callback signInCompleted) { StartGoogle(std::move(signInCompleted), true); }
 
-void ProviderAuthManager::StartGoogle(Callback callback, bool linking) {
+void ProviderAuthManager::StartGoogle(Callback callback, bool linking, bool silent) {
     if (googleFlights_ > 0 && googleFlightLinks_ != linking) {
         if (callback) callback(AuthenticationResponse::ErrorResponse(G_COULD_NOT_SIGNIN));
         return;
@@ -114,9 +116,13 @@ void ProviderAuthManager::StartGoogle(Callback callback, bool linking) {
         return;
     }
     std::weak_ptr<bool> alive = alive_;
-    google->SignIn([alive, this](const GoogleSignInTask& task) {
+    auto finished = [alive, this](const GoogleSignInTask& task) {
         if (!alive.expired()) OnGoogleAuthenticationFinished(task);
-    });
+    };
+    if (silent)
+        google->SignInSilently(std::move(finished));
+    else
+        google->SignIn(std::move(finished));
 }
 
 void ProviderAuthManager::OnGoogleAuthenticationFinished(const GoogleSignInTask& task) {

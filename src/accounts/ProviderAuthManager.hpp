@@ -63,7 +63,8 @@ public:
     bool facebookInFlight() const { return facebookFlights_ > 0; }
 
 private:
-    void StartGoogle(Callback callback, bool linking);
+    // `silent`: the start-up sign-in, which shows nothing.
+    void StartGoogle(Callback callback, bool linking, bool silent = false);
     void StartFacebookLogin(Callback callback, bool linking);
     // Hands a token to the server and delivers its answer to `event`'s callers.
     void SendToken(const std::string& provider, const std::string& token, bool linking);

@@ -8,9 +8,14 @@
 #include "backends/sim/SignInSim.hpp"
 #include "types/Config.hpp"
 #include "types/Log.hpp"
+#include "storage/EncryptedSave.hpp"
 #include "api_client/BrimoGamesConstants.hpp"
 
 namespace skewer {
+
+namespace {
+constexpr const char* GOOGLE_GRANT_KEY = "googleRefreshGrant";
+} // namespace
 
 SignInStandIns SetSignInServices(std::string& error) {
     SignInStandIns standIns;
@@ -20,13 +25,16 @@ SignInStandIns SetSignInServices(std::string& error) {
     google.tokenEndpoint = Config::Get("google_token_endpoint");
     google.scope = "openid email profile";
     google.tokenField = "id_token";
+    google.nonce = true;
+    google.extraParameters = "access_type=offline&prompt=consent";
 
     OAuthProvider facebook;
     facebook.clientId = Config::Get("facebook_app_id");
     facebook.authorizationEndpoint = Config::Get("facebook_authorization_endpoint");
     facebook.tokenEndpoint = Config::Get("facebook_token_endpoint");
-    facebook.scope = "email public_profile";
-    facebook.tokenField = "access_token";
+    facebook.scope = "openid email public_profile";
+    facebook.tokenField = "id_token";
+    facebook.nonce = true;
 
     std::shared_ptr<SignInKey> key;
     if (!google.Configured() || !facebook.Configured()) {
@@ -34,7 +42,12 @@ SignInStandIns SetSignInServices(std::string& error) {
     }
     if (google.Configured()) {
         Log::Info("Google sign-in goes through the browser");
-        SignIn::SetGoogle(std::make_shared<BrowserGoogleSignIn>(google));
+        // The refresh grant is a secret of the player's: kept encrypted, as the account is.
+        RefreshGrantStore grants;
+        grants.load = [] { return EncryptedSave::secureFetchOrDefault<std::optional<std::string>>(GOOGLE_GRANT_KEY).value_or(""); };
+        grants.save = [](const std::string& grant) { EncryptedSave::secureSave(GOOGLE_GRANT_KEY, std::optional<std::string>(grant)); };
+        grants.erase = [] { EncryptedSave::deleteKey(GOOGLE_GRANT_KEY); };
+        SignIn::SetGoogle(std::make_shared<BrowserGoogleSignIn>(google, std::move(grants)));
     } else if (key) {
         standIns.google = std::make_shared<GoogleSignInSim>(key);
         SignIn::SetGoogle(standIns.google);

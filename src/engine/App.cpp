@@ -352,6 +352,7 @@ void App::PerformSceneLoad() {
         }
     RunDestruction(false);
     activeScene_ = entry.name;
+    clocks_.ambientFrameRate = 0;  // a scene that has only ambient motion says so itself
     {
         BuildScope scope(*this);
         if (entry.builder) CallGameCode(nullptr, ("the builder of scene " + entry.name).c_str(), [&] { entry.builder(*this); });

@@ -33,5 +33,7 @@ int Time::targetFrameRate() { return Clocks().targetFrameRate; }
 void Time::SetTargetFrameRate(int fps) { Clocks().targetFrameRate = fps; }
 int Time::vSyncCount() { return Clocks().vSyncCount; }
 void Time::SetVSyncCount(int count) { Clocks().vSyncCount = count; }
+int Time::ambientFrameRate() { return Clocks().ambientFrameRate; }
+void Time::SetAmbientFrameRate(int fps) { Clocks().ambientFrameRate = fps > 0 ? fps : 0; }
 
 } // namespace skewer

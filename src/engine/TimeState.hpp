@@ -14,6 +14,7 @@ struct TimeState {
     std::int64_t frameCount = 0;
     int targetFrameRate = 60;
     int vSyncCount = 1;
+    int ambientFrameRate = 0;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
 

@@ -7,6 +7,7 @@
 #include "engine/App.hpp"
 #include "types/Log.hpp"
 #include "engine/Random.hpp"
+#include "engine/Time.hpp"
 #include "services/Share.hpp"
 #include "services/Ads.hpp"
 #include "scenes/Autoplay.hpp"
@@ -51,6 +52,9 @@ void RegisterScenes(App& app) {
     app.RegisterScene(0, GamePlayManager::HOME_SCENE, [](App& a) {
         BuildHomeMenuScene(a);
         PopupManager::Build(a);
+        // The home menu's own motion (the gift's pulse, the knives on show) is ambient: drawn ten
+        // times a second while the player does nothing.
+        Time::SetAmbientFrameRate(10);
         FitCanvasesToWindow(a);
     });
     app.RegisterScene(1, GamePlayManager::GAME_SCENE, [](App& a) {

@@ -44,6 +44,9 @@ public:
     virtual GoogleSignInConfiguration& Configuration() = 0;
     // Signs in (an account chooser may show); `done` runs once.
     virtual void SignIn(std::function<void(const GoogleSignInTask&)> done) = 0;
+    // The start-up sign-in: shows nothing where the platform can sign in on its own (the
+    // desktop's browser sign-in renews a stored grant, or fails); by default the same as SignIn.
+    virtual void SignInSilently(std::function<void(const GoogleSignInTask&)> done) { SignIn(std::move(done)); }
     virtual void SignOut() = 0;
 };
 

@@ -35,7 +35,7 @@ bool EncryptedSave::IsSecureKey(std::string_view key) {
     static constexpr std::string_view SECURE_KEYS[] = {
         "saved_account", "local_game_data", "localPoints", "pendingPoints", "gameSettings",
         "LocalAccountData", "verifyEmail", "resetPassword", "fcm_token", "Energy",
-        "ReturnPlz", "allGamesCache", "RefreshGamesTimestamp",
+        "ReturnPlz", "allGamesCache", "RefreshGamesTimestamp", "googleRefreshGrant",
     };
     for (std::string_view secure : SECURE_KEYS)
         if (key == secure) return true;

@@ -113,6 +113,41 @@ TEST_F(ProviderAuthManagerTest, FailuresBeforeTheServerSendNothing) {
     EXPECT_EQ(server.AllReceived().size(), 0u);
 }
 
+// Google's side, as a platform with a sign-in of its own at start-up: it counts which way it was
+// asked and answers with no account.
+class CountingGoogle : public GoogleSignInService {
+public:
+    void SetConfiguration(const GoogleSignInConfiguration& c) override { configuration = c; }
+    GoogleSignInConfiguration& Configuration() override { return configuration; }
+    void SignIn(std::function<void(const GoogleSignInTask&)> done) override {
+        ++interactive;
+        done(GoogleSignInTask{});
+    }
+    void SignInSilently(std::function<void(const GoogleSignInTask&)> done) override {
+        ++silent;
+        done(GoogleSignInTask{});
+    }
+    void SignOut() override {}
+    GoogleSignInConfiguration configuration;
+    int interactive = 0, silent = 0;
+};
+
+TEST_F(ProviderAuthManagerTest, TheStartUpGoogleSignInAsksThePlatformToShowNothing) {
+    InitFacebook();
+    auto counting = std::make_shared<CountingGoogle>();
+    SignIn::SetGoogle(counting);
+    std::optional<AuthenticationResponse> quiet, asked;
+    manager->SignInWithGoogleSilently(Into(quiet));
+    Settle({&quiet});
+    EXPECT_EQ(counting->silent, 1);
+    EXPECT_EQ(counting->interactive, 0) << "a silent sign-in shows no chooser and opens no browser";
+    EXPECT_EQ(Code(quiet), ProviderAuthManager::G_COULD_NOT_SIGNIN);
+    manager->SignInWithGoogle(Into(asked));
+    Settle({&asked});
+    EXPECT_EQ(counting->interactive, 1);
+    EXPECT_EQ(server.AllReceived().size(), 0u);
+}
+
 TEST_F(ProviderAuthManagerTest, ALinkWhileASignInOfTheSameProviderIsUnderWayAnswersAtOnce) {
     InitFacebook();
     server.Hold("api/auth/login");

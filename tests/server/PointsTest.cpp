@@ -102,11 +102,10 @@ TEST_F(PointsTest, RefusalsChangeNothing) {
 TEST_F(PointsTest, WithoutEnergyAwardsAreRefusedUntilTheSixHourRefill) {
     for (int i = 0; i < 20; ++i) ASSERT_TRUE(Register(*ann, Award("ann@example.com", 10)).Succeeded);
     EXPECT_EQ(Register(*ann, Award("ann@example.com", 10)).ErrorMessage, "NO_ENERGY");
-    // The server's clock also runs in real time, so the margins are a minute: a loaded machine
-    // may take seconds over the twenty awards.
-    server.AdvanceClock(5 * 3600 + 59 * 60);
+    // A minute short of the refill: the server's clock also moves on its own while the test runs.
+    server.AdvanceClock(5 * 3600 + 3540);
     EXPECT_EQ(Register(*ann, Award("ann@example.com", 10)).ErrorMessage, "NO_ENERGY");
-    server.AdvanceClock(2 * 60);
+    server.AdvanceClock(61);
     const UserResponse r = Register(*ann, Award("ann@example.com", 10));
     ASSERT_TRUE(r.Succeeded);
     EXPECT_EQ(r.GameUserData->EnergyCount, 19) << "the whole pool refills, then one unit is spent";

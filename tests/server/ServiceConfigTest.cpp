@@ -11,6 +11,8 @@
 #include <fstream>
 
 #include "ServerTestBase.hpp"
+#include <httplib.h>
+
 #include "server/ServerOptions.hpp"
 #include "server/storage/Sql.hpp"
 #include "types/Config.hpp"
@@ -208,6 +210,46 @@ TEST_F(ServiceConfigTest, MigrationsRecordWhenAndAnOlderServerRefusesANewerSchem
         EXPECT_NE(why.find("version " + std::to_string(version + 1)), std::string::npos) << why;
         EXPECT_NE(why.find("this server's " + std::to_string(version)), std::string::npos) << why;
     }
+}
+
+TEST_F(ServiceConfigTest, AReloadTakesTheRenewedCertificateAndKeepsTheOldOneWhenTheNewDoesNotLoad) {
+    // Two self-signed certificates for 127.0.0.1, made by the openssl program.
+    for (const char* name : {"a", "b"}) {
+        const std::string make = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -subj /CN=127.0.0.1 "
+                                 "-addext subjectAltName=IP:127.0.0.1 -keyout " + Path(std::string(name) + ".key") + " -out " +
+                                 Path(std::string(name) + ".pem") + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(make.c_str()), 0) << "openssl could not make a certificate";
+    }
+    const auto install = [&](const std::string& name) {
+        std::filesystem::copy_file(Path(name + ".pem"), Path("live.pem"), std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(Path(name + ".key"), Path("live.key"), std::filesystem::copy_options::overwrite_existing);
+    };
+    install("a");
+    backend::ServerConfig config;
+    config.database = Path("server.sqlite");
+    config.passPhrase = TEST_PASS_PHRASE;
+    config.workers = 2;
+    config.tlsCert = Path("live.pem");
+    config.tlsKey = Path("live.key");
+    backend::GameServer server(std::move(config));
+    server.Start();
+    const auto trusts = [&](const std::string& name) {
+        httplib::SSLClient client("127.0.0.1", server.port());
+        client.set_ca_cert_path(Path(name + ".pem").c_str());
+        client.enable_server_certificate_verification(true);
+        const httplib::Result r = client.Get("/health");
+        return r && r->status == 200;
+    };
+    EXPECT_TRUE(trusts("a"));
+    EXPECT_FALSE(trusts("b"));
+    install("b");
+    EXPECT_EQ(server.ReloadCertificate(), "");
+    EXPECT_TRUE(trusts("b")) << "new connections get the renewed certificate";
+    EXPECT_FALSE(trusts("a"));
+    std::ofstream(Path("live.pem")) << "not a certificate\n";
+    EXPECT_NE(server.ReloadCertificate().find("the old one stays"), std::string::npos);
+    EXPECT_TRUE(trusts("b"));
+    server.Stop();
 }
 
 } // namespace

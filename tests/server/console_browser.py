@@ -35,7 +35,7 @@ def main():
                  "--no-first-run", "--disable-extensions"):
         options.add_argument(flag)
     driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-    wait = WebDriverWait(driver, 20)
+    wait = WebDriverWait(driver, 60)
 
     def shot(name):
         if a.shots:
@@ -49,12 +49,19 @@ def main():
         driver.get(base + path)
         wait.until(EC.presence_of_element_located((By.TAG_NAME, "main")))
 
+    def click(element):
+        # Waits for the next page, so that nothing is read from the one being left.
+        old = driver.find_element(By.TAG_NAME, "html")
+        element.click()
+        wait.until(EC.staleness_of(old))
+        wait.until(EC.presence_of_element_located((By.TAG_NAME, "main")))
+
     def message():
         return wait.until(EC.presence_of_element_located((By.CSS_SELECTOR, "#message, #error")))
 
     def confirm():
         wait.until(EC.presence_of_element_located((By.ID, "question")))
-        driver.find_element(By.ID, "confirm").click()
+        click(driver.find_element(By.ID, "confirm"))
 
     def expect(condition, what):
         if not condition:
@@ -65,12 +72,12 @@ def main():
         shot("login")
         driver.find_element(By.ID, "email").send_keys(a.email)
         driver.find_element(By.ID, "password").send_keys(a.password)
-        driver.find_element(By.ID, "sign-in").click()
+        click(driver.find_element(By.ID, "sign-in"))
         wait.until(EC.presence_of_element_located((By.ID, "new-password")))
         shot("password")
         driver.find_element(By.ID, "new-password").send_keys("the operator's own password")
         driver.find_element(By.ID, "repeat-password").send_keys("the operator's own password")
-        driver.find_element(By.ID, "save-password").click()
+        click(driver.find_element(By.ID, "save-password"))
         expect("password is saved" in message().text, "the new password is saved")
 
         open_page("/")
@@ -82,25 +89,25 @@ def main():
         shot("cashouts")
         row = driver.find_element(By.ID, "cashout-" + a.complete)
         row.find_element(By.NAME, "tx").send_keys("PAYID-BROWSER")
-        row.find_element(By.NAME, "complete").click()
+        click(row.find_element(By.NAME, "complete"))
         shot("confirm")
         confirm()
         expect("is completed" in message().text, "the cash-out is completed")
         row = driver.find_element(By.ID, "cashout-" + a.fail)
         row.find_element(By.NAME, "reason").send_keys("the address bounced")
-        row.find_element(By.NAME, "fail").click()
+        click(row.find_element(By.NAME, "fail"))
         confirm()
         expect("points are back" in message().text, "the cash-out failed")
         expect("completed" in driver.find_element(By.ID, "cashout-" + a.complete).text, "the queue shows it completed")
 
         open_page("/players")
         driver.find_element(By.ID, "search").send_keys("example")
-        driver.find_element(By.ID, "search-button").click()
+        click(driver.find_element(By.ID, "search-button"))
         wait.until(EC.presence_of_element_located((By.ID, "players")))
         shot("players")
         open_page("/players/" + a.ban)
         driver.find_element(By.ID, "ban-reason").send_keys("a bot")
-        driver.find_element(By.ID, "ban").click()
+        click(driver.find_element(By.ID, "ban"))
         confirm()
         expect("is banned" in message().text, "the player is banned")
         expect(driver.find_element(By.ID, "ban-state").text == "banned", "the page shows the ban")
@@ -110,21 +117,21 @@ def main():
         field = driver.find_element(By.ID, "edit-MaxPointsPerUpdate")
         field.clear()
         field.send_keys("-5")
-        driver.find_element(By.ID, "save-MaxPointsPerUpdate").click()
+        click(driver.find_element(By.ID, "save-MaxPointsPerUpdate"))
         error = message()
         expect(error.get_attribute("id") == "error" and "at least 1" in error.text, "the bad value is refused")
         shot("settings-refused")
         field = driver.find_element(By.ID, "edit-Withdraw.MinPoints")
         field.clear()
         field.send_keys("100")
-        driver.find_element(By.ID, "save-Withdraw.MinPoints").click()
+        click(driver.find_element(By.ID, "save-Withdraw.MinPoints"))
         expect("now 100" in message().text, "the good value is saved")
         expect(driver.find_element(By.ID, "value-Withdraw.MinPoints").text == "100", "and in force")
         shot("settings")
 
         open_page("/catalogue")
         driver.find_element(By.ID, "icon-skewerdash").send_keys(os.path.abspath(a.icon))
-        driver.find_element(By.ID, "upload-skewerdash").click()
+        click(driver.find_element(By.ID, "upload-skewerdash"))
         expect("icon of skewerdash is saved" in message().text, "the icon is saved")
         expect(driver.find_element(By.CSS_SELECTOR, "#game-skewerdash img.icon"), "the icon shows")
         shot("catalogue")

@@ -84,6 +84,18 @@ bool IsLoopbackHttp(const std::string& url) {
 
 bool AllowedEndpoint(const std::string& url) { return url.rfind("https://", 0) == 0 || IsLoopbackHttp(url); }
 
+// The "nonce" claim of a JWT's payload; empty when there is none or the token is not a JWT.
+std::string NonceOf(const std::string& jwt) {
+    const std::size_t first = jwt.find('.');
+    const std::size_t second = first == std::string::npos ? std::string::npos : jwt.find('.', first + 1);
+    if (second == std::string::npos) return {};
+    const std::optional<std::string> payload = Base64UrlDecode(std::string_view(jwt).substr(first + 1, second - first - 1));
+    if (!payload) return {};
+    const nlohmann::json claims = nlohmann::json::parse(*payload, nullptr, false);
+    if (!claims.is_object() || !claims.contains("nonce") || !claims["nonce"].is_string()) return {};
+    return claims["nonce"].get<std::string>();
+}
+
 Task Flow(OAuthProvider provider, std::function<void(const OAuthResult&)> done) {
     OAuthResult result;
     auto finish = [&](OAuthResult::Outcome outcome, std::string error) {
@@ -104,7 +116,8 @@ Task Flow(OAuthProvider provider, std::function<void(const OAuthResult&)> done) 
     }
     const std::string verifier = RandomText(48);  // 64 characters, within PKCE's 43..128
     const std::string state = RandomText(24);
-    if (verifier.empty() || state.empty()) {
+    const std::string nonce = provider.nonce ? RandomText(24) : std::string("-");
+    if (verifier.empty() || state.empty() || nonce.empty()) {
         finish(OAuthResult::Outcome::Failed, "the secure random generator failed");
         co_return;
     }
@@ -113,7 +126,8 @@ Task Flow(OAuthProvider provider, std::function<void(const OAuthResult&)> done) 
                             "response_type=code&client_id=" + PercentEncode(provider.clientId) +
                             "&redirect_uri=" + PercentEncode(redirect.RedirectUri()) + "&scope=" +
                             PercentEncode(provider.scope) + "&state=" + state + "&code_challenge=" + S256(verifier) +
-                            "&code_challenge_method=S256";
+                            "&code_challenge_method=S256" + (provider.nonce ? "&nonce=" + nonce : std::string()) +
+                            (provider.extraParameters.empty() ? std::string() : "&" + provider.extraParameters);
     if (!Device::OpenURL(url)) {
         finish(OAuthResult::Outcome::Failed, "the system browser could not be opened");
         co_return;
@@ -172,7 +186,67 @@ Task Flow(OAuthProvider provider, std::function<void(const OAuthResult&)> done) 
         co_return;
     }
     result.token = answer[provider.tokenField].get<std::string>();
+    if (answer.contains("refresh_token") && answer["refresh_token"].is_string())
+        result.refreshToken = answer["refresh_token"].get<std::string>();
+    // The ID token must be the answer to this request: its nonce is the one we sent.
+    if (provider.nonce && NonceOf(result.token) != nonce) {
+        result.token.clear();
+        finish(OAuthResult::Outcome::Failed, "the ID token does not carry the nonce of the request");
+        co_return;
+    }
     finish(OAuthResult::Outcome::Token, "");
+}
+
+Task RefreshFlow(OAuthProvider provider, std::string refreshToken, std::function<void(const OAuthResult&)> done) {
+    OAuthResult result;
+    const auto finish = [&](OAuthResult::Outcome outcome, std::string error) {
+        result.outcome = outcome;
+        result.error = std::move(error);
+        if (!result.error.empty()) Log::Info("silent sign-in: " + result.error);
+        if (done) CallGameCode(nullptr, "a sign-in callback", [&] { done(result); });
+    };
+    if (!provider.Configured()) {
+        finish(OAuthResult::Outcome::Failed, "the provider's client id or endpoints are not configured");
+        co_return;
+    }
+    HttpRequestOptions options;
+    options.method = HttpMethod::Post;
+    options.url = provider.tokenEndpoint;
+    options.header = "Content-Type: application/x-www-form-urlencoded";
+    options.body = "grant_type=refresh_token&refresh_token=" + PercentEncode(refreshToken) +
+                   "&client_id=" + PercentEncode(provider.clientId);
+    options.timeoutSeconds = 30;
+    HttpRequest request = HttpClient::Instance().Send(options);
+    co_await HttpReply(request);
+    const HttpResponse& response = request.response();
+    const nlohmann::json answer = nlohmann::json::parse(response.bytes, nullptr, false);
+    if (response.received && response.status == 400 && answer.is_object() && answer.value("error", "") == "invalid_grant") {
+        result.revoked = true;
+        finish(OAuthResult::Outcome::Failed, "the stored grant was revoked");
+        co_return;
+    }
+    if (!response.received || response.status != 200) {
+        finish(OAuthResult::Outcome::Failed, response.received ? "the token endpoint answered " + std::to_string(response.status)
+                                                               : "the token endpoint cannot be reached: " + response.error);
+        co_return;
+    }
+    if (!answer.is_object() || !answer.contains(provider.tokenField) || !answer[provider.tokenField].is_string() ||
+        answer[provider.tokenField].get<std::string>().empty()) {
+        finish(OAuthResult::Outcome::Failed, "the token endpoint's answer has no " + provider.tokenField);
+        co_return;
+    }
+    result.token = answer[provider.tokenField].get<std::string>();
+    finish(OAuthResult::Outcome::Token, "");
+}
+
+GoogleSignInTask TaskOf(const OAuthResult& r) {
+    GoogleSignInTask task;
+    task.status = r.outcome == OAuthResult::Outcome::Token       ? GoogleSignInTask::Status::RanToCompletion
+                  : r.outcome == OAuthResult::Outcome::Cancelled ? GoogleSignInTask::Status::Canceled
+                                                                 : GoogleSignInTask::Status::Faulted;
+    task.Result.IdToken = r.token;
+    task.Error = r.error;
+    return task;
 }
 
 } // namespace
@@ -186,16 +260,38 @@ void RunBrowserSignIn(const OAuthProvider& provider, std::function<void(const OA
     App::current()->StartTask(Flow(provider, std::move(done)));
 }
 
+void RunTokenRefresh(const OAuthProvider& provider, const std::string& refreshToken,
+                     std::function<void(const OAuthResult&)> done) {
+    App::current()->StartTask(RefreshFlow(provider, refreshToken, std::move(done)));
+}
+
 void BrowserGoogleSignIn::SignIn(std::function<void(const GoogleSignInTask&)> done) {
-    RunBrowserSignIn(provider_, [done](const OAuthResult& r) {
-        GoogleSignInTask task;
-        task.status = r.outcome == OAuthResult::Outcome::Token       ? GoogleSignInTask::Status::RanToCompletion
-                      : r.outcome == OAuthResult::Outcome::Cancelled ? GoogleSignInTask::Status::Canceled
-                                                                     : GoogleSignInTask::Status::Faulted;
-        task.Result.IdToken = r.token;
-        task.Error = r.error;
+    RefreshGrantStore grants = grants_;
+    RunBrowserSignIn(provider_, [done, grants](const OAuthResult& r) {
+        if (r.outcome == OAuthResult::Outcome::Token && !r.refreshToken.empty() && grants.save) grants.save(r.refreshToken);
+        const GoogleSignInTask task = TaskOf(r);
         if (done) CallGameCode(nullptr, "a sign-in callback", [&] { done(task); });
     });
+}
+
+void BrowserGoogleSignIn::SignInSilently(std::function<void(const GoogleSignInTask&)> done) {
+    const std::string grant = grants_.load ? grants_.load() : std::string();
+    if (grant.empty()) {
+        GoogleSignInTask task;
+        task.Error = "no stored Google grant; the silent sign-in opens no browser";
+        if (done) CallGameCode(nullptr, "a sign-in callback", [&] { done(task); });
+        return;
+    }
+    RefreshGrantStore grants = grants_;
+    RunTokenRefresh(provider_, grant, [done, grants](const OAuthResult& r) {
+        if (r.revoked && grants.erase) grants.erase();
+        const GoogleSignInTask task = TaskOf(r);
+        if (done) CallGameCode(nullptr, "a sign-in callback", [&] { done(task); });
+    });
+}
+
+void BrowserGoogleSignIn::SignOut() {
+    if (grants_.erase) grants_.erase();
 }
 
 void BrowserFacebook::Init(std::function<void()> initComplete, std::function<void(bool)> hideGame) {
@@ -207,9 +303,11 @@ void BrowserFacebook::Init(std::function<void()> initComplete, std::function<voi
 void BrowserFacebook::LogInWithReadPermissions(const std::vector<std::string>& permissions,
                                                std::function<void(const FacebookLoginResult&)> done) {
     OAuthProvider provider = provider_;
-    std::string scope;
-    for (const std::string& p : permissions) scope += (scope.empty() ? "" : ",") + p;
-    if (!scope.empty()) provider.scope = scope;
+    // The permissions asked for, after "openid": the ID token is what the server takes.
+    std::string scope = "openid";
+    for (const std::string& p : permissions)
+        if (p != "openid") scope += " " + p;
+    if (!permissions.empty()) provider.scope = scope;
     std::weak_ptr<BrowserFacebook> weak = weak_from_this();
     if (hideGame_) CallGameCode(nullptr, "a sign-in callback", [&] { hideGame_(false); });
     RunBrowserSignIn(provider, [weak, done](const OAuthResult& r) {

@@ -302,8 +302,17 @@ void SdlBackend::Present(App& app) {
     const Color background = WorldBackgroundColor();
     // Nothing moved, nothing changed: the window keeps the last picture and the processor rests
     // (the software renderer spends most of a frame on drawing).
-    repeated_ = presented_ && !redraw_ && background == background_ && frame_ == drawn_;
+    const InputState& in = app.input();
+    if (in.pointerDown || in.pointerUp || in.pointerHeld || in.backKeyUp || !in.text.empty() || in.backspace || in.submit ||
+        in.tab)
+        lastTouched_ = Time::unscaledTimeAsDouble();
+    // A screen of ambient motion, left alone for a while, is drawn at its lower rate.
+    const int ambient = Time::ambientFrameRate();
+    const bool ambientWait = ambient > 0 && Time::unscaledTimeAsDouble() - lastTouched_ >= Time::AMBIENT_AFTER_SECONDS &&
+                             Time::unscaledTimeAsDouble() - lastDrawn_ < 1.0 / ambient - 1e-6;
+    repeated_ = presented_ && !redraw_ && (ambientWait || (background == background_ && frame_ == drawn_));
     if (repeated_) return;
+    lastDrawn_ = Time::unscaledTimeAsDouble();
     background_ = background;
     Render(frame_, background_);
     SDL_RenderPresent(renderer_);

@@ -135,6 +135,8 @@ private:
     bool audioPaused_ = false;
     bool repeated_ = false;  // the last frame repeated the picture before it and was not drawn
     long long framesDrawn_ = 0;
+    double lastTouched_ = 0;  // unscaled game time of the player's last input
+    double lastDrawn_ = -1;
     bool quitAsked_ = false;
 
     std::chrono::steady_clock::time_point lastFrame_{};

@@ -439,6 +439,35 @@ TEST_F(SdlBackendTest, AFrameIsDrawnOnlyWhenThePictureChanges) {
     std::filesystem::remove(shot);
 }
 
+TEST_F(SdlBackendTest, AmbientMotionLeftAloneIsDrawnAtItsLowerRate) {
+    PollOnce();
+    Object* cam = app->CreateObject("Main Camera");
+    cam->AddComponent<Camera>()->orthographicSize = 4;
+    Object* dot = app->CreateObject("dot");
+    dot->AddComponent<SpriteRenderer>()->sprite = Art::MakeSprite(Art::NewImage(10, 10, Color::White()), "white");
+    Time::SetAmbientFrameRate(20);
+    // Something moves in every frame, as a pulse or a spin does.
+    const auto moveFor = [&](int frames) {
+        const long long before = sdl->framesDrawn();
+        for (int i = 0; i < frames; ++i) {
+            dot->transform().localPosition = {dot->transform().localPosition.x > 0 ? 0.0f : 0.01f, 0};
+            app->AdvanceFrames(1);
+        }
+        return sdl->framesDrawn() - before;
+    };
+    EXPECT_EQ(moveFor(110), 110) << "within two seconds of the start every frame is drawn";
+    moveFor(10);
+    EXPECT_NEAR(static_cast<double>(moveFor(60)), 20.0, 1.0) << "then twenty a second";
+    // A touch brings the full rate back.
+    app->Inject(InputEvent::Down({10, 10}));
+    app->Inject(InputEvent::Up({10, 10}));
+    EXPECT_EQ(moveFor(60), 60);
+    // Another scene has its own motion, drawn in full unless it says otherwise.
+    app->RegisterScene(7, "Other", [](App&) {});
+    ASSERT_TRUE(app->LoadSceneNow("Other"));
+    EXPECT_EQ(Time::ambientFrameRate(), 0);
+}
+
 TEST_F(SdlBackendTest, AWindowNotInFrontHoldsTheRunAndResumesWhereItWas) {
     PollOnce();  // whatever the window system sent on opening
     Time::SetVSyncCount(0);

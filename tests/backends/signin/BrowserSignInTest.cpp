@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/App.hpp"
 #include "backends/headless/HeadlessBackend.hpp"
 #include "types/Statics.hpp"
+#include "types/Url.hpp"
 #include "support/Frames.hpp"
 #include "support/HttpsTestServer.hpp"
 
@@ -47,6 +49,8 @@ protected:
             challenge = req.get_param_value("code_challenge");
             method = req.get_param_value("code_challenge_method");
             redirectUri = req.get_param_value("redirect_uri");
+            nonce = req.get_param_value("nonce");
+            accessType = req.get_param_value("access_type");
             std::string state = req.get_param_value("state");
             if (tamperState) state += "x";
             const std::string query = denied ? "error=access_denied" : "code=the-code";
@@ -54,13 +58,30 @@ protected:
         });
         server.OnPost("/token", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(mutex);
+            if (req.get_param_value("grant_type") == "refresh_token") {
+                ++refreshes;
+                const bool granted = !revoked && req.get_param_value("refresh_token") == "the-refresh" &&
+                                     req.get_param_value("client_id") == "native-client";
+                res.status = granted ? 200 : 400;
+                res.set_content(granted ? R"({"id_token":"fresh-id-token"})" : R"({"error":"invalid_grant"})", "application/json");
+                return;
+            }
+            offline = req.has_param("code") && accessType == "offline";
             const bool ok = req.get_param_value("grant_type") == "authorization_code" &&
                             req.get_param_value("code") == "the-code" &&
                             req.get_param_value("redirect_uri") == redirectUri &&
                             req.get_param_value("client_id") == "native-client" &&
                             S256(req.get_param_value("code_verifier")) == challenge;
             res.status = ok ? 200 : 400;
-            res.set_content(ok ? R"({"id_token":"the-id-token","access_token":"the-access-token"})" : R"({"error":"invalid_grant"})",
+            // With a nonce asked for, the ID token is a JWT whose payload carries it back.
+            std::string idToken = "the-id-token";
+            if (!nonce.empty())
+                idToken = Base64UrlEncode(R"({"alg":"RS256"})") + "." +
+                          Base64UrlEncode(nlohmann::json{{"nonce", wrongNonce ? nonce + "x" : nonce}, {"sub", "42"}}.dump()) +
+                          ".signature";
+            nlohmann::json answer{{"id_token", idToken}, {"access_token", "the-access-token"}};
+            if (offline) answer["refresh_token"] = "the-refresh";
+            res.set_content(ok ? answer.dump() : R"({"error":"invalid_grant"})",
                             "application/json");
         });
         provider.clientId = "native-client";
@@ -114,8 +135,9 @@ protected:
     std::string opened;
     std::atomic<bool> landedOk{false};
     std::mutex mutex;
-    std::string challenge, method, redirectUri;
-    bool tamperState = false, denied = false;
+    std::string challenge, method, redirectUri, nonce, accessType;
+    bool tamperState = false, denied = false, wrongNonce = false, revoked = false, offline = false;
+    int refreshes = 0;
 };
 
 TEST_F(BrowserSignInTest, TheCodeIsExchangedWithTheVerifierOfItsChallenge) {
@@ -128,6 +150,90 @@ TEST_F(BrowserSignInTest, TheCodeIsExchangedWithTheVerifierOfItsChallenge) {
     EXPECT_NE(opened.find("scope=openid%20email%20profile"), std::string::npos);
     browser.join();
     EXPECT_TRUE(landedOk) << "the browser is told to return to the game";
+}
+
+TEST_F(BrowserSignInTest, TheIdTokenMustCarryTheNonceOfItsRequest) {
+    provider.nonce = true;
+    provider.scope = "openid email public_profile";
+    const OAuthResult ok = Run();
+    ASSERT_EQ(ok.outcome, OAuthResult::Outcome::Token) << ok.error;
+    EXPECT_GE(nonce.size(), 20u) << "a nonce went with the request";
+    EXPECT_NE(opened.find("scope=openid%20email%20public_profile"), std::string::npos) << opened;
+    EXPECT_EQ(ok.token.substr(0, ok.token.find('.')), Base64UrlEncode(R"({"alg":"RS256"})")) << "the ID token itself";
+    const std::string first = nonce;
+
+    if (browser.joinable()) browser.join();
+    wrongNonce = true;
+    const OAuthResult replayed = Run();
+    EXPECT_EQ(replayed.outcome, OAuthResult::Outcome::Failed);
+    EXPECT_TRUE(replayed.token.empty());
+    EXPECT_NE(replayed.error.find("nonce"), std::string::npos) << replayed.error;
+    EXPECT_NE(nonce, first) << "each request has a nonce of its own";
+}
+
+TEST_F(BrowserSignInTest, GoogleKeepsItsRefreshGrantAndTheSilentSignInNeverOpensTheBrowser) {
+    provider.extraParameters = "access_type=offline&prompt=consent";
+    std::string kept;
+    RefreshGrantStore grants{[&] { return kept; }, [&](const std::string& g) { kept = g; }, [&] { kept.clear(); }};
+    auto google = std::make_shared<BrowserGoogleSignIn>(provider, grants);
+    const auto signIn = [&](bool silent) {
+        GoogleSignInTask task;
+        bool finished = false;
+        const std::size_t opened = headless->urlsOpened.size();
+        const auto done = [&](const GoogleSignInTask& t) {
+            task = t;
+            finished = true;
+        };
+        silent ? google->SignInSilently(done) : google->SignIn(done);
+        app->AdvanceFrames(1);
+        if (headless->urlsOpened.size() > opened) {
+            if (browser.joinable()) browser.join();
+            this->opened = headless->urlsOpened.back();
+            StartBrowser();
+        }
+        EXPECT_TRUE(testing::RunFramesUntil(*app, [&] { return finished; }));
+        return std::make_pair(task, headless->urlsOpened.size() > opened);
+    };
+
+    // Without a grant the silent sign-in fails at once, and opens nothing.
+    auto [none, noneOpened] = signIn(true);
+    EXPECT_TRUE(none.IsFaulted());
+    EXPECT_FALSE(noneOpened);
+
+    // The browser's consent asks for offline access; its grant is kept.
+    auto [first, firstOpened] = signIn(false);
+    ASSERT_EQ(first.status, GoogleSignInTask::Status::RanToCompletion) << first.Error;
+    EXPECT_TRUE(firstOpened);
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(accessType, "offline");
+    }
+    EXPECT_EQ(kept, "the-refresh");
+
+    // The start-up sign-in renews the ID token with it, without the browser.
+    auto [renewed, renewOpened] = signIn(true);
+    ASSERT_EQ(renewed.status, GoogleSignInTask::Status::RanToCompletion) << renewed.Error;
+    EXPECT_EQ(renewed.Result.IdToken, "fresh-id-token");
+    EXPECT_FALSE(renewOpened);
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(refreshes, 1);
+    }
+
+    // A grant the provider revoked fails quietly and is forgotten.
+    {
+        std::lock_guard lock(mutex);
+        revoked = true;
+    }
+    auto [refused, refusedOpened] = signIn(true);
+    EXPECT_TRUE(refused.IsFaulted());
+    EXPECT_FALSE(refusedOpened);
+    EXPECT_TRUE(kept.empty());
+
+    // Signing out forgets a grant too.
+    kept = "the-refresh";
+    google->SignOut();
+    EXPECT_TRUE(kept.empty());
 }
 
 TEST_F(BrowserSignInTest, ARedirectWithAnotherStateOrADenialGetsNoToken) {
