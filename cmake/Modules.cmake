@@ -72,7 +72,7 @@ endfunction()
 # skewer_test(<name> DEPS <targets...>): every .cpp of the current folder becomes one GoogleTest
 # program test_<name>, registered with CTest test by test.
 function(skewer_test name)
-  cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "" "" "DEPS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()  # a test folder still being written
@@ -83,8 +83,12 @@ function(skewer_test name)
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   skewer_apply_warnings(test_${name})
   skewer_use_pch(test_${name} skewer_test_pch)
+  set(labels "")
+  if(T_LABELS)
+    set(labels LABELS "${T_LABELS}")  # e.g. slow: a test that takes a minute or more
+  endif()
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SKEWER_SOURCE_DIR=${PROJECT_SOURCE_DIR};SDL_AUDIODRIVER=dummy;SDL_RENDER_DRIVER=software")
+    PROPERTIES ENVIRONMENT "SKEWER_SOURCE_DIR=${PROJECT_SOURCE_DIR};SDL_AUDIODRIVER=dummy;SDL_RENDER_DRIVER=software" ${labels})
 endfunction()
 
 # skewer_bench(<name> DEPS <targets...>): every .cpp of the current folder becomes bench_<name>.

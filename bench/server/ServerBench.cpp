@@ -1,11 +1,17 @@
-// RegisterPoints over loopback against the real server, with as many concurrent clients as cores,
+// RegisterPoints over loopback against the real server at 1, 8, 64 and 512 keep-alive clients,
 // beside the ceiling that the cipher sets: every call costs the server one decryption and one
-// encryption, each with its own key derivation.
+// encryption, each with its own key derivation. The server runs on one half of the cores and the
+// clients on the other (threads inherit the affinity of the thread that starts them), and the
+// ceiling is measured on the server's half in the same run. A call that fails is counted and
+// reported, never a reason to stop. SignUps measures the server's resident size across 512
+// sign-ups at the real password cost.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -21,7 +27,7 @@
 #include "crypto/Crypto.hpp"
 #include "types/Guid.hpp"
 #include "protocol/AccountRecords.hpp"
-#include "api_client/BaseHTTPService.hpp"
+#include "protocol/WireEnvelope.hpp"
 #include "protocol/StringCipher.hpp"
 
 using namespace skewer;
@@ -31,9 +37,22 @@ namespace {
 
 constexpr const char* PASS = "Bn3Kd8Qw1Zr6Tx0Lm4Hv9Ys2Fc7Jp5Gu1Ea3Io8Wk6Nb0Rq4Mt2Vz9Xl5Cy7S";
 constexpr int AWARDS_PER_ACCOUNT = 20;  // a full pool of energy
-constexpr int AWARDS_PER_CLIENT = 1000;
+// Awards per client: about 8000 calls a run at any number of clients, at least one account's worth.
+int AwardsPerClient(int clients) { return std::max(AWARDS_PER_ACCOUNT, 8000 / clients / AWARDS_PER_ACCOUNT * AWARDS_PER_ACCOUNT); }
 
-int Clients() { return std::max(2, static_cast<int>(std::thread::hardware_concurrency())); }
+// The cores of the server (the first half) and of the clients (the rest).
+cpu_set_t Cores(bool server) {
+    const int all = std::max(2, static_cast<int>(std::thread::hardware_concurrency()));
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int i = server ? 0 : all / 2; i < (server ? all / 2 : all); ++i) CPU_SET(i, &set);
+    return set;
+}
+int ServerCores() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency()) / 2); }
+void PinTo(bool server) {
+    const cpu_set_t set = Cores(server);
+    sched_setaffinity(0, sizeof set, &set);
+}
 
 double ResidentMiB() {
     std::ifstream in("/proc/self/status");
@@ -56,7 +75,8 @@ double ProcessCpuSeconds() {
 
 double cipherCpuPerCall = 0;  // seconds of CPU for one call's decryption and encryption
 
-// What one call of RegisterPoints costs the server in cipher work, per second over all cores.
+// What one call of RegisterPoints costs the server in cipher work, per second over the server's
+// cores.
 double CipherCeiling() {
     static const double ceiling = [] {
         PointsSyncDTO p;
@@ -72,8 +92,9 @@ double CipherCeiling() {
         double cpu = 0;
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
         std::vector<std::thread> threads;
-        for (int t = 0; t < Clients(); ++t)
+        for (int t = 0; t < ServerCores(); ++t)
             threads.emplace_back([&] {
+                PinTo(true);
                 const double start = ThreadCpuSeconds();
                 while (std::chrono::steady_clock::now() < until) {
                     benchmark::DoNotOptimize(StringCipher::Decrypt(cipher, PASS));
@@ -112,7 +133,11 @@ struct Bench {
     double processCpuAtStart = -1;
     double clientCpu = 0;
 
-    explicit Bench(const std::string& database) {
+    int clients;
+    int awardsPerClient;
+    std::atomic<long> failed{0};
+
+    Bench(const std::string& database, int clientCount) : clients(clientCount), awardsPerClient(AwardsPerClient(clientCount)) {
         ServerConfig config;
         std::string pattern = (std::filesystem::temp_directory_path() / "skewer-bench-XXXXXX").string();
         dir = mkdtemp(pattern.data());
@@ -121,13 +146,17 @@ struct Bench {
         config.passPhrase = PASS;
         config.service.passwordCost = PasswordCost{1, 1024, 1};
         config.service.signInsPerAddressPerMinute = 1 << 20;  // every client comes from loopback
+        // A keep-alive connection holds its worker while it is open, so every client needs one.
+        config.workers = std::max(ServerCores(), clients);
+        PinTo(true);  // the server's threads start from here
         server = std::make_unique<GameServer>(std::move(config));
         server->Start();
-        const int perClient = (AWARDS_PER_CLIENT + AWARDS_PER_ACCOUNT - 1) / AWARDS_PER_ACCOUNT;
-        accounts.resize(static_cast<std::size_t>(Clients()));
-        bodies.resize(static_cast<std::size_t>(Clients()));
+        PinTo(false);
+        const int perClient = (awardsPerClient + AWARDS_PER_ACCOUNT - 1) / AWARDS_PER_ACCOUNT;
+        accounts.resize(static_cast<std::size_t>(clients));
+        bodies.resize(static_cast<std::size_t>(clients));
         std::vector<std::thread> threads;
-        for (int c = 0; c < Clients(); ++c)
+        for (int c = 0; c < clients; ++c)
             threads.emplace_back([this, c, perClient] {
                 for (int a = 0; a < perClient; ++a) {
                     httplib::Client http("127.0.0.1", server->port());
@@ -135,14 +164,14 @@ struct Bench {
                     login.email = "c" + std::to_string(c) + "a" + std::to_string(a) + "@example.com";
                     login.password = Crypto::Base64Encode(AsBytes(std::string("bench password")));
                     login.gameId = "skewerdash";
-                    auto res = http.Post("/api/auth/createAccountWithEmail", BaseHTTPService::MakeEnvelope(ToJson(login), true),
+                    auto res = http.Post("/api/auth/createAccountWithEmail", WireEnvelope::Seal(ToJson(login), PASS),
                                          "application/json");
                     const std::string cookie = res ? res->get_header_value("Set-Cookie") : "";
                     accounts[static_cast<std::size_t>(c)].emplace_back(*login.email, cookie.substr(0, cookie.find(';')));
                 }
                 // Bodies are sealed before the clock runs: the client's cipher work is not what is
                 // measured.
-                for (int i = 0; i < AWARDS_PER_CLIENT; ++i) {
+                for (int i = 0; i < awardsPerClient; ++i) {
                     PointsSyncDTO p;
                     p.GameId = "skewerdash";
                     p.Points = 200;
@@ -151,7 +180,7 @@ struct Bench {
                     p.AdsProvider = "AppLovin";
                     p.SyncGUID = Guid::NewGuid().ToString();
                     p.UserEmail = accounts[static_cast<std::size_t>(c)][static_cast<std::size_t>(i / AWARDS_PER_ACCOUNT)].first;
-                    bodies[static_cast<std::size_t>(c)].push_back(BaseHTTPService::MakeEnvelope(ToJson(p), true));
+                    bodies[static_cast<std::size_t>(c)].push_back(WireEnvelope::Seal(ToJson(p), PASS));
                 }
             });
         for (std::thread& t : threads) t.join();
@@ -175,13 +204,14 @@ void RegisterPoints(benchmark::State& state, const char* engine) {
     if (state.thread_index() == 0) {
         StringCipher::passPhrase = PASS;
         CipherCeiling();
-        current = new Bench(database);
+        current = new Bench(database, state.threads());
     }
+    PinTo(false);
     // The barrier of the first iteration keeps the other clients waiting for the setup above.
     const auto client = static_cast<std::size_t>(state.thread_index());
     double clientCpuStart = 0;
     std::vector<double> mine;
-    mine.reserve(AWARDS_PER_CLIENT);
+    mine.reserve(static_cast<std::size_t>(AwardsPerClient(state.threads())));
     std::unique_ptr<httplib::Client> http;
     std::size_t n = 0;
     for (auto _ : state) {
@@ -202,13 +232,16 @@ void RegisterPoints(benchmark::State& state, const char* engine) {
         auto res = http->Post("/api/user/RegisterPoints", httplib::Headers{{"Cookie", cookie}}, bodies[n], "application/json");
         mine.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         if (!res || res->status != 200) {
-            const std::string why = res ? "status " + std::to_string(res->status) : "transport error " + httplib::to_string(res.error());
-            state.SkipWithError(("a call failed: " + why).c_str());
-        }
-        if (n == 0 || n + 1 == bodies.size()) {
-            const std::optional<std::string> reply = res ? BaseHTTPService::decryptData(res->body) : std::nullopt;
+            // Counted, and the connection made anew: a transient failure is a figure, not the end.
+            if (current->failed++ < 3)
+                std::fprintf(stderr, "a call failed: %s\n",
+                             res ? ("status " + std::to_string(res->status) + " " + WireEnvelope::Open(res->body, PASS).value_or("")).c_str()
+                                 : ("transport error " + httplib::to_string(res.error())).c_str());
+            http.reset();
+        } else if (n == 0 || n + 1 == bodies.size()) {
+            const std::optional<std::string> reply = WireEnvelope::Open(res->body, PASS);
             const std::optional<UserResponse> r = reply ? ParseJson<UserResponse>(*reply) : std::nullopt;
-            if (!r || !r->Succeeded) state.SkipWithError(("an award was refused: " + reply.value_or("")).c_str());
+            if (!r || !r->Succeeded) ++current->failed;
         }
         if (++n == bodies.size()) {
             // Handed over before the loop's closing barrier, after which thread 0 reads them.
@@ -238,12 +271,65 @@ void RegisterPoints(benchmark::State& state, const char* engine) {
         // cipher's CPU per call over the server's CPU per call (the process less its clients).
         const double serverCpu = ProcessCpuSeconds() - current->processCpuAtStart - current->clientCpu;
         state.counters["cpu_of_ceiling"] = cipherCpuPerCall / (serverCpu / static_cast<double>(all.size()));
+        state.counters["failed"] = static_cast<double>(current->failed.load());
         delete current;
         current = nullptr;
     }
 }
 
-BENCHMARK_CAPTURE(RegisterPoints, sqlite, "sqlite")->Threads(Clients())->Iterations(AWARDS_PER_CLIENT)->UseRealTime();
-BENCHMARK_CAPTURE(RegisterPoints, postgres, "postgres")->Threads(Clients())->Iterations(AWARDS_PER_CLIENT)->UseRealTime();
+// One registration per engine and number of clients, each with its own count of awards.
+const bool registered = [] {
+    for (const char* engine : {"sqlite", "postgres"})
+        for (int clients : {1, 8, 64, 512})
+            benchmark::RegisterBenchmark(("RegisterPoints/" + std::string(engine)).c_str(),
+                                         [engine](benchmark::State& state) { RegisterPoints(state, engine); })
+                ->Threads(clients)
+                ->Iterations(AwardsPerClient(clients))
+                ->UseRealTime();
+    return true;
+}();
+
+// The server's resident size before and after 512 sign-ups from 8 clients at the real password
+// cost (argon2id in 19 MiB each).
+void SignUps(benchmark::State& state) {
+    StringCipher::passPhrase = PASS;
+    std::string pattern = (std::filesystem::temp_directory_path() / "skewer-bench-XXXXXX").string();
+    const std::string dir = mkdtemp(pattern.data());
+    ServerConfig config;
+    config.database = dir + "/server.sqlite";
+    config.passPhrase = PASS;
+    config.service.signInsPerAddressPerMinute = 1 << 20;
+    config.workers = ServerCores();
+    PinTo(true);
+    auto server = std::make_unique<GameServer>(std::move(config));
+    server->Start();
+    PinTo(false);
+    const double atStart = ResidentMiB();
+    std::atomic<long> failed{0};
+    for (auto _ : state) {
+        std::vector<std::thread> clients;
+        for (int c = 0; c < 8; ++c)
+            clients.emplace_back([&, c] {
+                httplib::Client http("127.0.0.1", server->port());
+                for (int i = 0; i < 64; ++i) {
+                    EmailLoginData login;
+                    login.email = "s" + std::to_string(c) + "n" + std::to_string(i) + "@example.com";
+                    login.password = Crypto::Base64Encode(AsBytes(std::string("bench password")));
+                    login.gameId = "skewerdash";
+                    auto res = http.Post("/api/auth/createAccountWithEmail", WireEnvelope::Seal(ToJson(login), PASS),
+                                         "application/json");
+                    if (!res || res->status != 200) ++failed;
+                }
+            });
+        for (std::thread& t : clients) t.join();
+    }
+    state.counters["rss_start_MiB"] = atStart;
+    state.counters["rss_after_MiB"] = ResidentMiB();
+    state.counters["rss_ratio"] = ResidentMiB() / atStart;
+    state.counters["failed"] = static_cast<double>(failed.load());
+    server.reset();
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(SignUps)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

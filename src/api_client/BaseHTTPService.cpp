@@ -8,6 +8,7 @@
 #include "engine/App.hpp"
 #include "types/Log.hpp"
 #include "api_client/BrimoGamesConstants.hpp"
+#include "api_client/NetworkFaults.hpp"
 #include "protocol/StringCipher.hpp"
 
 namespace skewer {
@@ -37,7 +38,19 @@ Task RunCall(std::weak_ptr<const bool> alive, HttpMethod method, std::string end
     }
     options.timeoutSeconds = BrimoGamesConstants::REQUEST_TIMEOUT();
     BaseHTTPService::SetupCertificateHandler(options);
+    const NetworkFaults::Fate fate = NetworkFaults::Next(WithoutQuery(endpoint));
+    if (fate == NetworkFaults::Fate::LoseRequest) {
+        co_await NextFrame();
+        if (!alive.expired() && resultHandler) resultHandler(BaseHTTPService::NETWORK_ERROR);
+        co_return;
+    }
     HttpRequest request = HttpClient::Instance().Send(std::move(options));
+    if (fate == NetworkFaults::Fate::TimeOut) {
+        NetworkFaults::Adopt(std::move(request));
+        co_await NextFrame();
+        if (!alive.expired() && resultHandler) resultHandler(BaseHTTPService::NETWORK_ERROR);
+        co_return;
+    }
 
     co_await Until([&] {
         if (alive.expired()) return true;
@@ -48,7 +61,7 @@ Task RunCall(std::weak_ptr<const bool> alive, HttpMethod method, std::string end
 
     std::optional<std::string> result;
     const HttpResponse& response = request.response();
-    if (!response.received) {
+    if (!response.received || fate == NetworkFaults::Fate::LoseReply) {
         result = BaseHTTPService::NETWORK_ERROR;
     } else {
         std::string text = response.text();

@@ -1,3 +1,4 @@
+#include "api_client/NetworkFaults.hpp"
 #include "app/Drive.hpp"
 
 #include <algorithm>
@@ -289,6 +290,7 @@ Json Drive::Command(const Json& command) {
         return j;
     }
     if (cmd == "clock") return Clock(command);
+    if (cmd == "network") return Network(command);
     if (cmd == "stand-in") return StandIn(command);
     if (cmd == "screenshot") return Screenshot(command);
     if (cmd == "quit") {
@@ -454,6 +456,18 @@ Json Drive::Clock(const Json& command) {
     Json j = Ok();
     j["now"] = WallClock::UtcNow().ToIsoString();
     return j;
+}
+
+// A bad connection to the game server on purpose: the next `count` requests to endpoints that start
+// with `path` meet `fault`.
+Json Drive::Network(const Json& command) {
+    NetworkFaults::Fate fate;
+    const std::string fault = TextField(command, "fault");
+    if (!NetworkFaults::Parse(fault, fate))
+        throw DriveError{"\"fault\" must be deliver, lose-request, lose-reply or time-out"};
+    const long long count = command.contains("count") ? WholeIn(command, "count", 0, 1000000) : 1;
+    NetworkFaults::FailNext(static_cast<int>(count), fate, command.contains("path") ? TextField(command, "path") : "");
+    return Ok();
 }
 
 Json Drive::StandIn(const Json& command) {

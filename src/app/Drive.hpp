@@ -51,6 +51,7 @@ private:
     Json Wait(const Json& command);
     Json Until(const Json& command);
     Json Clock(const Json& command);
+    Json Network(const Json& command);
     Json StandIn(const Json& command);
     Json Screenshot(const Json& command);
     void Frames(long long count);

@@ -1,10 +1,17 @@
 #include "crypto/Crypto.hpp"
 #include "types/SystemRandom.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 
+// SHA-1's own context functions are deprecated in OpenSSL 3 in favour of EVP, whose per-call
+// context handling is what the key derivation below avoids.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/sha.h>
 
 namespace skewer {
 
@@ -84,21 +91,63 @@ long Utf8SequenceAt(std::string_view s, std::size_t i) {
 
 bool Crypto::RandomBytes(std::span<std::uint8_t> out) { return SystemRandomBytes(out.data(), out.size()); }
 
+// PBKDF2 spends nearly all of its time in HMAC-SHA1 over 20-byte blocks. The key's inner and outer
+// pad blocks are hashed once, and every round resumes from copies of those two states: two SHA-1
+// compressions a round, with none of the per-round context set-up of the generic HMAC.
 std::optional<Bytes> Crypto::Pbkdf2HmacSha1(std::span<const std::uint8_t> password,
                                             std::span<const std::uint8_t> salt, int iterations,
                                             std::size_t keyLength) {
-    if (iterations < 1 || keyLength == 0 || password.size() > static_cast<std::size_t>(INT32_MAX) ||
-        salt.size() > static_cast<std::size_t>(INT32_MAX) || keyLength > static_cast<std::size_t>(INT32_MAX))
-        return std::nullopt;
-    Bytes key(keyLength);
-    static const std::uint8_t EMPTY = 0;
-    const char* pass = password.empty() ? reinterpret_cast<const char*>(&EMPTY)
-                                        : reinterpret_cast<const char*>(password.data());
-    const std::uint8_t* saltData = salt.empty() ? &EMPTY : salt.data();
-    if (PKCS5_PBKDF2_HMAC(pass, static_cast<int>(password.size()), saltData, static_cast<int>(salt.size()),
-                          iterations, EVP_sha1(), static_cast<int>(keyLength), key.data()) != 1)
-        return std::nullopt;
-    return key;
+    if (iterations < 1 || keyLength == 0 || keyLength > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;
+    constexpr std::size_t BLOCK = SHA_CBLOCK;            // 64
+    constexpr std::size_t DIGEST = SHA_DIGEST_LENGTH;    // 20
+    std::array<std::uint8_t, BLOCK> key{};
+    if (password.size() > BLOCK) {
+        SHA1(password.data(), password.size(), key.data());
+    } else if (!password.empty()) {
+        std::memcpy(key.data(), password.data(), password.size());
+    }
+    std::array<std::uint8_t, BLOCK> pad{};
+    SHA_CTX inner, outer;
+    for (std::size_t i = 0; i < BLOCK; ++i) pad[i] = key[i] ^ 0x36;
+    if (SHA1_Init(&inner) != 1 || SHA1_Update(&inner, pad.data(), BLOCK) != 1) return std::nullopt;
+    for (std::size_t i = 0; i < BLOCK; ++i) pad[i] = key[i] ^ 0x5c;
+    if (SHA1_Init(&outer) != 1 || SHA1_Update(&outer, pad.data(), BLOCK) != 1) return std::nullopt;
+    OPENSSL_cleanse(key.data(), key.size());
+    OPENSSL_cleanse(pad.data(), pad.size());
+
+    const auto mac = [&](const std::uint8_t* data, std::size_t size, const std::uint8_t* more, std::size_t moreSize,
+                         std::uint8_t* out) {
+        SHA_CTX c = inner;
+        SHA1_Update(&c, data, size);
+        if (moreSize > 0) SHA1_Update(&c, more, moreSize);
+        std::uint8_t innerDigest[DIGEST];
+        SHA1_Final(innerDigest, &c);
+        c = outer;
+        SHA1_Update(&c, innerDigest, DIGEST);
+        SHA1_Final(out, &c);
+        OPENSSL_cleanse(&c, sizeof c);
+    };
+
+    Bytes derived(keyLength);
+    std::uint8_t u[DIGEST], t[DIGEST];
+    for (std::uint32_t block = 1, done = 0; done < keyLength; ++block) {
+        const std::uint8_t index[4] = {static_cast<std::uint8_t>(block >> 24), static_cast<std::uint8_t>(block >> 16),
+                                       static_cast<std::uint8_t>(block >> 8), static_cast<std::uint8_t>(block)};
+        mac(salt.data(), salt.size(), index, sizeof index, u);
+        std::memcpy(t, u, DIGEST);
+        for (int round = 1; round < iterations; ++round) {
+            mac(u, DIGEST, nullptr, 0, u);
+            for (std::size_t i = 0; i < DIGEST; ++i) t[i] ^= u[i];
+        }
+        const std::size_t take = std::min(DIGEST, keyLength - done);
+        std::memcpy(derived.data() + done, t, take);
+        done += static_cast<std::uint32_t>(take);
+    }
+    OPENSSL_cleanse(&inner, sizeof inner);
+    OPENSSL_cleanse(&outer, sizeof outer);
+    OPENSSL_cleanse(u, sizeof u);
+    OPENSSL_cleanse(t, sizeof t);
+    return derived;
 }
 
 std::optional<Bytes> Crypto::Aes128CbcEncrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv,

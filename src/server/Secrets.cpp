@@ -1,10 +1,12 @@
 #include "server/Secrets.hpp"
 
 #include <argon2.h>
+#include <malloc.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -71,7 +73,19 @@ bool Secrets::ConstantTimeEquals(std::string_view a, std::string_view b) {
     return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
+namespace {
+// Each hash works in `memoryKiB` (19 MiB by default). glibc raises its mmap threshold to the size
+// of the first such block it frees and from then on keeps these blocks in the heap, so the
+// resident size grows with the number of hashes at once and never shrinks. A fixed threshold keeps
+// large blocks mmapped: each is returned to the system when its hash ends.
+void ReturnWorkMemoryAfterEachHash() {
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 1 << 20); });
+}
+} // namespace
+
 std::string Passwords::Hash(std::string_view password, const PasswordCost& cost) {
+    ReturnWorkMemoryAfterEachHash();
     const std::string salt = RandomBytes(16);
     const std::size_t encodedLength =
         argon2_encodedlen(cost.timeCost, cost.memoryKiB, cost.lanes, static_cast<std::uint32_t>(salt.size()), 32, Argon2_id);
@@ -84,6 +98,7 @@ std::string Passwords::Hash(std::string_view password, const PasswordCost& cost)
 
 bool Passwords::Verify(const std::string& encodedHash, std::string_view password) {
     if (encodedHash.empty()) return false;
+    ReturnWorkMemoryAfterEachHash();
     return argon2id_verify(encodedHash.c_str(), password.data(), password.size()) == ARGON2_OK;
 }
 

@@ -116,7 +116,41 @@ TEST(CryptoPbkdf2Test, MatchesTheRfc6070Vectors) {
         ASSERT_TRUE(key);
         EXPECT_EQ(ToHex(*key), expected);
     }
+    // Longer than one digest, and a NUL inside the password and the salt.
+    EXPECT_EQ(ToHex(*Crypto::Pbkdf2HmacSha1(AsBytes("passwordPASSWORDpassword"),
+                                            AsBytes("saltSALTsaltSALTsaltSALTsaltSALTsalt"), 4096, 25)),
+              "3d2eec4fe41c849b80c8d83662c0e44a8b291a964cf2f07038");
+    EXPECT_EQ(ToHex(*Crypto::Pbkdf2HmacSha1(AsBytes(std::string_view("pass\0word", 9)), AsBytes(std::string_view("sa\0lt", 5)),
+                                            4096, 16)),
+              "56fa6aa75548099dcc37d7f03425e0c3");
     EXPECT_FALSE(Crypto::Pbkdf2HmacSha1(AsBytes("p"), AsBytes("s"), 0, 16));
+    EXPECT_FALSE(Crypto::Pbkdf2HmacSha1(AsBytes("p"), AsBytes("s"), 1, 0));
+}
+
+// The derivation resumes from precomputed HMAC pad states; OpenSSL's own PBKDF2 is the reference,
+// over passwords on both sides of the 64-byte block (longer ones are hashed first), empty
+// passwords and salts, and keys of one to several digests.
+TEST(CryptoPbkdf2Test, GivesTheKeysOfOpenSslsPbkdf2OnRandomInputs) {
+    std::mt19937 random(20260101);
+    const std::size_t passwordSizes[] = {0, 1, 19, 63, 64, 65, 200};
+    for (int run = 0; run < 60; ++run) {
+        Bytes password(passwordSizes[run % std::size(passwordSizes)]), salt(random() % 40);
+        for (auto& b : password) b = static_cast<std::uint8_t>(random());
+        for (auto& b : salt) b = static_cast<std::uint8_t>(random());
+        const int iterations = 1 + static_cast<int>(random() % 1200);
+        const std::size_t length = 1 + random() % 64;
+        Bytes expected(length);
+        static const std::uint8_t EMPTY = 0;
+        ASSERT_EQ(PKCS5_PBKDF2_HMAC(password.empty() ? reinterpret_cast<const char*>(&EMPTY) : reinterpret_cast<const char*>(password.data()),
+                                    static_cast<int>(password.size()), salt.empty() ? &EMPTY : salt.data(),
+                                    static_cast<int>(salt.size()), iterations, EVP_sha1(), static_cast<int>(length),
+                                    expected.data()),
+                  1);
+        const std::optional<Bytes> key = Crypto::Pbkdf2HmacSha1(password, salt, iterations, length);
+        ASSERT_TRUE(key);
+        EXPECT_EQ(ToHex(*key), ToHex(expected)) << "password " << password.size() << " salt " << salt.size() << " rounds "
+                                                << iterations << " length " << length;
+    }
 }
 
 TEST(CryptoAesCbcTest, MatchesTheNistVectorAndPadsWithPkcs7) {

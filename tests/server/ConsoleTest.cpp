@@ -397,7 +397,7 @@ TEST_F(ConsoleTest, AnOperatorRunsTheServiceInABrowser) {
     const char* gallery = std::getenv("SKEWER_CONSOLE_GALLERY_DIR");
     const std::string log = (work / "browser.log").string();
     const std::string command = std::string("/usr/bin/python3 ") + SKEWER_CONSOLE_BROWSER_SCRIPT + " --console " + console.BaseUrl() +
-                                " --email olga@example.com --password '" + once + "' --complete " + annCashout + " --fail " + bobCashout +
+                                " --email olga@example.com --password='" + once + "' --complete " + annCashout + " --fail " + bobCashout +
                                 " --ban " + std::to_string(ops.AccountId("cid@example.com")) + " --icon " + (work / "icon.png").string() +
                                 (gallery ? std::string(" --shots ") + gallery : std::string()) + " >" + log + " 2>&1";
     const int status = std::system(command.c_str());

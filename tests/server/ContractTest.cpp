@@ -162,6 +162,12 @@ TEST_F(ContractTest, WithdrawalsFromQuoteToHistory) {
     EXPECT_EQ(quotes.CreditsToUSDT, *Decimal::Parse("0.025"));
     EXPECT_EQ(quotes.CreditsToETH, *Decimal::Parse("0.00000833"));
     EXPECT_TRUE(quotes.isPaypalAvailable && quotes.isBlockchainAvailable && quotes.isCoinbaseAvailable);
+    EXPECT_EQ(quotes.MinWithdrawPoints, 20000) << "the minimum the request is checked against";
+    server.Admin({"settings", "set", "Withdraw.MinPoints", "30000"});
+    EXPECT_EQ(ann->GetAs<WithdrawPriceResponse>("/api/withdraw/getWithdrawPriceQuotes").MinWithdrawPoints, 30000);
+    EXPECT_EQ(ann->PostRecord<RequestWithdrawResponse>("/api/withdraw/requestWithdraw", paypal).ErrorMessage,
+              "WITHDRAW.ERROR.NOFUNDS") << "below the server's minimum";
+    server.Admin({"settings", "set", "Withdraw.MinPoints", "20000"});
 
     RequestWithdrawData bad = paypal;
     bad.Currency = "ETH";
@@ -209,6 +215,15 @@ TEST_F(ContractTest, WithdrawalsFromQuoteToHistory) {
     EXPECT_EQ((*history.Withdraws)[0].Payout, *Decimal::Parse("0.02"));
     EXPECT_FALSE((*history.Withdraws)[1].isSucceded);
     EXPECT_EQ(ann->GetAs<WithdrawHistoryResponse>("/api/withdraw/getWithdrawHistory?page=1&pageSize=1").Withdraws->size(), 1u);
+    // A page past the end is an empty page, however far (page * size would leave the range).
+    for (const char* query : {"page=2&pageSize=1", "page=999999999999999999&pageSize=100", "page=92233720368547759&pageSize=100"}) {
+        SCOPED_TRACE(query);
+        const WithdrawHistoryResponse far = ann->GetAs<WithdrawHistoryResponse>(std::string("/api/withdraw/getWithdrawHistory?") + query);
+        EXPECT_TRUE(far.Succeeded);
+        ASSERT_TRUE(far.Withdraws);
+        EXPECT_TRUE(far.Withdraws->empty());
+        EXPECT_EQ(far.TotalWithdraws, 2);
+    }
     EXPECT_EQ(ann->GetAs<WithdrawHistoryResponse>("/api/withdraw/getWithdrawHistoryCount").TotalWithdraws, 2);
 
     auto guestDevice = Player();

@@ -60,6 +60,25 @@ TEST_F(PointsTest, AReplayedSyncGuidAnswersAsTheFirstCallAndChangesNothing) {
     EXPECT_EQ(Register(*bob, stolen).ErrorMessage, "ALREADY_SYNCED") << "a SyncGUID belongs to one account";
 }
 
+// The GUID counts, not how it is written: another spelling of an accepted one is a replay.
+TEST_F(PointsTest, AnotherSpellingOfAnAcceptedSyncGuidIsAReplay) {
+    const PointsSyncDTO award = Award("ann@example.com", 150);
+    ASSERT_TRUE(Register(*ann, award).Succeeded);
+    const std::string canonical = *award.SyncGUID;
+    std::string upper = canonical, bare;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    for (char ch : canonical)
+        if (ch != '-') bare += ch;
+    for (const std::string& spelling : {upper, "{" + canonical + "}", bare, "{" + upper + "}"}) {
+        SCOPED_TRACE(spelling);
+        PointsSyncDTO again = award;
+        again.SyncGUID = spelling;
+        const UserResponse r = Register(*ann, again);
+        ASSERT_TRUE(r.Succeeded) << r.ErrorMessage.value_or("");
+        EXPECT_EQ(r.User->GamePoints, 150);
+    }
+}
+
 TEST_F(PointsTest, StaleHeightsAreAcceptedAndAnsweredWithTheCurrentOne) {
     EXPECT_EQ(Register(*ann, Award("ann@example.com", 10, false, Decimal(0), 1)).GameUserData->PointsHeight, 1);
     // Two awards in flight claim the same height; both count.

@@ -12,6 +12,7 @@ import sys
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support import expected_conditions as EC
 from selenium.webdriver.support.ui import WebDriverWait
@@ -50,10 +51,18 @@ def main():
         wait.until(EC.presence_of_element_located((By.TAG_NAME, "main")))
 
     def click(element):
-        # Waits for the next page, so that nothing is read from the one being left.
-        old = driver.find_element(By.TAG_NAME, "html")
+        # Waits for the next page, so that nothing is read from the one being left: a mark set on
+        # this page's window is gone once the next page has loaded.
+        driver.execute_script("window.leavingThisPage = true")
         element.click()
-        wait.until(EC.staleness_of(old))
+
+        def next_page(d):
+            try:
+                return d.execute_script("return window.leavingThisPage !== true && document.readyState === 'complete'")
+            except WebDriverException:
+                return False  # between the pages
+
+        wait.until(next_page)
         wait.until(EC.presence_of_element_located((By.TAG_NAME, "main")))
 
     def message():

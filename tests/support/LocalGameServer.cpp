@@ -106,6 +106,7 @@ LocalGameServer::LocalGameServer(const std::string& database) : state_(std::make
     config.passPhrase = StringCipher::passPhrase;
     config.workers = 4;
     config.service.passwordCost = backend::PasswordCost{1, 1024, 1};
+    config.service.signInsPerAddressPerMinute = signInsPerAddressPerMinute;
     auto offset = state_->offsetMs;
     config.service.nowMs = [offset] { return WallMs() + offset->load(); };
     if (Config::Get("trust_sign_in_stand_in") == "1") {

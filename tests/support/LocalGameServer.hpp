@@ -40,6 +40,10 @@ public:
     // On the given database (a SQLite file path or a postgresql:// URL), which is kept.
     explicit LocalGameServer(const std::string& database);
 
+    // Sign-ins from one address in a minute that the next server made allows (the server's own
+    // limit by default); a test that plays many players from loopback raises it.
+    static inline int signInsPerAddressPerMinute = 30;
+
     static bool PostgresWanted();
     static bool PostgresAvailable();
     ~LocalGameServer();

@@ -137,13 +137,17 @@ std::string HandlerContext::AuthReply(SqlConnection& c, const Account& a, const 
     return ToJson(r);
 }
 
-std::string HandlerContext::UserReply(SqlConnection& c, std::int64_t accountId, const std::string& gameId) const {
+std::string UserReplyOf(const Account& a, const GameUserData& g) {
     UserResponse r;
     r.Succeeded = true;
-    const Account a = *AccountStore::ById(c, accountId, false);
     r.User = ToUser(a, "");
-    r.GameUserData = LoadGameData(c, a.id, gameId);
+    r.GameUserData = g;
     return ToJson(r);
+}
+
+std::string HandlerContext::UserReply(SqlConnection& c, std::int64_t accountId, const std::string& gameId) const {
+    const Account a = *AccountStore::ById(c, accountId, false);
+    return UserReplyOf(a, LoadGameData(c, a.id, gameId));
 }
 
 bool HandlerContext::Hit(const std::string& bucket, int limit, std::int64_t windowMs) {

@@ -74,6 +74,8 @@ std::string FormatDate(std::int64_t ms);  // "2026-01-31 12:00 UTC"
 // A decimal integer of at most 18 digits, with an optional minus.
 bool ParseInt(const std::string& text, std::int64_t& out);
 User ToUser(const Account& a, const std::string& loginProvider);
+// The user reply of an account and its game data as they stand.
+std::string UserReplyOf(const Account& a, const GameUserData& g);
 // The authentication reply of a success that carries nothing else.
 std::string AuthSucceeded();
 

@@ -63,23 +63,29 @@ ServiceReply SubmitIn(HandlerContext& h, SqlConnection& c, const ServiceCall& ca
     // never gains energy by syncing, but may bring its lower count along.
     if (offline && !rec.IsSyncingGuestPoints)
         energy = std::min<std::int64_t>(energy, std::clamp(rec.EnergyToSync, 0, GameRules::MAX_ENERGY));
+    GameUserData after = g;
+    after.EnergyCount = ClampInt(energy);
+    after.PointsHeight = ClampInt(std::int64_t{g.PointsHeight} + 1);
     GameStore::SaveGameData(c, a.id, gameId, {energy, ToMs(g.RechargeTimestamp), std::int64_t{g.PointsHeight} + 1});
     // The dashboard's energy spent: what this submission took from the count.
     CountStatistic(c, "energy_spent", g.EnergyCount - energy, h.Now());
     const bool isAd = !offline && rec.AdsProvider && !rec.AdsProvider->empty();
-    AccountStore::AddPoints(c, a.id, total, isAd, isAd ? h.Now() : a.lastAdMs, guestSync || a.guestPointsSynced);
-    const std::string reply = h.UserReply(c, a.id, gameId);
+    const Account changed = AccountStore::AddPoints(c, a.id, total, isAd, isAd ? h.Now() : a.lastAdMs, guestSync || a.guestPointsSynced);
+    // The reply from the rows as written, without reading them back.
+    const std::string reply = UserReplyOf(changed, after);
     GameStore::AddSubmission(c, guid, a.id, reply, total, h.Now());
     return ServiceReply{reply};
 }
 
 // One points submission, award or offline sync, in one transaction. A SyncGUID that was accepted
 // before answers with the reply it got then and changes nothing; the primary key on it makes that
-// hold across processes too.
+// hold across processes too. The GUID is compared, not its spelling: every accepted form (any
+// letter case, braces, without hyphens) is kept in its one canonical form.
 ServiceReply Submit(HandlerContext& h, const ServiceCall& call, bool offline) {
     std::optional<PointsSyncDTO> rec = ParseJson<PointsSyncDTO>(call.body);
-    if (!rec || !rec->SyncGUID || !Guid::Parse(*rec->SyncGUID)) throw Refusal{failure::INVALID_REQUEST};
-    const std::string guid = Lower(*rec->SyncGUID);
+    const std::optional<Guid> parsed = rec && rec->SyncGUID ? Guid::Parse(*rec->SyncGUID) : std::nullopt;
+    if (!parsed) throw Refusal{failure::INVALID_REQUEST};
+    const std::string guid = parsed->ToString();
     for (int attempt = 0;; ++attempt) {
         try {
             return h.db.Transaction([&](SqlConnection& c) { return SubmitIn(h, c, call, *rec, guid, offline); });

@@ -109,6 +109,8 @@ ServiceReply WithdrawPriceQuotes(HandlerContext& h, const ServiceCall& call) {
         r.isBlockchainAvailable = ConfigFlag(config, "Withdraw.BlockchainAvailable");
         r.isPaypalAvailable = ConfigFlag(config, "Withdraw.PaypalAvailable");
         r.isCoinbaseAvailable = ConfigFlag(config, "Withdraw.CoinbaseAvailable");
+        // The page shows the minimum the request is checked against.
+        r.MinWithdrawPoints = ClampInt(ConfigDecimal(config, "Withdraw.MinPoints").ToInt64().value_or(0));
         return ServiceReply{ToJson(r)};
     });
 }
@@ -184,7 +186,11 @@ ServiceReply WithdrawHistory(HandlerContext& h, const ServiceCall& call) {
         if (!ParseInt(call.Param("page"), page) || page < 0) page = 0;
         if (!ParseInt(call.Param("pageSize"), size) || size < 1 || size > 100) size = 100;
         std::vector<WithdrawData> list;
-        for (const WithdrawStore::Withdrawal& w : WithdrawStore::Closed(c, a.id, size, page * size)) {
+        // A page past the end is an empty page (and page * size never leaves the range).
+        const std::int64_t total = WithdrawStore::ClosedCount(c, a.id);
+        const bool past = page > total / size;
+        for (const WithdrawStore::Withdrawal& w :
+             past ? std::vector<WithdrawStore::Withdrawal>{} : WithdrawStore::Closed(c, a.id, size, page * size)) {
             WithdrawData d;
             d.AmountCredits = ClampInt(w.points);
             d.WithdrawType = w.withdrawType;

@@ -53,6 +53,13 @@ std::string IdColumn(const std::string& provider) {
     throw std::logic_error("no id column for the provider " + provider);
 }
 
+// The row a write made or changed, from the write itself rather than a second read.
+Account Returned(SqlConnection& c, const std::string& write, const SqlParams& params) {
+    std::optional<SqlRow> row = c.QueryOne(write + " RETURNING " + ACCOUNT_COLUMNS, params);
+    if (!row) throw SqlError(SqlError::Kind::Other, "a write of an account changed no row");
+    return ReadAccount(*row);
+}
+
 SqlValue OrNull(const std::optional<std::string>& v) { return v ? SqlValue(*v) : SqlValue(nullptr); }
 
 } // namespace
@@ -78,19 +85,17 @@ bool AccountStore::UsernameTaken(SqlConnection& c, const std::string& username) 
 
 Account AccountStore::CreateWithEmail(SqlConnection& c, const std::string& email, const std::string& passwordHash,
                                       const std::optional<std::string>& notificationToken, std::int64_t nowMs) {
-    c.Execute("INSERT INTO accounts (email, email_lower, password_hash, provider, notification_token, created_ms) "
-              "VALUES (?, ?, ?, 'email', ?, ?)",
-              {email, Lower(email), passwordHash, OrNull(notificationToken), nowMs});
-    return *ByEmail(c, email, true);
+    return Returned(c, "INSERT INTO accounts (email, email_lower, password_hash, provider, notification_token, created_ms) "
+                       "VALUES (?, ?, ?, 'email', ?, ?)",
+                    {email, Lower(email), passwordHash, OrNull(notificationToken), nowMs});
 }
 
 Account AccountStore::CreateWithProvider(SqlConnection& c, const std::string& provider, const std::string& subject,
                                          const std::string& email, bool emailVerified,
                                          const std::optional<std::string>& notificationToken, std::int64_t nowMs) {
-    c.Execute("INSERT INTO accounts (email, email_lower, provider, " + IdColumn(provider) +
-                  ", email_confirmed, notification_token, created_ms) VALUES (?, ?, ?, ?, ?, ?, ?)",
-              {email, Lower(email), provider, subject, std::int64_t{emailVerified ? 1 : 0}, OrNull(notificationToken), nowMs});
-    return *ByProviderId(c, provider, subject, true);
+    return Returned(c, "INSERT INTO accounts (email, email_lower, provider, " + IdColumn(provider) +
+                           ", email_confirmed, notification_token, created_ms) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                    {email, Lower(email), provider, subject, std::int64_t{emailVerified ? 1 : 0}, OrNull(notificationToken), nowMs});
 }
 
 void AccountStore::SetNotificationToken(SqlConnection& c, std::int64_t id, const std::string& token) {
@@ -119,11 +124,11 @@ void AccountStore::ConfirmEmail(SqlConnection& c, std::int64_t id) {
     c.Execute("UPDATE accounts SET email_confirmed = 1 WHERE id = ?", {id});
 }
 
-void AccountStore::AddPoints(SqlConnection& c, std::int64_t id, std::int64_t points, bool isAd, std::int64_t lastAdMs,
-                             bool guestPointsSynced) {
-    c.Execute("UPDATE accounts SET points = points + ?, ads_watched = ads_watched + ?, last_ad_ms = ?, "
-              "guest_points_synced = ? WHERE id = ?",
-              {points, std::int64_t{isAd ? 1 : 0}, lastAdMs, std::int64_t{guestPointsSynced ? 1 : 0}, id});
+Account AccountStore::AddPoints(SqlConnection& c, std::int64_t id, std::int64_t points, bool isAd, std::int64_t lastAdMs,
+                                bool guestPointsSynced) {
+    return Returned(c, "UPDATE accounts SET points = points + ?, ads_watched = ads_watched + ?, last_ad_ms = ?, "
+                       "guest_points_synced = ? WHERE id = ?",
+                    {points, std::int64_t{isAd ? 1 : 0}, lastAdMs, std::int64_t{guestPointsSynced ? 1 : 0}, id});
 }
 
 void AccountStore::SpendAllPoints(SqlConnection& c, std::int64_t id) { c.Execute("UPDATE accounts SET points = 0 WHERE id = ?", {id}); }

@@ -2,6 +2,7 @@
 #include <charconv>
 #include <filesystem>
 #include <chrono>
+#include <stdexcept>
 #include <string_view>
 
 #include "server/storage/PrivateFiles.hpp"
@@ -248,7 +249,13 @@ Database::Database(SqlConnector connector) : connector_(std::move(connector)) {
     std::unique_ptr<SqlConnection> first = connector_();
     engine_ = first->engine();
     idle_.push_back(std::move(first));
-    Migrate(*this, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+    if (engine_ == SqlEngine::Sqlite) writer_ = std::thread([this] { Writes(); });
+    try {
+        Migrate(*this, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+    } catch (...) {
+        StopWriter();  // no destructor runs for a constructor that throws
+        throw;
+    }
     if (engine_ == SqlEngine::Sqlite) checkpointer_ = std::thread([this] { Checkpoints(); });
 }
 
@@ -259,10 +266,90 @@ Database::~Database() {
     }
     stop_.notify_all();
     if (checkpointer_.joinable()) checkpointer_.join();
+    StopWriter();
+}
+
+void Database::StopWriter() {
+    {
+        std::lock_guard lock(writeMutex_);
+        writerStopping_ = true;
+    }
+    writeQueued_.notify_all();
+    if (writer_.joinable()) writer_.join();
+}
+
+namespace {
+// 16384 pages of 4 KiB: 64 MiB of log.
+constexpr std::int64_t WAL_TRUNCATE_FRAMES = 16384;
+// Set on the writer thread: a transaction started from inside one would wait for itself.
+thread_local bool onWriterThread = false;
+// The most calls one commit carries: enough to share a commit among the calls that queued up
+// while the previous one ran, few enough that no caller waits long behind the others.
+constexpr std::size_t GROUP_LIMIT = 32;
+} // namespace
+
+void Database::Write(WriteJob& job) {
+    if (onWriterThread) throw std::logic_error("a transaction was started inside another one");
+    std::unique_lock lock(writeMutex_);
+    writeQueue_.push_back(&job);
+    writeQueued_.notify_one();
+    writeDone_.wait(lock, [&] { return job.done; });
+}
+
+// The writer: takes every call queued (up to GROUP_LIMIT), runs each under a savepoint in one
+// transaction and commits once, then answers them all. A call that throws is rolled back to its
+// savepoint alone; a commit that fails fails every call of its group, none of which is then
+// acknowledged.
+void Database::Writes() {
+    onWriterThread = true;
+    std::unique_ptr<SqlConnection> c;
+    std::vector<WriteJob*> group;
+    for (;;) {
+        {
+            std::unique_lock lock(writeMutex_);
+            writeQueued_.wait(lock, [&] { return !writeQueue_.empty() || writerStopping_; });
+            if (writeQueue_.empty()) return;
+            const std::size_t n = std::min(writeQueue_.size(), GROUP_LIMIT);
+            group.assign(writeQueue_.begin(), writeQueue_.begin() + static_cast<std::ptrdiff_t>(n));
+            writeQueue_.erase(writeQueue_.begin(), writeQueue_.begin() + static_cast<std::ptrdiff_t>(n));
+        }
+        try {
+            if (!c) c = connector_();
+            c->Begin();
+            for (WriteJob* job : group) {
+                c->ExecuteScript("SAVEPOINT call");
+                try {
+                    job->run(*c);
+                    c->ExecuteScript("RELEASE call");
+                } catch (...) {
+                    job->error = std::current_exception();
+                    c->ExecuteScript("ROLLBACK TO call; RELEASE call");
+                }
+            }
+            c->Commit();
+        } catch (...) {
+            const std::exception_ptr failed = std::current_exception();
+            for (WriteJob* job : group)
+                if (!job->error) job->error = failed;
+            try {
+                if (c) c->Rollback();
+            } catch (...) {
+                c.reset();  // a connection that cannot roll back is not used again
+            }
+        }
+        {
+            std::lock_guard lock(writeMutex_);
+            for (WriteJob* job : group) job->done = true;
+        }
+        writeDone_.notify_all();
+    }
 }
 
 // Copies the write-ahead log into the database file a few times a second without holding up the
 // writers (PASSIVE), so that the log stays short and no commit waits for a checkpoint's fsync.
+// Readers that never pause can keep a passive checkpoint from reaching the log's end, and the log
+// then only grows; above WAL_TRUNCATE_FRAMES pages a truncating checkpoint waits for them and
+// empties the file.
 void Database::Checkpoints() {
     std::unique_ptr<SqlConnection> c;
     try {
@@ -274,7 +361,9 @@ void Database::Checkpoints() {
     while (!stop_.wait_for(lock, std::chrono::milliseconds(250), [&] { return stopping_; })) {
         lock.unlock();
         try {
-            c->ExecuteScript("PRAGMA wal_checkpoint(PASSIVE)");
+            // busy, frames in the log, frames copied
+            const std::optional<SqlRow> r = c->QueryOne("PRAGMA wal_checkpoint(PASSIVE)");
+            if (r && r->Int(1) > WAL_TRUNCATE_FRAMES) c->ExecuteScript("PRAGMA wal_checkpoint(TRUNCATE)");
         } catch (...) {
             // Busy with a reader: the next round copies what this one could not.
         }

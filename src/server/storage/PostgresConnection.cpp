@@ -61,9 +61,8 @@ public:
                 values[i] = s->c_str();
             }
         }
-        const std::string& text = Numbered(sql);
-        PGresult* res = PQexecParams(conn_, text.c_str(), static_cast<int>(params.size()), nullptr, values.data(),
-                                     nullptr, nullptr, 0);
+        const std::string& name = Prepared(sql, static_cast<int>(params.size()));
+        PGresult* res = PQexecPrepared(conn_, name.c_str(), static_cast<int>(params.size()), values.data(), nullptr, nullptr, 0);
         Check(res);
         SqlRows rows;
         const int nrows = PQntuples(res);
@@ -105,14 +104,22 @@ private:
         const char* values[] = {"3", url.c_str(), nullptr};
         return PQconnectdbParams(keys, values, 1);
     }
-    const std::string& Numbered(const std::string& sql) {
-        auto it = numbered_.find(sql);
-        if (it == numbered_.end()) it = numbered_.emplace(sql, NumberPlaceholders(sql)).first;
-        return it->second;
+    // Every statement is prepared on its connection the first time it runs and executed by name
+    // from then on: the server's statements are a fixed set, and parsing and planning each call
+    // anew cost more than the call's own work.
+    const std::string& Prepared(const std::string& sql, int parameters) {
+        auto it = prepared_.find(sql);
+        if (it != prepared_.end()) return it->second;
+        const std::string name = "s" + std::to_string(prepared_.size() + 1);
+        Check(PQprepare(conn_, name.c_str(), NumberPlaceholders(sql).c_str(), parameters, nullptr), true);
+        return prepared_.emplace(sql, name).first->second;
     }
-    void Check(PGresult* res) {
+    void Check(PGresult* res, bool clear = false) {
         const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
-        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+            if (clear) PQclear(res);
+            return;
+        }
         const char* field = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
         const std::string code = field ? field : "";
         std::string message = PQerrorMessage(conn_);
@@ -128,7 +135,7 @@ private:
     }
 
     PGconn* conn_;
-    std::unordered_map<std::string, std::string> numbered_;
+    std::unordered_map<std::string, std::string> prepared_;  // statement text -> prepared name
 };
 
 } // namespace

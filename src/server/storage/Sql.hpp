@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdint>
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -93,7 +95,10 @@ public:
     SqlEngine engine() const { return engine_; }
 
     // Runs `work` in one write transaction, committing when it returns and rolling back when it
-    // throws. A transaction that the engine aborted for a concurrent one is run again.
+    // throws, and returns once its change is committed. A transaction that the engine aborted for
+    // a concurrent one is run again. On SQLite every write runs on the database's one writer
+    // thread, which commits what has queued up in one go, each call under its own savepoint so
+    // that a call that throws changes nothing. `work` must not start another transaction.
     template <class F> auto Transaction(F&& work) -> decltype(work(std::declval<SqlConnection&>()));
     // Runs `work` on a pooled connection without a transaction (single statements).
     template <class F> auto WithConnection(F&& work) -> decltype(work(std::declval<SqlConnection&>()));
@@ -111,6 +116,17 @@ public:
     PoolUse poolUse();
 
 private:
+    // One call queued for the writer thread; its caller waits for `done`.
+    struct WriteJob {
+        std::function<void(SqlConnection&)> run;
+        std::exception_ptr error;
+        bool done = false;
+    };
+    // Queues the job and waits until its group is committed (or failed).
+    void Write(WriteJob& job);
+    void Writes();
+    void StopWriter();
+
     class Lease {
     public:
         Lease(Database& db, std::unique_ptr<SqlConnection> c) : db_(db), c_(std::move(c)) {}
@@ -144,6 +160,12 @@ private:
     std::condition_variable stop_;
     bool stopping_ = false;
     std::thread checkpointer_;
+
+    std::mutex writeMutex_;
+    std::condition_variable writeQueued_, writeDone_;
+    std::vector<WriteJob*> writeQueue_;
+    bool writerStopping_ = false;
+    std::thread writer_;
 };
 
 template <class F> auto Database::WithConnection(F&& work) -> decltype(work(std::declval<SqlConnection&>())) {
@@ -152,6 +174,34 @@ template <class F> auto Database::WithConnection(F&& work) -> decltype(work(std:
 }
 
 template <class F> auto Database::Transaction(F&& work) -> decltype(work(std::declval<SqlConnection&>())) {
+    using Result = decltype(work(std::declval<SqlConnection&>()));
+    if (engine_ == SqlEngine::Sqlite) {
+        for (int attempt = 1;; ++attempt) {
+            std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> result{};
+            WriteJob job;
+            job.run = [&](SqlConnection& c) {
+                if constexpr (std::is_void_v<Result>) {
+                    work(c);
+                } else {
+                    result.emplace(work(c));
+                }
+            };
+            Write(job);
+            if (job.error) {
+                try {
+                    std::rethrow_exception(job.error);
+                } catch (const SqlError& e) {
+                    if (e.kind() == SqlError::Kind::Conflict && attempt < 20) continue;
+                    throw;
+                }
+            }
+            if constexpr (std::is_void_v<Result>) {
+                return;
+            } else {
+                return std::move(*result);
+            }
+        }
+    }
     for (int attempt = 1;; ++attempt) {
         Lease lease(*this, Acquire());
         SqlConnection& c = *lease;

@@ -45,7 +45,10 @@ public:
         // WAL lets readers run beside the one writer; NORMAL syncs at checkpoints, so a killed
         // process loses no committed transaction (only a power cut could lose the last few).
         // Checkpoints run on the database's own thread (Database), not inside a writer's commit.
-        ExecuteScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA wal_autocheckpoint=0;");
+        // A log emptied by a checkpoint is cut back to journal_size_limit (64 MiB) rather than kept
+        // at its largest.
+        ExecuteScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA wal_autocheckpoint=0; "
+                      "PRAGMA journal_size_limit=67108864;");
     }
     ~SqliteConnection() override {
         for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);

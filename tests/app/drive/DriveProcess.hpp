@@ -18,12 +18,34 @@ namespace skewer::testing {
 class DriveProcess {
 public:
     using Environment = std::vector<std::pair<std::string, std::string>>;
-    explicit DriveProcess(const std::vector<std::string>& extraArgs = {}, const Environment& environment = {}) {
+    explicit DriveProcess(const std::vector<std::string>& extraArgs = {}, const Environment& environment = {})
+        : extraArgs_(extraArgs), environment_(environment) {
         namespace fs = std::filesystem;
         root_ = fs::temp_directory_path() / ("skewer-drive-" + std::to_string(::getpid()) + "-" + std::to_string(++count_));
         fs::remove_all(root_);
         fs::create_directories(root_ / "data");
         fs::create_directories(root_ / "config");
+        Launch();
+    }
+
+    // The program is killed (SIGKILL, as a player's phone or a crash would end it) and started
+    // again on the same data and configuration folders.
+    void KillAndStartAgain() {
+        if (in_) std::fclose(in_);
+        if (out_) std::fclose(out_);
+        in_ = out_ = nullptr;
+        if (pid_ > 0 && !exited_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        exited_ = false;
+        Launch();
+    }
+
+private:
+    void Launch() {
+        const auto& extraArgs = extraArgs_;
+        const auto& environment = environment_;
         int toChild[2], fromChild[2];
         if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return;
         pid_ = ::fork();
@@ -51,6 +73,8 @@ public:
         in_ = ::fdopen(toChild[1], "w");
         out_ = ::fdopen(fromChild[0], "r");
     }
+
+public:
     ~DriveProcess() {
         if (in_) std::fclose(in_);
         if (pid_ > 0 && !exited_) {
@@ -117,6 +141,8 @@ private:
         return exited_;
     }
     static inline int count_ = 0;
+    std::vector<std::string> extraArgs_;
+    Environment environment_;
     std::filesystem::path root_;
     pid_t pid_ = -1;
     std::FILE* in_ = nullptr;

@@ -374,5 +374,79 @@ TEST(DriveAccountTest, AGuestsPointsGoWithTheNewAccountToACompletedCashOut) {
     EXPECT_TRUE(Admin(drive, "withdrawals list --pending").empty());
 }
 
+
+// Plays a run into the continue offer and watches its video, whatever the offer says after.
+void WatchTheContinueVideo(DriveProcess& drive) {
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "PLAY"}}))));
+    drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 1}}));
+    drive.Send(Cmd({{"cmd", "stand-in"}, {"service", "ads"}, {"next", {{"type", "rewarded"}, {"network", 6}, {"revenue", 0.02}}}}));
+    bool offered = false;
+    for (int i = 0; i < 150 && !offered; ++i) {
+        drive.Send(Cmd({{"cmd", "tap"}, {"x", 0.5}, {"y", 0.8}}));
+        drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 0.45}}));
+        offered = Ok(drive.Send(Cmd({{"cmd", "tap"}, {"name", "continueButton"}})));
+    }
+    ASSERT_TRUE(offered) << "a run ends in the continue offer";
+    // The video's countdown and its close; then whatever the offer says, back home.
+    drive.Send(Cmd({{"cmd", "until"}, {"text", "OK"}, {"seconds", 20}}));
+    drive.Send(Cmd({{"cmd", "tap"}, {"text", "OK"}}));
+    bool home = false;
+    for (int i = 0; i < 150 && !home; ++i) {
+        drive.Send(Cmd({{"cmd", "tap"}, {"x", 0.5}, {"y", 0.8}}));
+        drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 0.45}}));
+        drive.Send(Cmd({{"cmd", "tap"}, {"text", "NO THANKS"}}));
+        home = Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "HOME"}})));
+    }
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "until"}, {"text", "PLAY"}, {"seconds", 3}}))));
+    drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 1}}));
+}
+
+// The awards' answers are lost on purpose (the server counts them, the game never hears it); the
+// game is killed and started again: the server's balance is what was earned, counted once, and
+// the home screen shows it.
+TEST(DriveAccountTest, LostRepliesAndKillsLeaveTheServersBalanceExactAndShown) {
+    DriveProcess drive;
+    ASSERT_TRUE(drive.ok());
+    PastHowTo(drive);
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "SIGN IN"}}))));
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"name", "signUpTab"}}))));
+    for (const char* field : {"signup_email", "signup_password", "signup_repeat_password"})
+        ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "type"}, {"name", field},
+                                       {"text", std::string(field) == "signup_email" ? "kim@example.com" : "correct horse 1"}}))));
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"name", "emailSignUpButton"}}))));
+    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "until"}, {"text", "VERIFY E-MAIL"}, {"seconds", 10}}))));
+
+    const Json faults = drive.Send(Cmd({{"cmd", "network"}, {"fault", "lose-reply"}, {"count", 2}, {"path", "api/user/RegisterPoints"}}));
+    ASSERT_TRUE(Ok(faults)) << DumpJson(faults) << drive.Log();
+    WatchTheContinueVideo(drive);
+    const Json afterOne = drive.Send(Cmd({{"cmd", "state"}}));
+    EXPECT_EQ(Num(afterOne["submittedPoints"]), 8000) << DumpJson(afterOne) << drive.Log();
+    EXPECT_EQ(Num(Admin(drive, "user show kim@example.com").at(0)["points"]), 8000) << "the server counted it";
+    // The next award waits behind the one without an answer; the return home sends the first again
+    // (its answer lost too) and the second waits as pending points.
+    WatchTheContinueVideo(drive);
+    Json state = drive.Send(Cmd({{"cmd", "state"}}));
+
+    for (int start = 0; start < 2; ++start) {
+        drive.KillAndStartAgain();
+        ASSERT_TRUE(drive.ok());
+        for (int i = 0; i < 40; ++i) {
+            state = drive.Send(Cmd({{"cmd", "state"}}));
+            if (Num(state["submittedPoints"]) == 0 && Num(state["pendingPoints"]) == 0 && Num(state["accountPoints"]) > 0) break;
+            drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 0.25}}));
+        }
+    }
+    EXPECT_EQ(Num(state["accountPoints"]), 16000) << DumpJson(state);
+    EXPECT_EQ(Num(state["submittedPoints"]), 0);
+    EXPECT_EQ(Num(state["pendingPoints"]), 0);
+    EXPECT_EQ(Num(Admin(drive, "user show kim@example.com").at(0)["points"]), 16000);
+    // Once the start-up has shown the balance (the full-screen loader gone).
+    drive.Send(Cmd({{"cmd", "until"}, {"text", "16000"}, {"seconds", 10}}));
+    const Json ui = drive.Send(Cmd({{"cmd", "ui"}}));
+    bool shown = false;
+    for (const Json& e : ui["elements"]) shown = shown || (e.value("name", "") == "pointsLbl" && e.value("text", "") == "16000");
+    EXPECT_TRUE(shown) << "the balance on the home screen: " << DumpJson(ui);
+}
+
 } // namespace
 } // namespace skewer::testing
