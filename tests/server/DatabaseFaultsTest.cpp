@@ -105,9 +105,9 @@ TEST_F(DatabaseFaultsTest, WhileTheDatabaseIsAwayCallsFailAtOnceAndServeAgainWhe
 TEST(SqliteFaultsTest, AFullDatabaseFailsClearlyAndRecoversWhenThereIsRoom) {
     IsolatedConfig dir;
     std::unique_ptr<backend::Database> db = backend::Database::Open(dir.dir() + "/server.sqlite");
-    // Calls one after another reuse the one pooled connection, which the limit is set on.
+    // The limit is set on the connection that writes (transactions run on it).
     auto limitPages = [&](std::int64_t extra) {
-        db->WithConnection([&](backend::SqlConnection& c) {
+        db->Transaction([&](backend::SqlConnection& c) {
             const std::int64_t pages = c.QueryOne("PRAGMA page_count")->Int(0);
             c.QueryOne("PRAGMA max_page_count = " + std::to_string(pages + extra));
         });
