@@ -293,7 +293,7 @@ void Database::Write(WriteJob& job) {
     std::unique_lock lock(writeMutex_);
     writeQueue_.push_back(&job);
     writeQueued_.notify_one();
-    writeDone_.wait(lock, [&] { return job.done; });
+    job.answered.wait(lock, [&] { return job.done; });
 }
 
 // The writer: takes every call queued (up to GROUP_LIMIT), runs each under a savepoint in one
@@ -337,11 +337,11 @@ void Database::Writes() {
                 c.reset();  // a connection that cannot roll back is not used again
             }
         }
-        {
-            std::lock_guard lock(writeMutex_);
-            for (WriteJob* job : group) job->done = true;
+        std::lock_guard lock(writeMutex_);
+        for (WriteJob* job : group) {
+            job->done = true;
+            job->answered.notify_one();
         }
-        writeDone_.notify_all();
     }
 }
 

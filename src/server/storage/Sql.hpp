@@ -121,6 +121,7 @@ private:
         std::function<void(SqlConnection&)> run;
         std::exception_ptr error;
         bool done = false;
+        std::condition_variable answered;  // each caller is woken alone, not every waiting one
     };
     // Queues the job and waits until its group is committed (or failed).
     void Write(WriteJob& job);
@@ -162,7 +163,7 @@ private:
     std::thread checkpointer_;
 
     std::mutex writeMutex_;
-    std::condition_variable writeQueued_, writeDone_;
+    std::condition_variable writeQueued_;
     std::vector<WriteJob*> writeQueue_;
     bool writerStopping_ = false;
     std::thread writer_;

@@ -21,16 +21,20 @@ double Num(const Json& value) {
     return d;
 }
 
+// Taps the button as soon as nothing covers it: each start of the home screen shows its
+// full-screen loader until the balance is first shown, which takes longer on a busy machine.
+bool TapOnceShown(DriveProcess& drive, const std::string& text) {
+    for (int i = 0; i < 100; ++i) {
+        if (Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", text}})))) return true;
+        drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 0.1}}));
+    }
+    return false;
+}
+
 // Passes the first launch's how-to panel.
 void PastHowTo(DriveProcess& drive) {
     ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "until"}, {"text", "GOT IT"}, {"seconds", 3}}))));
-    // The start's full-screen loader covers it until the balance first shows.
-    bool tapped = false;
-    for (int i = 0; i < 50 && !tapped; ++i) {
-        tapped = Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "got it"}})));
-        if (!tapped) drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 0.1}}));
-    }
-    ASSERT_TRUE(tapped);
+    ASSERT_TRUE(TapOnceShown(drive, "got it"));
     drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 0.5}}));
 }
 
@@ -98,7 +102,7 @@ TEST(DriveTest, AGuestPlaysARunFromTheHomeMenu) {
     DriveProcess drive;
     ASSERT_TRUE(drive.ok());
     PastHowTo(drive);
-    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "PLAY"}}))));
+    ASSERT_TRUE(TapOnceShown(drive, "PLAY"));
     drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 1}}));
     ASSERT_EQ(drive.Send(Cmd({{"cmd", "state"}}))["scene"], "GameScene");
 
@@ -143,7 +147,7 @@ TEST(DriveTest, EscapeFromEveryScreen) {
         const Json closed = drive.Send(Cmd({{"cmd", "tap"}, {"text", s.close}}));
         EXPECT_TRUE(Ok(closed)) << s.open << ": " << DumpJson(closed) << "\n" << DumpJson(drive.Send(Cmd({{"cmd", "ui"}})));
     }
-    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "PLAY"}}))));
+    ASSERT_TRUE(TapOnceShown(drive, "PLAY"));
     drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 1}}));
     hint("game");
     const Json quit = drive.Send(Cmd({{"cmd", "key"}, {"key", "Escape"}}));
@@ -195,7 +199,7 @@ TEST(DriveTypingTest, TypingAndBackspaceReachTheField) {
     DriveProcess drive;
     ASSERT_TRUE(drive.ok());
     PastHowTo(drive);
-    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "SIGN IN"}})))) << "the account panel's sign-in";
+    ASSERT_TRUE(TapOnceShown(drive, "SIGN IN")) << "the account panel's sign-in";
     drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 0.5}}));
     const Json typed = drive.Send(Cmd({{"cmd", "type"}, {"name", "login_email"}, {"text", "sam@example.comm"}}));
     ASSERT_TRUE(Ok(typed)) << DumpJson(typed);
@@ -267,7 +271,7 @@ std::vector<Json> Admin(const DriveProcess& drive, const std::string& command) {
 // The points shown after the continue offer's advertisement, from a run started at home and
 // ended back there. The video comes from AppLovin, whose reported revenue sets its eCPM.
 std::string EarnFromTheContinueOffer(DriveProcess& drive) {
-    EXPECT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "PLAY"}}))));
+    EXPECT_TRUE(TapOnceShown(drive, "PLAY"));
     drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 1}}));
     drive.Send(Cmd({{"cmd", "stand-in"}, {"service", "ads"}, {"next", {{"type", "rewarded"}, {"network", 6}, {"revenue", 0.02}}}}));
     bool offered = false;
@@ -318,7 +322,7 @@ TEST(DriveAccountTest, AGuestsPointsGoWithTheNewAccountToACompletedCashOut) {
     EXPECT_EQ(Num(state["localPoints"]), 8000);
     EXPECT_EQ(Num(state["energy"]), 19);
 
-    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "SIGN IN"}}))));
+    ASSERT_TRUE(TapOnceShown(drive, "SIGN IN"));
     ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"name", "signUpTab"}}))));
     for (const char* field : {"signup_email", "signup_password", "signup_repeat_password"})
         ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "type"}, {"name", field},
@@ -353,7 +357,7 @@ TEST(DriveAccountTest, AGuestsPointsGoWithTheNewAccountToACompletedCashOut) {
     EXPECT_EQ(EarnFromTheContinueOffer(drive), "8000");
     EXPECT_EQ(Num(drive.Send(Cmd({{"cmd", "state"}}))["accountPoints"]), 24000);
 
-    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "CASH OUT"}}))));
+    ASSERT_TRUE(TapOnceShown(drive, "CASH OUT"));
     ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "until"}, {"text", "Choose how to cash out"}, {"seconds", 10}}))));
     EXPECT_FALSE(Ok(drive.Send(Cmd({{"cmd", "until"}, {"text", "fees are too high"}, {"seconds", 0}}))));
     TapLabel(drive, "PayPal");
@@ -377,7 +381,7 @@ TEST(DriveAccountTest, AGuestsPointsGoWithTheNewAccountToACompletedCashOut) {
 
 // Plays a run into the continue offer and watches its video, whatever the offer says after.
 void WatchTheContinueVideo(DriveProcess& drive) {
-    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "PLAY"}}))));
+    ASSERT_TRUE(TapOnceShown(drive, "PLAY"));
     drive.Send(Cmd({{"cmd", "wait"}, {"seconds", 1}}));
     drive.Send(Cmd({{"cmd", "stand-in"}, {"service", "ads"}, {"next", {{"type", "rewarded"}, {"network", 6}, {"revenue", 0.02}}}}));
     bool offered = false;
@@ -408,7 +412,7 @@ TEST(DriveAccountTest, LostRepliesAndKillsLeaveTheServersBalanceExactAndShown) {
     DriveProcess drive;
     ASSERT_TRUE(drive.ok());
     PastHowTo(drive);
-    ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"text", "SIGN IN"}}))));
+    ASSERT_TRUE(TapOnceShown(drive, "SIGN IN"));
     ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "tap"}, {"name", "signUpTab"}}))));
     for (const char* field : {"signup_email", "signup_password", "signup_repeat_password"})
         ASSERT_TRUE(Ok(drive.Send(Cmd({{"cmd", "type"}, {"name", field},
