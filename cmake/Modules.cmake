@@ -6,13 +6,25 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   # GCC 12 reports -Wrestrict, -Warray-bounds and -Wstringop-overflow falsely on optimised std::string concatenation
   # (GCC bugs 105329, 105651); the sanitizers check bounds for real.
   list(APPEND SKEWER_WARNINGS -Wno-restrict -Wno-array-bounds -Wno-stringop-overflow)
+  # With ThreadSanitizer's instrumentation it also reports -Wmaybe-uninitialized falsely on the
+  # destruction of nested std::optional (GCC bug 80635).
+  if(SKEWER_TSAN)
+    list(APPEND SKEWER_WARNINGS -Wno-maybe-uninitialized)
+  endif()
 endif()
 if(SKEWER_WERROR)
   list(APPEND SKEWER_WARNINGS -Werror)
 endif()
+if(SKEWER_SANITIZE AND SKEWER_TSAN)
+  message(FATAL_ERROR "SKEWER_SANITIZE and SKEWER_TSAN exclude each other: ThreadSanitizer runs alone")
+endif()
 if(SKEWER_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+endif()
+if(SKEWER_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
 endif()
 
 function(skewer_apply_warnings target)
@@ -66,13 +78,30 @@ function(skewer_module name)
   skewer_use_pch(skewer_${name} skewer_pch)
 endfunction()
 
-# Tests run with SDL's dummy audio driver and its software renderer: the machine may have no sound
-# device, and the GL drivers under Xvfb keep allocations from modules they unload, which
-# LeakSanitizer cannot attribute to a library.
-# skewer_test(<name> DEPS <targets...>): every .cpp of the current folder becomes one GoogleTest
-# program test_<name>, registered with CTest test by test.
+# What every test runs with, attached to the tests themselves so that `ctest --test-dir build/<preset>`
+# runs them as the test presets do: SDL's dummy audio driver and its software renderer (the
+# machine may have no sound device, and the GL drivers under Xvfb keep allocations from modules they
+# unload, which LeakSanitizer cannot attribute to a library), the sanitizers' options with the leak
+# and race suppressions for system libraries, and the source folder for the assets.
+set(SKEWER_TEST_ENVIRONMENT
+  "SKEWER_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+  "SDL_AUDIODRIVER=dummy"
+  "SDL_RENDER_DRIVER=software"
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
+  "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0"
+  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+  "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/tsan.supp:halt_on_error=1:second_deadlock_stack=1:print_suppressions=0")
+set(SKEWER_TEST_TIMEOUT 300)
+
+# skewer_test(<name> DEPS <targets...> [LABELS <labels...>] [WINDOW]): every .cpp of the current
+# folder becomes one GoogleTest program test_<name>, registered with CTest test by test, each test
+# carrying LABELS. WINDOW: the program opens real SDL windows under a virtual display; it gets the
+# label `window` and the sanitizer defaults those need (tests/support/SanitizerOptions.cpp).
+# Labels: `window`, `process` (runs the built programs), `postgres` (needs a PostgreSQL cluster,
+# skips without), `slow` (seconds rather than milliseconds), `threads` (starts threads: what the
+# tsan preset runs).
 function(skewer_test name)
-  cmake_parse_arguments(T "" "" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "WINDOW" "" "DEPS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()  # a test folder still being written
@@ -81,14 +110,66 @@ function(skewer_test name)
   # Every test program can build a headless app.
   target_link_libraries(test_${name} PRIVATE ${T_DEPS} skewer_headless GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  if(T_WINDOW)
+    target_link_libraries(test_${name} PRIVATE skewer_testsupport_window)
+    list(APPEND T_LABELS window)
+  endif()
   skewer_apply_warnings(test_${name})
   skewer_use_pch(test_${name} skewer_test_pch)
-  set(labels "")
-  if(T_LABELS)
-    set(labels LABELS "${T_LABELS}")  # e.g. slow: a test that takes a minute or more
+  set_property(TARGET test_${name} PROPERTY SKEWER_LABELS "${T_LABELS}")
+  # The tests that skewer_test_group() takes apart are left out of the program's own list, which is
+  # therefore made once the folder is read.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL skewer_discover_remaining_tests [[${name}]])")
+endfunction()
+
+# skewer_test_group(<name> FILTER <gtest filter> [LABELS <labels...>] [ENVIRONMENT <var=value...>]
+#                   [PREFIX <prefix>] [COPY]):
+#   registers the tests of test_<name> that FILTER selects ("Suite.*:Other.Test") with LABELS
+#   added to the program's; they leave the program's own list unless COPY, which registers them
+#   once more (with a PREFIX, in another ENVIRONMENT).
+function(skewer_test_group name)
+  cmake_parse_arguments(G "COPY" "FILTER;PREFIX" "LABELS;ENVIRONMENT" ${ARGN})
+  if(NOT TARGET test_${name})
+    return()
   endif()
-  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SKEWER_SOURCE_DIR=${PROJECT_SOURCE_DIR};SDL_AUDIODRIVER=dummy;SDL_RENDER_DRIVER=software" ${labels})
+  get_property(labels TARGET test_${name} PROPERTY SKEWER_LABELS)
+  list(APPEND labels ${G_LABELS})
+  if(NOT G_COPY)
+    set_property(TARGET test_${name} APPEND PROPERTY SKEWER_GROUPS "${G_FILTER}")
+  endif()
+  set(prefix "")
+  if(G_PREFIX)
+    set(prefix TEST_PREFIX ${G_PREFIX})
+  endif()
+  _skewer_discover(${name} "${G_FILTER}" "${labels}" "${G_ENVIRONMENT}" ${prefix})
+endfunction()
+
+function(skewer_discover_remaining_tests name)
+  get_property(labels TARGET test_${name} PROPERTY SKEWER_LABELS)
+  get_property(groups TARGET test_${name} PROPERTY SKEWER_GROUPS)
+  set(filter "")
+  if(groups)
+    list(JOIN groups ":" taken)
+    set(filter "-${taken}")
+  endif()
+  _skewer_discover(${name} "${filter}" "${labels}" "")
+endfunction()
+
+function(_skewer_discover name filter labels environment)
+  set(filter_args "")
+  if(filter)
+    set(filter_args TEST_FILTER "${filter}")
+  endif()
+  # Parameterised tests are named by their instance names, not by the printed values.
+  # A list-valued property passes through four list expansions on its way into the test list
+  # (gtest_discover_tests, the post-build command, the discovery script and its add_command), and
+  # each drops a level of escaping: eight backslashes keep its semicolons.
+  string(REPEAT "\\" 8 escape)
+  set(all_environment ${SKEWER_TEST_ENVIRONMENT} ${environment})
+  string(REPLACE ";" "${escape};" all_environment "${all_environment}")
+  string(REPLACE ";" "${escape};" labels "${labels}")
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES ${filter_args} ${ARGN}
+    PROPERTIES ENVIRONMENT "${all_environment}" LABELS "${labels}" TIMEOUT ${SKEWER_TEST_TIMEOUT})
 endfunction()
 
 # skewer_bench(<name> DEPS <targets...>): every .cpp of the current folder becomes bench_<name>.

@@ -46,7 +46,7 @@ skewer_setting(public_url "" "Game server: the base URL players reach, ending wi
 skewer_setting(workers "" "Game server: request threads, 1 to 256 (empty: one per core, at least 4)")
 skewer_setting(trusted_proxies "" "Game server: load balancers whose X-Forwarded-For is believed, separated by commas")
 skewer_setting(access_log "" "Game server: 1 to log one line per call")
-skewer_setting(log_level "" "Game server: debug, info or error (empty: info)")
+skewer_setting(log_level "" "The log's level, of the game and the game server: debug, info or error (empty: info)")
 skewer_setting(chart_js_dir "" "Game server: the folder of Chart.js for the console (empty: /usr/share/javascript/chart.js)")
 
 # Identity of the app and its sign-in clients.

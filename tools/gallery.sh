@@ -17,7 +17,7 @@ rm -rf "$out"
 mkdir -p "$out"
 SKEWER_GALLERY_DIR="$out" SKEWER_GALLERY_SIZES="$sizes" \
   LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0" \
-  build/ci/tests/scenes/window/test_scenes_window --gtest_filter='GalleryTest.*' --gtest_brief=1 >"$out/log.txt" 2>&1 || {
+  build/ci/tests/scenes/window/test_scenes_window --gtest_filter='*GalleryTest.*' --gtest_brief=1 >"$out/log.txt" 2>&1 || {
     tail -40 "$out/log.txt" >&2
     exit 1
   }

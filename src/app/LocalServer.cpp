@@ -1,6 +1,5 @@
 #include "app/LocalServer.hpp"
 
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 
@@ -22,14 +21,14 @@ std::unique_ptr<LocalServer> LocalServer::StartIfNoServerConfigured(const std::s
         config.passPhrase = passPhrase;
         config.workers = 4;
         // The game's own server takes the sign-in stand-ins' tokens, unless configured otherwise.
-        if (Config::Get("trust_sign_in_stand_in").empty()) setenv("SKEWER_TRUST_SIGN_IN_STAND_IN", "1", 1);
+        if (Config::Get("trust_sign_in_stand_in").empty()) Config::SetForProcess("trust_sign_in_stand_in", "1");
         config.service.providers = backend::ProviderTrustFromConfig();
         std::unique_ptr<LocalServer> local(new LocalServer());
         local->server_ = std::make_unique<backend::GameServer>(std::move(config));
         local->server_->Start();
-        // The environment outranks the settings file and outlives the app's own settings.
-        setenv("SKEWER_SERVER_URL", local->BaseUrl().c_str(), 1);
-        setenv("SKEWER_DEV_SERVER_URL", local->BaseUrl().c_str(), 1);
+        // Outranks the settings file and outlives the app's own settings, like the environment.
+        Config::SetForProcess("server_url", local->BaseUrl());
+        Config::SetForProcess("dev_server_url", local->BaseUrl());
         return local;
     } catch (const std::exception& e) {
         error = e.what();

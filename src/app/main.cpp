@@ -139,14 +139,16 @@ std::optional<Options> ReadCommandLine(int argc, char** argv, int& exitCode) {
 }
 
 void ApplyOptions(const Options& options) {
+    // The development lines (Log::Debug) only when the setting log_level asks for them.
+    if (const std::optional<Log::Level> level = Log::ParseLevel(Config::Get("log_level"))) Log::SetLevel(*level);
     // Everything the game writes is the player's alone.
     umask(077);
     if (!options.dataDir.empty()) Config::Set("data_dir", options.dataDir);
     // --server-url outranks every other setting of the server's address for this run; without
     // any, the local server starts later.
     if (!options.serverUrl.empty()) {
-        setenv("SKEWER_SERVER_URL", options.serverUrl.c_str(), 1);
-        setenv("SKEWER_DEV_SERVER_URL", options.serverUrl.c_str(), 1);
+        Config::SetForProcess("server_url", options.serverUrl);
+        Config::SetForProcess("dev_server_url", options.serverUrl);
     }
 }
 

@@ -42,7 +42,7 @@ void Circle::Start() {
         return;
     }
     currentLevelndex = Random::Range(0, static_cast<int>(RandomLevels.size()));
-    Log::Info("Current Level" + std::to_string(currentLevelndex));
+    Log::Debug("Current Level" + std::to_string(currentLevelndex));
     if (RandomLevels[static_cast<std::size_t>(currentLevelndex)].applePosibility > Random::value()) SpawnApple();
     SpawnKnife();
 }

@@ -173,7 +173,7 @@ void GamePlayManager::ThrowOnPress() {
 }
 
 void GamePlayManager::NextLevel() {
-    Log::Info("Next Level");
+    Log::Debug("Next Level");
     if (Circle* circle = currentCircle.get()) circle->DestroyMeAndAllKnives();
     const int old = GameManager::Stage();
     GameManager::Stage(old + 1);

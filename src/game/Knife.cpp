@@ -73,7 +73,7 @@ void Knife::Fail() {
     }
     DestroyMe();
     Invoke([this] { gameOver(); }, GAME_OVER_DELAY);
-    Log::Info("Game  Over from Knife");
+    Log::Debug("Game  Over from Knife");
     OnFailed.Invoke(*this);
 }
 

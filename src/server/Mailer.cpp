@@ -4,8 +4,13 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <span>
 
+#include "crypto/Crypto.hpp"
+#include "server/Secrets.hpp"
 #include "types/Log.hpp"
 
 namespace skewer::backend {
@@ -34,7 +39,96 @@ std::string OneLine(std::string s) {
     return s;
 }
 
+bool IsAscii(std::string_view s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+// The time of the mail as its Date header writes it (RFC 5322), in UTC and English whatever the
+// locale.
+std::string MailDate(std::int64_t ms) {
+    static constexpr const char* DAYS[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+    std::tm t{};
+    gmtime_r(&seconds, &t);
+    char text[64];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d +0000", DAYS[t.tm_wday], t.tm_mday, MONTHS[t.tm_mon],
+                  t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
+    return text;
+}
+
+// A subject beyond ASCII as RFC 2047 encoded words of 60 characters (36 bytes) at most, split
+// between whole UTF-8 characters.
+std::string EncodedSubject(const std::string& subject) {
+    if (IsAscii(subject)) return subject;
+    std::string out;
+    std::size_t at = 0;
+    while (at < subject.size()) {
+        std::size_t end = std::min(subject.size(), at + 36);
+        while (end < subject.size() && (static_cast<unsigned char>(subject[end]) & 0xC0) == 0x80) --end;
+        const std::string_view piece(subject.data() + at, end - at);
+        if (!out.empty()) out += "\r\n ";
+        out += "=?UTF-8?B?" +
+               Crypto::Base64Encode(std::span(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size())) + "?=";
+        at = end;
+    }
+    return out;
+}
+
+// The body in quoted-printable (RFC 2045): readable where it is ASCII, any UTF-8 carried safely,
+// lines of at most 76 characters, CRLF line ends.
+std::string QuotedPrintable(std::string_view text) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string out;
+    std::size_t lineStart = 0;
+    while (lineStart <= text.size()) {
+        std::size_t lineEnd = text.find('\n', lineStart);
+        if (lineEnd == std::string_view::npos) lineEnd = text.size();
+        std::string_view line = text.substr(lineStart, lineEnd - lineStart);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        std::size_t column = 0;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(line[i]);
+            const bool lastOfLine = i + 1 == line.size();
+            const bool literal = (c >= 33 && c <= 126 && c != '=') || ((c == ' ' || c == '\t') && !lastOfLine);
+            const std::string token = literal ? std::string(1, static_cast<char>(c))
+                                              : std::string{'=', HEX[c >> 4], HEX[c & 0xF]};
+            // A soft line break keeps every line at 76 characters with its '='.
+            if (column + token.size() > 75) {
+                out += "=\r\n";
+                column = 0;
+            }
+            out += token;
+            column += token.size();
+        }
+        if (lineEnd == text.size()) break;
+        out += "\r\n";
+        lineStart = lineEnd + 1;
+    }
+    return out;
+}
+
+// The domain of the sender's address, for the Message-ID.
+std::string SenderDomain(const std::string& from) {
+    const std::size_t at = from.rfind('@');
+    std::string domain = at == std::string::npos ? std::string("localhost") : from.substr(at + 1);
+    while (!domain.empty() && (domain.back() == '>' || domain.back() == ' ')) domain.pop_back();
+    return domain.empty() ? "localhost" : domain;
+}
+
 } // namespace
+
+std::string Mailer::Compose(const std::string& from, const std::string& to, const std::string& subject,
+                            const std::string& body, std::int64_t nowMs) {
+    return "Date: " + MailDate(nowMs) + "\r\nFrom: " + OneLine(from) + "\r\nTo: " + OneLine(to) +
+           "\r\nSubject: " + EncodedSubject(OneLine(subject)) + "\r\nMessage-ID: <" + Secrets::RandomHex(16) + "@" +
+           OneLine(SenderDomain(from)) +
+           ">\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n"
+           "Content-Transfer-Encoding: quoted-printable\r\n\r\n" +
+           QuotedPrintable(body) + "\r\n";
+}
 
 Mailer::Mailer(Database& db, SmtpConfig config, std::function<std::int64_t()> nowMs)
     : db_(db), config_(std::move(config)), nowMs_(std::move(nowMs)) {
@@ -105,8 +199,7 @@ bool Mailer::Send(const std::string& to, const std::string& subject, const std::
         return false;
     }
     Upload upload;
-    upload.text = "From: " + OneLine(config_.from) + "\r\nTo: " + OneLine(to) + "\r\nSubject: " + OneLine(subject) +
-                  "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + body + "\r\n";
+    upload.text = Compose(config_.from, to, subject, body, nowMs_());
     curl_slist* recipients = curl_slist_append(nullptr, ("<" + OneLine(to) + ">").c_str());
     curl_easy_setopt(curl, CURLOPT_URL, config_.url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");

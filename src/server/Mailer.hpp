@@ -33,6 +33,12 @@ public:
     // Sends what is waiting now; the number sent. The thread calls it every few seconds.
     int SendWaiting();
 
+    // The message as it goes out: Date (the server's clock), Message-ID at the sender's domain,
+    // a subject beyond ASCII as encoded words, and the body as UTF-8 plain text in
+    // quoted-printable.
+    static std::string Compose(const std::string& from, const std::string& to, const std::string& subject,
+                               const std::string& body, std::int64_t nowMs);
+
 private:
     bool Send(const std::string& to, const std::string& subject, const std::string& body, std::string& error);
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 
 #include "types/Log.hpp"
@@ -43,20 +44,47 @@ std::string Trim(std::string_view s) {
     return std::string(s.substr(b, e - b));
 }
 
+using Settings = std::map<std::string, std::string, std::less<>>;
+
 struct State {
-    std::map<std::string, std::string, std::less<>> overrides;
+    Settings overrides;
     std::map<std::string, std::string, std::less<>> file;
     bool fileLoaded = false;
     std::string fileError;
 };
 
+// Threads of the game's own server read settings while the game runs. Recursive: reading the
+// file looks up where it is.
+std::recursive_mutex& Mutex() {
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+// SetForProcess() values: they outlive the apps, unlike the State.
+Settings& ProcessWide() {
+    static Settings settings;
+    return settings;
+}
+
 State& S() {
     static State* state = [] {
         static State s;
-        Statics::Register([] { s = State{}; });
+        Statics::Register([] {
+            std::lock_guard lock(Mutex());
+            s = State{};
+        });
         return &s;
     }();
     return *state;
+}
+
+std::optional<std::string> FromOverrides(std::string_view key) {
+    for (const Settings* overrides : {&S().overrides, &ProcessWide()})
+        if (auto it = overrides->find(key); it != overrides->end()) {
+            if (it->second.empty()) return std::string();
+            return it->second;
+        }
+    return std::nullopt;
 }
 
 const char* BuildValue(std::string_view key) {
@@ -75,10 +103,9 @@ std::optional<std::string> FromEnvironment(std::string_view key) {
 
 // Overrides, environment, build: the sources that also locate the settings file.
 std::optional<std::string> FindOutsideFile(std::string_view key) {
-    State& s = S();
-    if (auto it = s.overrides.find(key); it != s.overrides.end()) {
-        if (it->second.empty()) return std::nullopt;
-        return it->second;
+    if (auto o = FromOverrides(key)) {
+        if (o->empty()) return std::nullopt;
+        return o;
     }
     if (auto env = FromEnvironment(key)) return env;
     if (const char* b = BuildValue(key); b && *b) return std::string(b);
@@ -199,10 +226,11 @@ bool WritePhraseFile(const std::string& path, const std::string& phrase, std::st
 } // namespace
 
 std::optional<std::string> Config::Find(std::string_view key) {
+    std::lock_guard lock(Mutex());
     State& s = S();
-    if (auto it = s.overrides.find(key); it != s.overrides.end()) {
-        if (it->second.empty()) return std::nullopt;
-        return it->second;
+    if (auto o = FromOverrides(key)) {
+        if (o->empty()) return std::nullopt;
+        return o;
     }
     if (auto env = FromEnvironment(key)) return env;
     if (!IsBootstrapKey(key)) {
@@ -234,16 +262,33 @@ int Config::GetPositiveInt(std::string_view key, int fallback) {
 }
 
 void Config::Set(std::string_view key, std::string value) {
+    std::lock_guard lock(Mutex());
     S().overrides[std::string(key)] = std::move(value);
     if (IsBootstrapKey(key)) S().fileLoaded = false;
 }
 
 void Config::Clear(std::string_view key) {
+    std::lock_guard lock(Mutex());
     if (auto it = S().overrides.find(key); it != S().overrides.end()) S().overrides.erase(it);
     if (IsBootstrapKey(key)) S().fileLoaded = false;
 }
 
-void Config::Reload() { S().fileLoaded = false; }
+void Config::SetForProcess(std::string_view key, std::string value) {
+    std::lock_guard lock(Mutex());
+    ProcessWide()[std::string(key)] = std::move(value);
+    if (IsBootstrapKey(key)) S().fileLoaded = false;
+}
+
+void Config::ClearForProcess(std::string_view key) {
+    std::lock_guard lock(Mutex());
+    if (auto it = ProcessWide().find(key); it != ProcessWide().end()) ProcessWide().erase(it);
+    if (IsBootstrapKey(key)) S().fileLoaded = false;
+}
+
+void Config::Reload() {
+    std::lock_guard lock(Mutex());
+    S().fileLoaded = false;
+}
 
 std::vector<std::string> Config::Keys() {
     std::vector<std::string> keys;
@@ -254,6 +299,7 @@ std::vector<std::string> Config::Keys() {
 bool Config::IsKnown(std::string_view key) { return BuildValue(key) != nullptr; }
 
 std::string Config::ConfigDir() {
+    std::lock_guard lock(Mutex());
     if (auto d = FindOutsideFile("config_dir")) return *d;
     if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && x[0] == '/') return std::string(x) + "/skewer-dash";
     return HomeDir() + "/.config/skewer-dash";
@@ -267,12 +313,14 @@ bool Config::IsWellFormedPassPhrase(std::string_view phrase) {
 }
 
 std::string Config::SettingsFileError() {
+    std::lock_guard lock(Mutex());
     State& s = S();
     if (!s.fileLoaded) LoadFile(s);
     return s.fileError;
 }
 
 Config::PassPhrase Config::LoadPassPhrase(bool mayMake) {
+    std::lock_guard lock(Mutex());
     if (auto configured = Find("pass_phrase")) {
         if (!IsWellFormedPassPhrase(*configured))
             Log::Error("the configured pass phrase is not " + std::to_string(PASS_PHRASE_LENGTH) +

@@ -12,12 +12,13 @@ namespace skewer {
 //
 // Where a value comes from, the first that has it wins:
 //   1. Set() (tests);
-//   2. the environment: SKEWER_ followed by the key in upper case (SKEWER_SERVER_URL);
-//   3. the settings file: key=value lines, '#' starts a comment line, blanks around key and value
+//   2. SetForProcess() (the program's own choices: --server-url, the local server's address);
+//   3. the environment: SKEWER_ followed by the key in upper case (SKEWER_SERVER_URL);
+//   4. the settings file: key=value lines, '#' starts a comment line, blanks around key and value
 //      are dropped. Its path is the setting "settings_file", by default settings.ini in the
 //      configuration folder. Unknown keys are logged and ignored;
-//   4. the build configuration (cmake/Settings.cmake, cache variables SKEWER_<KEY>).
-// An empty value counts as unset. The file is read on first use and again after Reload() and
+//   5. the build configuration (cmake/Settings.cmake, cache variables SKEWER_<KEY>).
+// An empty value counts as unset. Any thread may read and set them. The file is read on first use and again after Reload() and
 // between apps, when the values set by Set() are dropped as well.
 class Config {
 public:
@@ -31,6 +32,10 @@ public:
     // others.
     static void Set(std::string_view key, std::string value);
     static void Clear(std::string_view key);
+    // Outranks the environment and every source below it for the rest of the process, also across
+    // apps (Set() still wins). Unlike setenv, safe while other threads read settings.
+    static void SetForProcess(std::string_view key, std::string value);
+    static void ClearForProcess(std::string_view key);
     static void Reload();
 
     // Keys that the build configuration declares.

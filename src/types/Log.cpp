@@ -2,18 +2,25 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 
 namespace skewer {
 namespace {
 std::atomic<int> threshold{static_cast<int>(Log::Level::Info)};
-Log::Sink& CurrentSink() {
-    static Log::Sink sink;
-    return sink;
+struct Current {
+    std::mutex mutex;
+    Log::Sink sink;
+};
+Current& TheSink() {
+    static Current current;
+    return current;
 }
 void Write(Log::Level level, std::string_view line) {
     if (static_cast<int>(level) < threshold.load(std::memory_order_relaxed)) return;
-    if (auto& sink = CurrentSink()) {
-        sink(level, line);
+    Current& current = TheSink();
+    std::lock_guard lock(current.mutex);
+    if (current.sink) {
+        current.sink(level, line);
         return;
     }
     std::fprintf(stderr, "%s%.*s\n", level == Log::Level::Error ? "error: " : "", static_cast<int>(line.size()),
@@ -24,7 +31,11 @@ void Write(Log::Level level, std::string_view line) {
 void Log::Debug(std::string_view line) { Write(Level::Debug, line); }
 void Log::Info(std::string_view line) { Write(Level::Info, line); }
 void Log::Error(std::string_view line) { Write(Level::Error, line); }
-void Log::SetSink(Sink sink) { CurrentSink() = std::move(sink); }
+void Log::SetSink(Sink sink) {
+    Current& current = TheSink();
+    std::lock_guard lock(current.mutex);
+    current.sink = std::move(sink);
+}
 void Log::SetLevel(Level level) { threshold = static_cast<int>(level); }
 
 std::optional<Log::Level> Log::ParseLevel(std::string_view name) {

@@ -197,8 +197,9 @@ TEST_F(HardeningTest, NoPasswordCodeTokenOrCookieReachesTheLog) {
         return body.substr(body.find("code is ") + 8, 6);
     });
     const std::string cookie = ann.cookie().substr(ann.cookie().find('=') + 1);
-    ASSERT_FALSE(log.infos.empty()) << "the access log wrote lines";
-    for (const std::vector<std::string>* lines : {&log.infos, &log.errors})
+    const std::vector<std::string> infos = log.Infos(), errors = log.Errors();
+    ASSERT_FALSE(infos.empty()) << "the access log wrote lines";
+    for (const std::vector<std::string>* lines : {&infos, &errors})
         for (const std::string& line : *lines)
             for (const std::string& secret : {std::string(PASSWORD), std::string("the wrong password"), *login.password, code,
                                               std::string("secret-token-part"), cookie, std::string(TEST_PASS_PHRASE)})

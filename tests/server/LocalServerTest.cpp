@@ -19,14 +19,10 @@ class LocalServerTest : public ::testing::Test {
 protected:
     LocalServerTest() {
         StringCipher::passPhrase = "Zq3Wm8Rt1Yp6Lk0Hs4Dv9Nc2Bx7Fj5Ga1Eu3Io8Te6Ky0Pw4Mr2Cz9Xb5Vn7Q";
-        unsetenv("SKEWER_SERVER_URL");
-        unsetenv("SKEWER_DEV_SERVER_URL");
-        unsetenv("SKEWER_TRUST_SIGN_IN_STAND_IN");
+        for (const char* key : {"server_url", "dev_server_url", "trust_sign_in_stand_in"}) Config::ClearForProcess(key);
     }
     ~LocalServerTest() override {
-        unsetenv("SKEWER_SERVER_URL");
-        unsetenv("SKEWER_DEV_SERVER_URL");
-        unsetenv("SKEWER_TRUST_SIGN_IN_STAND_IN");
+        for (const char* key : {"server_url", "dev_server_url", "trust_sign_in_stand_in"}) Config::ClearForProcess(key);
         std::filesystem::remove_all(dataDir);
     }
     IsolatedConfig config;
@@ -81,8 +77,8 @@ TEST_F(LocalServerTest, OnlyTheLocalServerTrustsTheSignInStandIns) {
     EXPECT_EQ(backend::ProviderTrustFromConfig().google.issuers, std::vector<std::string>{SignInKey::GOOGLE_ISSUER});
 
     // A setting of the player's own wins over the local server's.
-    unsetenv("SKEWER_TRUST_SIGN_IN_STAND_IN");
     local.reset();
+    Config::ClearForProcess("trust_sign_in_stand_in");
     Config::Set("trust_sign_in_stand_in", "0");
     local = LocalServer::StartIfNoServerConfigured(dataDir, StringCipher::passPhrase, error);
     ASSERT_TRUE(local) << error;

@@ -119,6 +119,7 @@ TEST_F(PointsTest, RefusalsChangeNothing) {
 }
 
 TEST_F(PointsTest, WithoutEnergyAwardsAreRefusedUntilTheSixHourRefill) {
+    server.FreezeClock();
     for (int i = 0; i < 20; ++i) ASSERT_TRUE(Register(*ann, Award("ann@example.com", 10)).Succeeded);
     EXPECT_EQ(Register(*ann, Award("ann@example.com", 10)).ErrorMessage, "NO_ENERGY");
     // A minute short of the refill: the server's clock also moves on its own while the test runs.

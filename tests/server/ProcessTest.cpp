@@ -27,9 +27,8 @@ protected:
     PostgresTestDatabase postgres;
 };
 
-TEST_F(ProcessTest, TwoProcessesOnOnePostgresServeTheSamePlayers) {
-    if (!LocalGameServer::PostgresAvailable()) GTEST_SKIP() << "no PostgreSQL cluster: start one with tools/pg-test-cluster.sh";
-    const std::string database = postgres.url();
+TEST_F(ProcessTest, TwoProcessesOnOneDatabaseServeTheSamePlayers) {
+    const std::string database = Database();
     ServerProcess a(database, config.dir(), TEST_PASS_PHRASE);
     ServerProcess b(database, config.dir(), TEST_PASS_PHRASE);
     ApiClient onA(a.port());

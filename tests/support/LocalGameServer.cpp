@@ -33,10 +33,16 @@ std::int64_t WallMs() {
 
 struct LocalGameServer::State {
     std::shared_ptr<std::atomic<std::int64_t>> offsetMs = std::make_shared<std::atomic<std::int64_t>>(0);
+    // The wall clock's reading that FreezeClock() holds; 0 while it runs.
+    std::shared_ptr<std::atomic<std::int64_t>> frozenMs = std::make_shared<std::atomic<std::int64_t>>(0);
     EVP_PKEY* key = nullptr;
     std::unique_ptr<backend::GameServer> server;
     ~State() { EVP_PKEY_free(key); }
-    std::int64_t NowMs() const { return WallMs() + offsetMs->load(); }
+    std::int64_t NowMs() const { return Now(*offsetMs, *frozenMs); }
+    static std::int64_t Now(const std::atomic<std::int64_t>& offset, const std::atomic<std::int64_t>& frozen) {
+        const std::int64_t held = frozen.load();
+        return (held != 0 ? held : WallMs()) + offset.load();
+    }
 };
 
 namespace {
@@ -107,8 +113,7 @@ LocalGameServer::LocalGameServer(const std::string& database) : state_(std::make
     config.workers = 4;
     config.service.passwordCost = backend::PasswordCost{1, 1024, 1};
     config.service.signInsPerAddressPerMinute = signInsPerAddressPerMinute;
-    auto offset = state_->offsetMs;
-    config.service.nowMs = [offset] { return WallMs() + offset->load(); };
+    config.service.nowMs = [offset = state_->offsetMs, frozen = state_->frozenMs] { return State::Now(*offset, *frozen); };
     if (Config::Get("trust_sign_in_stand_in") == "1") {
         // As the game's local server: the sign-in stand-ins of the configuration folder sign.
         config.service.providers = backend::ProviderTrustFromConfig();
@@ -180,6 +185,7 @@ std::string LocalGameServer::ResetToken(const std::string& email) {
 }
 
 void LocalGameServer::AdvanceClock(std::int64_t seconds) { *state_->offsetMs += seconds * 1000; }
+void LocalGameServer::FreezeClock() { *state_->frozenMs = WallMs(); }
 
 std::string LocalGameServer::IdToken(const std::string& provider, const std::string& subject, const std::string& email,
                                      std::int64_t lifetimeSeconds) {

@@ -68,6 +68,9 @@ public:
     std::string ResetToken(const std::string& email);
 
     void AdvanceClock(std::int64_t seconds);
+    // Stops the server's clock where it is, so that only AdvanceClock moves it: for tests whose
+    // limits count seconds, on machines slow enough (sanitizers) to spend them.
+    void FreezeClock();
 
     // A signed RS256 ID token as the provider ("google" or "facebook") would issue it for the
     // game, valid for `lifetimeSeconds` from the server's clock (negative: already expired).

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include "types/Json.hpp"
 
 namespace skewer::testing {
@@ -86,6 +88,10 @@ public:
             }
         }
         if (out_) std::fclose(out_);
+        // A sanitizer's report in the game fails the test that drove it.
+        const std::string log = Log();
+        for (const char* report : {"WARNING: ThreadSanitizer", "ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
+            if (log.find(report) != std::string::npos) ADD_FAILURE() << "the game reported a fault:\n" << log;
         std::filesystem::remove_all(root_);
     }
     DriveProcess(const DriveProcess&) = delete;

@@ -2,8 +2,10 @@
 
 #include <SDL_image.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <unistd.h>
@@ -17,6 +19,11 @@
 #include "backends/sim/StandIns.hpp"
 
 namespace skewer {
+namespace Gallery {
+// Names the shot in the test's name and its failures.
+void PrintTo(const Shot& shot, std::ostream* out) { *out << shot.name; }
+} // namespace Gallery
+
 namespace {
 
 struct Size {
@@ -39,8 +46,12 @@ std::vector<Size> Sizes() {
 
 // Every screen and state of the gallery is reached in a real window and drawn as a picture of the
 // window's size with more than a flat fill. With SKEWER_GALLERY_DIR set the pictures are kept
-// there (one folder per size): tools/gallery.sh.
-TEST(GalleryTest, EveryScreenAndStateIsReachedAndDrawn) {
+// there (one folder per size): tools/gallery.sh. One test per shot, so that they spread over the
+// cores.
+class GalleryTest : public ::testing::TestWithParam<Gallery::Shot> {};
+
+TEST_P(GalleryTest, IsReachedAndDrawn) {
+    const Gallery::Shot& shot = GetParam();
     testing::VirtualWindow display;
     ASSERT_TRUE(display.ok()) << display.error();
     const char* keep = std::getenv("SKEWER_GALLERY_DIR");
@@ -49,33 +60,39 @@ TEST(GalleryTest, EveryScreenAndStateIsReachedAndDrawn) {
     for (const Size& size : Sizes()) {
         const std::filesystem::path dir = root / (std::to_string(size.width) + "x" + std::to_string(size.height));
         std::filesystem::create_directories(dir);
-        for (const Gallery::Shot& shot : Gallery::Shots()) {
-            SCOPED_TRACE(shot.name + " at " + dir.filename().string());
-            auto backend = SdlBackend::Create(size.width, size.height);
-            ASSERT_NE(backend, nullptr);
-            {
-                App app(std::move(backend));
-                Prefs::OpenInMemory();
-                InstallMissingStandIns();
-                RegisterScenes(app);
-                std::string why;
-                EXPECT_TRUE(shot.reach(app, why)) << why;
-                const std::string path = (dir / (shot.name + ".png")).string();
-                ASSERT_TRUE(app.backend().Screenshot(app, path));
-                testing::Picture picture(path);
-                ASSERT_TRUE(picture.ok()) << IMG_GetError();
-                EXPECT_EQ(picture.width(), size.width);
-                EXPECT_EQ(picture.height(), size.height);
-                std::set<unsigned> colours;
-                for (int y = 0; y < picture.height(); y += 7)
-                    for (int x = 0; x < picture.width(); x += 7) colours.insert(picture.At(x, y));
-                EXPECT_GT(colours.size(), 12u);  // more than a blank or a flat fill
-            }
-            Prefs::Close();
+        SCOPED_TRACE(shot.name + " at " + dir.filename().string());
+        auto backend = SdlBackend::Create(size.width, size.height);
+        ASSERT_NE(backend, nullptr);
+        {
+            App app(std::move(backend));
+            Prefs::OpenInMemory();
+            InstallMissingStandIns();
+            RegisterScenes(app);
+            std::string why;
+            EXPECT_TRUE(shot.reach(app, why)) << why;
+            const std::string path = (dir / (shot.name + ".png")).string();
+            ASSERT_TRUE(app.backend().Screenshot(app, path));
+            testing::Picture picture(path);
+            ASSERT_TRUE(picture.ok()) << IMG_GetError();
+            EXPECT_EQ(picture.width(), size.width);
+            EXPECT_EQ(picture.height(), size.height);
+            std::set<unsigned> colours;
+            for (int y = 0; y < picture.height(); y += 7)
+                for (int x = 0; x < picture.width(); x += 7) colours.insert(picture.At(x, y));
+            EXPECT_GT(colours.size(), 12u);  // more than a blank or a flat fill
         }
+        Prefs::Close();
     }
     if (!(keep && *keep)) std::filesystem::remove_all(root);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shots, GalleryTest, ::testing::ValuesIn(Gallery::Shots()),
+                         [](const ::testing::TestParamInfo<Gallery::Shot>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 } // namespace
 } // namespace skewer

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -38,6 +39,7 @@ protected:
         fs::create_directories(dir);
     }
     void TearDown() override {
+        app.reset();
         Prefs::Close();
         if (!HasFailure() && !std::getenv("SKEWER_SHOT_DIR")) fs::remove_all(dir);
     }
@@ -47,28 +49,36 @@ protected:
         EXPECT_TRUE(app.backend().Screenshot(app, path));
         return path;
     }
+    // The home scene in a fresh window, the first launch's how-to panel put aside.
+    App& Home() {
+        auto backend = SdlBackend::Create(540, 960);
+        EXPECT_NE(backend, nullptr);
+        app = std::make_unique<App>(std::move(backend));
+        InstallMissingStandIns();
+        RegisterScenes(*app);
+        EXPECT_TRUE(app->LoadSceneNow("HomeScene"));
+        for (int i = 0; i < 3; ++i) app->Frame(1.0 / 60);
+        if (Object* howTo = app->Find("howToPopup")) howTo->SetActive(false);
+        return *app;
+    }
     testing::VirtualWindow display;
     fs::path dir = ShotDir();
+    std::unique_ptr<App> app;
 };
 
-// The home menu, the shop and the settings panel are drawn where a player looks for them.
-TEST_F(HomeScreenshotTest, HomeShopAndSettingsAreDrawn) {
-    auto backend = SdlBackend::Create(540, 960);
-    ASSERT_NE(backend, nullptr);
-    App app(std::move(backend));
-    InstallMissingStandIns();
-    RegisterScenes(app);
-    ASSERT_TRUE(app.LoadSceneNow("HomeScene"));
-    // The first launch shows the how-to panel; it is looked at on its own below.
-    for (int i = 0; i < 3; ++i) app.Frame(1.0 / 60);
-    if (Object* howTo = app.Find("howToPopup")) howTo->SetActive(false);
-    {
-        testing::Picture home(Shot(app, "home"));
-        ASSERT_TRUE(home.ok());
-        // The green Play button sits 230 units below the middle: 960 / 1920 pixels per unit.
-        const unsigned play = home.At(140, 480 + 115);
-        EXPECT_GT((play >> 8) & 0xFF, (play >> 16) & 0xFF) << "the Play button is green";
-    }
+// The home menu, the shop and the settings panel are drawn where a player looks for them. Each
+// screen is a test of its own, so that they spread over the cores.
+TEST_F(HomeScreenshotTest, TheHomeMenuShowsTheGreenPlayButton) {
+    App& app = Home();
+    testing::Picture home(Shot(app, "home"));
+    ASSERT_TRUE(home.ok());
+    // The green Play button sits 230 units below the middle: 960 / 1920 pixels per unit.
+    const unsigned play = home.At(140, 480 + 115);
+    EXPECT_GT((play >> 8) & 0xFF, (play >> 16) & 0xFF) << "the Play button is green";
+}
+
+TEST_F(HomeScreenshotTest, TheShopShowsLockedDesignsAsSilhouettesAndOwnedOnesInColour) {
+    App& app = Home();
     MainMenu::intance->OpenShopUI();
     {
         testing::Picture shop(Shot(app, "shop"));
@@ -84,31 +94,41 @@ TEST_F(HomeScreenshotTest, HomeShopAndSettingsAreDrawn) {
     for (auto& item : KnifeShop::intance->shopItems) item->KnifeUnlock(true);
     for (auto& item : KnifeShop::intance->shopItems) item->UpdateUIColor();
     KnifeShop::intance->UpdateUI();
-    {
-        testing::Picture owned(Shot(app, "shop-owned"));
-        ASSERT_TRUE(owned.ok());
-        // The second tile's knife (a cleaver: a wide steel blade) shows in colour now, not as a
-        // silhouette: its middle is brighter than the tile around it.
-        const int x = 270 - 195 + 100 + 45, y = 360 + 45 - 15;
-        EXPECT_GT(Brightness(owned.At(x, y)), Brightness(owned.At(x - 30, y)));
-    }
+    testing::Picture owned(Shot(app, "shop-owned"));
+    ASSERT_TRUE(owned.ok());
+    // The second tile's knife (a cleaver: a wide steel blade) shows in colour now, not as a
+    // silhouette: its middle is brighter than the tile around it.
+    const int x = 270 - 195 + 100 + 45, y = 360 + 45 - 15;
+    EXPECT_GT(Brightness(owned.At(x, y)), Brightness(owned.At(x - 30, y)));
     KnifeShop::intance->CloseShop();
+}
+
+TEST_F(HomeScreenshotTest, TheSettingsPanelIsDrawn) {
+    App& app = Home();
     MainMenu::intance->OpenSettingUI();
     testing::Picture settings(Shot(app, "settings"));
-    ASSERT_TRUE(settings.ok());
+    EXPECT_TRUE(settings.ok());
     SettingUI::intance->CloseUI();
-    for (const char* name : {"OptionsPanel", "InvitePanel", "MoreGamesScreen", "CheckInternetPanel", "howToPopup"}) {
-        Object* panel = nullptr;
-        for (auto& o : app.objects())
-            if (o->name == name) panel = o.get();
-        ASSERT_NE(panel, nullptr) << name;
-        panel->SetActive(true);
-        testing::Picture picture(Shot(app, name));
-        EXPECT_TRUE(picture.ok());
-        panel->SetActive(false);
-        if (PopupManager* popup = PopupManager::instance) popup->Action_CLOSE();
-    }
 }
+
+class HomePanelScreenshotTest : public HomeScreenshotTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(HomePanelScreenshotTest, ThePanelIsDrawn) {
+    App& app = Home();
+    Object* panel = nullptr;
+    for (auto& o : app.objects())
+        if (o->name == GetParam()) panel = o.get();
+    ASSERT_NE(panel, nullptr) << GetParam();
+    panel->SetActive(true);
+    testing::Picture picture(Shot(app, GetParam()));
+    EXPECT_TRUE(picture.ok());
+    panel->SetActive(false);
+    if (PopupManager* popup = PopupManager::instance) popup->Action_CLOSE();
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, HomePanelScreenshotTest,
+                         ::testing::Values("OptionsPanel", "InvitePanel", "MoreGamesScreen", "CheckInternetPanel", "howToPopup"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 } // namespace
 } // namespace skewer
