@@ -82,7 +82,7 @@ TEST_F(DatabaseFaultsTest, WhileTheDatabaseIsAwayCallsFailAtOnceAndServeAgainWhe
     auto health = probe.Get("/health");
     ASSERT_TRUE(health);
     EXPECT_EQ(health->status, 200) << "the process itself lives";
-    EXPECT_EQ(log.errors.size(), 1u) << "one line for the outage, none per call";
+    EXPECT_EQ(log.Errors().size(), 1u) << "one line for the outage, none per call";
     EXPECT_TRUE(log.HasError("database is unavailable"));
 
     ComeBack();
@@ -97,7 +97,7 @@ TEST_F(DatabaseFaultsTest, WhileTheDatabaseIsAwayCallsFailAtOnceAndServeAgainWhe
     ASSERT_TRUE(ready);
     EXPECT_EQ(ready->status, 200);
     EXPECT_TRUE(log.HasInfo("answers again"));
-    EXPECT_EQ(log.errors.size(), 1u);
+    EXPECT_EQ(log.Errors().size(), 1u);
 }
 
 // A full disk, as SQLite meets it when the file may not grow: the write fails with SQLite's own
