@@ -32,9 +32,11 @@ for doc in README.md docs/*.md; do
     command=${command//build\/release\//$build/}
     ran=$((ran + 1))
     if [[ $command == *" serve "* ]]; then
-      # A server runs until stopped: it must come up and print its address.
-      output=$(timeout 10 bash -c "$command" 2>&1 | head -n 1)
+      # A server runs until stopped: it must come up and print its address as the first line of
+      # its standard output (its log, on standard error, may say more first).
+      output=$(timeout 10 bash -c "$command" 2>"$work/stderr" | head -n 1)
       [[ $output == http://127.0.0.1:* ]] && continue
+      output="$output"$'\n'"$(tail -n 5 "$work/stderr")"
     else
       output=$(bash -c "$command" 2>&1) && {
         if [[ $command == *--drive* ]]; then

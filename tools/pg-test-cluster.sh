@@ -3,6 +3,7 @@
 # folder, owned by an unprivileged user (postgres itself refuses to run as root), listening on a
 # loopback port only, with a random password.
 #   eval "$(bash tools/pg-test-cluster.sh start)"   # exports SKEWER_TEST_POSTGRES_URL, PG_TEST_DIR
+#   bash tools/pg-test-cluster.sh restart "$PG_TEST_DIR" [SECONDS_DOWN]   # the server tests' outage
 #   bash tools/pg-test-cluster.sh stop "$PG_TEST_DIR"
 set -euo pipefail
 bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
@@ -34,8 +35,19 @@ start)
     fi
   done
   [ -n "$started" ] || { echo "the PostgreSQL cluster did not start; see $dir/server.log" >&2; exit 1; }
+  echo "$port" > "$dir/port"
   echo "export PG_TEST_DIR='$dir'"
   echo "export SKEWER_TEST_POSTGRES_URL='postgresql://skewer:$password@127.0.0.1:$port/postgres'"
+  ;;
+restart)
+  # A fast stop (every connection ends), a pause, and a start on the same port.
+  dir=${2:?the cluster folder}
+  down=${3:-0}
+  port=$(cat "$dir/port")
+  as_owner "$bin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null
+  sleep "$down"
+  as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
+    -o "-c listen_addresses=127.0.0.1 -p $port -k $dir -c max_connections=200" start >/dev/null
   ;;
 stop)
   dir=${2:?the cluster folder}
@@ -43,5 +55,5 @@ stop)
   rm -rf "$dir"
   ;;
 *)
-  echo "usage: $0 start | stop DIR" >&2; exit 2 ;;
+  echo "usage: $0 start | restart DIR [SECONDS_DOWN] | stop DIR" >&2; exit 2 ;;
 esac

@@ -8,7 +8,7 @@ PACKAGES=(
   libbox2d-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-league-spartan xvfb xauth
   libssl-dev libcurl4-openssl-dev nlohmann-json3-dev libcpp-httplib-dev libpng-dev
-  libargon2-dev libpq-dev postgresql python3-aiosmtpd
+  libargon2-dev libpq-dev postgresql libboost-dev python3-aiosmtpd
   clang-14 libclang-rt-14-dev openssl ca-certificates
   libjs-chart.js chromium chromium-driver python3-selenium appstream
 )

@@ -83,8 +83,12 @@ bool StringUtils::isValidPassword(const std::optional<std::string>& password) {
     return password && isValidPasswordText(*password);
 }
 
+// An address longer than mail can carry (254 characters, 64 before the @) is refused too.
+constexpr std::size_t MAX_EMAIL_LENGTH = 254;
+constexpr std::size_t MAX_LOCAL_PART_LENGTH = 64;
+
 static bool IsValidEmailText(std::string_view emailaddress) {
-    if (emailaddress.empty()) return false;
+    if (emailaddress.empty() || emailaddress.size() > MAX_EMAIL_LENGTH) return false;
     std::size_t at = 0;
     if (emailaddress.front() == '"') {
         at = QuotedStringLength(emailaddress);
@@ -93,7 +97,7 @@ static bool IsValidEmailText(std::string_view emailaddress) {
         at = emailaddress.find('@');
         if (at == std::string_view::npos || !IsDotAtom(emailaddress.substr(0, at))) return false;
     }
-    if (at >= emailaddress.size() || emailaddress[at] != '@') return false;
+    if (at >= emailaddress.size() || emailaddress[at] != '@' || at > MAX_LOCAL_PART_LENGTH) return false;
     std::string_view domain = emailaddress.substr(at + 1);
     return IsDotAtom(domain) || IsDomainLiteral(domain);
 }

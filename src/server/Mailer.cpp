@@ -1,4 +1,5 @@
 #include "server/Mailer.hpp"
+#include "server/storage/ServerStore.hpp"
 
 #include <curl/curl.h>
 
@@ -159,6 +160,7 @@ Mailer::~Mailer() {
 int Mailer::SendWaiting() {
     if (!config_.configured()) return 0;
     const SqlRows waiting = db_.WithConnection([&](SqlConnection& c) {
+        ServerStore::DropExpiredMail(c, nowMs_());
         return c.Query("SELECT id, to_address, subject, body FROM outbox WHERE sent_ms IS NULL AND attempts < ? "
                        "ORDER BY id LIMIT 20",
                        {std::int64_t{MAX_ATTEMPTS}});
@@ -179,7 +181,8 @@ int Mailer::SendWaiting() {
         std::string error;
         const bool ok = Send(row.Text(1), row.Text(2), row.Text(3), error);
         db_.WithConnection([&](SqlConnection& c) {
-            if (ok) c.Execute("UPDATE outbox SET sent_ms = ?, last_error = NULL WHERE id = ?", {nowMs_(), id});
+            // What was sent (a code, a link) is the player's now; the row keeps only that it went.
+            if (ok) c.Execute("UPDATE outbox SET sent_ms = ?, last_error = NULL, body = '' WHERE id = ?", {nowMs_(), id});
             else c.Execute("UPDATE outbox SET last_error = ?, claimed_until_ms = NULL WHERE id = ?", {error, id});
         });
         if (ok) ++sent;

@@ -1,6 +1,7 @@
 // skewer-server: the game server, and the operator's commands on its database.
 #include <pthread.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -180,6 +181,8 @@ int Admin(const std::vector<std::string>& args) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // What the server writes (the database, its companions) is for its own user only.
+    umask(077);
     static const CommandSpec SPEC{{}, true, true};
     std::string error;
     const std::optional<CommandLine> line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), SPEC, error);

@@ -7,7 +7,7 @@ namespace {
 
 TEST(StringUtilsTest, Email) {
     struct Case {
-        const char* text;
+        std::string text;
         bool valid;
     } cases[] = {
         {"player@example.com", true},
@@ -41,6 +41,11 @@ TEST(StringUtilsTest, Email) {
         {"\"a\"b@example.com", false},
         {"user@[1.2.3.4", false},
         {"us\xC3\xA9r@example.com", false},
+        {std::string(64, 'a') + "@example.com", true},
+        {std::string(65, 'a') + "@example.com", false},
+        {"a@" + std::string(244, 'b') + ".example", true},  // 254 in all
+        {"a@" + std::string(245, 'b') + ".example", false},
+        {std::string(3000, 'a') + "@example.com", false},
     };
     for (const Case& c : cases) EXPECT_EQ(StringUtils::IsValidEmail(c.text), c.valid) << c.text;
     EXPECT_FALSE(StringUtils::IsValidEmail(std::optional<std::string>()));

@@ -36,6 +36,7 @@ TEST_F(AccountsTest, EmailSignInFailures) {
         {Login("ann@example.com", "wrong password!"), "WRONG_PASSWORD"},
         {Login("bob@example.com"), "USER_DOES_NOT_EXIST"},
         {Login("not an address"), "INVALID_EMAIL"},
+        {Login(std::string(3000, 'a') + "@example.com"), "INVALID_EMAIL"},
     };
     for (const Case& c : cases) {
         auto p = Player();
@@ -184,6 +185,23 @@ TEST_F(AccountsTest, PasswordResetPageSetsANewPasswordOnceAndEndsSessions) {
     EXPECT_EQ(Register(*ann, Award("ann@example.com", 10)).ErrorMessage, "USER_NOT_SIGNED_IN");
     EXPECT_EQ(SignIn(*ann, "ann@example.com").ErrorMessage, "WRONG_PASSWORD");
     EXPECT_TRUE(SignIn(*ann, "ann@example.com", "a brand new password").Succeeded);
+}
+
+// The local server sends no mail: the operator reads the codes in the outbox until they expire.
+TEST_F(AccountsTest, UnsentMailIsListedUntilItsCodeExpires) {
+    auto ann = Player();
+    ASSERT_TRUE(SignUp(*ann, "ann@example.com").Succeeded);
+    EmailData mail;
+    mail.email = "ann@example.com";
+    ASSERT_TRUE(ann->PostRecord<AuthenticationResponse>("/api/auth/requestEmailVerification", mail).Succeeded);
+    const std::string code = server.VerificationCode("ann@example.com");
+    std::vector<Json> listed = server.Admin({"outbox", "list"});
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_NE(listed[0]["body"].get<std::string>().find(code), std::string::npos);
+    server.AdvanceClock(29 * 60);
+    EXPECT_EQ(server.Admin({"outbox", "list"}).size(), 1u) << "still valid";
+    server.AdvanceClock(2 * 60);
+    EXPECT_TRUE(server.Admin({"outbox", "list"}).empty()) << "gone with its code";
 }
 
 } // namespace

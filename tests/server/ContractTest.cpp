@@ -257,6 +257,10 @@ TEST_F(ContractTest, ProviderSignInAndLinking) {
         {"provider=google&token=" + server.IdToken("facebook", "g-4", "fb@example.com"), "INVALID_TOKEN"},
         {"provider=google&token=garbage.token.here", "INVALID_TOKEN"},
         {"provider=facebook&token=" + server.IdToken("facebook", "f-1", ""), "FB_NO_EMAIL"},
+        // A new identity needs an address that passes the sign-up check, length included.
+        {"provider=google&token=" + server.IdToken("google", "g-6", "not an address"), "INVALID_TOKEN"},
+        {"provider=google&token=" + server.IdToken("google", "g-7", std::string(3000, 'a') + "@example.com"), "INVALID_TOKEN"},
+        {"provider=facebook&token=" + server.IdToken("facebook", "f-3", "x@"), "FB_NO_EMAIL"},
     };
     for (const Case& c : refused) {
         auto p = Player();

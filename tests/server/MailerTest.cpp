@@ -159,6 +159,9 @@ TEST(MailerTest, TheOutboxGoesOutOnceEachOverSmtp) {
     const std::int64_t unsent = db->WithConnection(
         [](backend::SqlConnection& c) { return c.QueryOne("SELECT COUNT(*) FROM outbox WHERE sent_ms IS NULL")->Int(0); });
     EXPECT_EQ(unsent, 0);
+    const std::int64_t bodies = db->WithConnection(
+        [](backend::SqlConnection& c) { return c.QueryOne("SELECT COUNT(*) FROM outbox WHERE body <> ''")->Int(0); });
+    EXPECT_EQ(bodies, 0) << "a sent mail keeps no code or link";
 }
 
 TEST(MailerTest, AMailServerThatIsDownLeavesTheMailWaitingWithTheReason) {

@@ -99,6 +99,7 @@ public:
     PostgresTestDatabase(const PostgresTestDatabase&) = delete;
     PostgresTestDatabase& operator=(const PostgresTestDatabase&) = delete;
     const std::string& url() const { return url_; }
+    const std::string& name() const { return name_; }
 
 private:
     std::string name_;

@@ -7,6 +7,7 @@
 
 #include "protocol/CatalogueRecords.hpp"
 #include "server/Secrets.hpp"
+#include "server/storage/ServerStore.hpp"
 #include "protocol/GameSettingsDTO.hpp"
 #include "types/Decimal.hpp"
 #include "types/Url.hpp"
@@ -680,6 +681,8 @@ std::optional<std::string> Operations::Icon(const std::string& gameId) {
 
 Json Operations::Outbox(int limit, bool newestFirst) {
     return db_.WithConnection([&](SqlConnection& c) {
+        // Mail whose code or link has expired is gone before anyone reads it.
+        ServerStore::DropExpiredMail(c, now_());
         Json out = Json::array();
         for (const SqlRow& r : c.Query("SELECT id, to_address, subject, body, created_ms, sent_ms, attempts, last_error "
                                        "FROM outbox ORDER BY id " + std::string(newestFirst ? "DESC" : "ASC") + " LIMIT ?",

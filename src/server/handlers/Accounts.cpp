@@ -20,7 +20,6 @@ constexpr int CODE_ATTEMPTS = 5;
 constexpr std::int64_t CODE_LIFETIME_MS = 30 * MINUTE_MS;
 constexpr std::int64_t RESET_LIFETIME_MS = HOUR_MS;
 // Failed passwords per account and quarter hour.
-constexpr int FAILED_PASSWORDS_PER_QUARTER = 10;
 
 // The password of an e-mail body: Base64 of its UTF-8 text.
 std::string DecodePassword(const std::optional<std::string>& base64) {
@@ -85,15 +84,11 @@ ServiceReply LoginEmail(HandlerContext& h, const ServiceCall& call) {
     const std::string gameId = data.gameId.value_or(GameRules::GAME_ID);
     std::optional<Account> found = h.db.WithConnection([&](SqlConnection& c) { return AccountStore::ByEmail(c, *data.email, false); });
     if (!found) throw Refusal{failure::USER_DOES_NOT_EXIST};
-    const std::string failures = "password-failures:" + std::to_string(found->id);
-    if (h.Exhausted(failures, FAILED_PASSWORDS_PER_QUARTER, 15 * MINUTE_MS)) throw Refusal{failure::TOO_MANY_ATTEMPTS};
+    if (!h.passwordLimits.Reserve(found->id, call.remoteAddress)) throw Refusal{failure::TOO_MANY_ATTEMPTS};
     std::optional<Bytes> raw = Crypto::Base64Decode(*data.password);
     const std::string password = raw ? std::string(raw->begin(), raw->end()) : std::string();
-    if (!raw || !Passwords::Verify(found->passwordHash, password)) {
-        h.Hit(failures, FAILED_PASSWORDS_PER_QUARTER, 15 * MINUTE_MS);
-        throw Refusal{failure::WRONG_PASSWORD};
-    }
-    h.ClearLimit(failures);
+    if (!raw || !Passwords::Verify(found->passwordHash, password)) throw Refusal{failure::WRONG_PASSWORD};
+    h.passwordLimits.Succeeded(found->id, call.remoteAddress);
     return h.db.Transaction([&](SqlConnection& c) {
         h.Settings(c, gameId);
         std::optional<Account> a = AccountStore::ById(c, found->id, true);
@@ -124,7 +119,10 @@ ServiceReply LoginProvider(HandlerContext& h, const ServiceCall& call) {
             std::optional<Account> a = AccountStore::ByProviderId(c, provider, claims->subject, true);
             if (!a) {
                 // The identity is new: a new account, unless its address already has one.
-                if (claims->email.empty()) throw Refusal{provider == "facebook" ? failure::FB_NO_EMAIL : failure::INVALID_TOKEN};
+                if (!StringUtils::IsValidEmail(claims->email)) {
+                    if (!claims->email.empty()) Log::Info("a " + provider + " sign-in was refused: its e-mail claim is not an address");
+                    throw Refusal{provider == "facebook" ? failure::FB_NO_EMAIL : failure::INVALID_TOKEN};
+                }
                 if (AccountStore::ByEmail(c, claims->email, false)) throw Refusal{failure::NON_LINKED_PROVIDER};
                 a = AccountStore::CreateWithProvider(c, provider, claims->subject, claims->email, claims->emailVerified, token,
                                                      h.Now());
@@ -181,7 +179,7 @@ ServiceReply RequestPasswordReset(HandlerContext& h, const ServiceCall& call) {
                                "Open this link within an hour to choose a new password:\n" + h.options.publicUrl +
                                    std::string(routes::RESET_PAGE.substr(1)) + "?token=" + token +
                                    "\n\nIf you did not ask for this, ignore this mail.",
-                               h.Now());
+                               h.Now(), h.Now() + RESET_LIFETIME_MS);
     });
     return ServiceReply{AuthSucceeded()};
 }
@@ -197,7 +195,8 @@ ServiceReply RequestEmailVerification(HandlerContext& h, const ServiceCall& call
     h.db.Transaction([&](SqlConnection& c) {
         AccountStore::SetVerificationCode(c, a.id, VerificationHash(a.id, code), h.Now() + CODE_LIFETIME_MS);
         ServerStore::QueueMail(c, a.email, "Your Skewer Dash verification code",
-                               "Your verification code is " + code + ". It is valid for 30 minutes.", h.Now());
+                               "Your verification code is " + code + ". It is valid for 30 minutes.", h.Now(),
+                               h.Now() + CODE_LIFETIME_MS);
     });
     return ServiceReply{AuthSucceeded()};
 }

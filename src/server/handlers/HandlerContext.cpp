@@ -79,7 +79,8 @@ std::string AuthSucceeded() {
 
 HandlerContext::HandlerContext(Database& database, ServiceOptions o, std::string sessionSecret)
     : db(database), options(std::move(o)),
-      sessions(std::move(sessionSecret), options.sessionSeconds, options.secureCookies, options.nowMs) {}
+      sessions(std::move(sessionSecret), options.sessionSeconds, options.secureCookies, options.nowMs),
+      passwordLimits(db, options.nowMs) {}
 
 Account HandlerContext::SessionAccount(SqlConnection& c, const ServiceCall& call, bool lock) const {
     const std::optional<Session> s = sessions.Read(call.cookieHeader);
@@ -170,9 +171,6 @@ bool HandlerContext::Exhausted(const std::string& bucket, int limit, std::int64_
     });
 }
 
-void HandlerContext::ClearLimit(const std::string& bucket) {
-    db.WithConnection([&](SqlConnection& c) { ServerStore::ClearWindow(c, bucket); });
-}
 
 void HandlerContext::CheckAddressLimit(const ServiceCall& call) {
     if (!Hit("signin-address:" + call.remoteAddress, options.signInsPerAddressPerMinute, MINUTE_MS))

@@ -7,6 +7,7 @@
 #include "protocol/GameSettingsDTO.hpp"
 #include "server/handlers/Api.hpp"
 #include "server/storage/AccountStore.hpp"
+#include "server/storage/PasswordLimits.hpp"
 #include "server/transport/Sessions.hpp"
 #include "types/DateTime.hpp"
 #include "types/Decimal.hpp"
@@ -31,6 +32,7 @@ struct HandlerContext {
     Database& db;
     ServiceOptions options;
     Sessions sessions;
+    PasswordLimits passwordLimits;
 
     std::int64_t Now() const { return options.nowMs(); }
 
@@ -58,7 +60,6 @@ struct HandlerContext {
     // once `limit` hits fell in the current window; Exhausted only looks.
     bool Hit(const std::string& bucket, int limit, std::int64_t windowMs);
     bool Exhausted(const std::string& bucket, int limit, std::int64_t windowMs);
-    void ClearLimit(const std::string& bucket);
     // Sign-ins and sign-ups per address; "TOO_MANY_ATTEMPTS" beyond the limit.
     void CheckAddressLimit(const ServiceCall& call);
     // Mails of one kind per account: one a minute, ten a day.

@@ -6,6 +6,7 @@
 #include "protocol/StringUtils.hpp"
 #include "server/handlers/Handlers.hpp"
 #include "server/storage/AccountStore.hpp"
+#include "server/storage/PasswordLimits.hpp"
 
 namespace skewer::backend {
 
@@ -53,6 +54,8 @@ std::string ResetSubmit(HandlerContext& h, const std::string& token, const std::
         const std::optional<std::int64_t> accountId = AccountStore::UseResetToken(c, Secrets::Sha256Hex(token), h.Now());
         if (!accountId) return false;
         AccountStore::SetPassword(c, *accountId, hash);
+        // A new password ends every count of wrong passwords: whoever guessed has nothing left.
+        PasswordLimits::Forget(c, *accountId);
         return true;
     });
     if (!done) return Html("Password reset", "<p>This link has expired or was already used. Ask the game for a new one.</p>");

@@ -5,7 +5,9 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "server/storage/PrivateFiles.hpp"
 #include "server/storage/Sql.hpp"
+#include "types/Log.hpp"
 
 namespace skewer::backend {
 
@@ -172,6 +174,24 @@ ALTER TABLE withdrawals ADD COLUMN finished_by TEXT;
 CREATE INDEX submissions_by_time ON submissions (created_ms);
 CREATE INDEX accounts_by_time ON accounts (created_ms);
 CREATE INDEX withdrawals_by_time ON withdrawals (created_ms);
+)SQL",
+    // 5: wrong passwords per account and source address ('' for the account as a whole).
+    R"SQL(
+CREATE TABLE signin_failures (
+  account_id BIGINT NOT NULL,
+  source TEXT NOT NULL,
+  failures BIGINT NOT NULL,
+  last_ms BIGINT NOT NULL,
+  next_allowed_ms BIGINT NOT NULL,
+  succeeded_ms BIGINT NOT NULL DEFAULT 0,
+  PRIMARY KEY (account_id, source)
+);
+)SQL",
+    // 6: a mail lives as long as its code or link; a sent mail keeps no body.
+    R"SQL(
+ALTER TABLE outbox ADD COLUMN expires_ms BIGINT;
+UPDATE outbox SET body = '' WHERE sent_ms IS NOT NULL;
+UPDATE outbox SET expires_ms = created_ms + 3600000 WHERE sent_ms IS NULL;
 )SQL",
 };
 
@@ -358,6 +378,7 @@ void Database::Checkpoints() {
 
 std::unique_ptr<Database> Database::Open(const std::string& url) {
     if (IsPostgresUrl(url)) return std::make_unique<Database>([url] { return OpenPostgres(url); });
+    KeepDatabasePrivate(url);
     return std::make_unique<Database>([url] { return OpenSqlite(url); });
 }
 
@@ -386,6 +407,14 @@ int Database::SchemaVersion() {
     });
 }
 
+bool Database::Answers() {
+    try {
+        return WithConnection([](SqlConnection& c) { return c.QueryOne("SELECT 1").has_value(); });
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 std::unique_ptr<SqlConnection> Database::Acquire() {
     {
         std::lock_guard lock(mutex_);
@@ -395,14 +424,41 @@ std::unique_ptr<SqlConnection> Database::Acquire() {
             ++busy_;
             return c;
         }
+        // While the database is away one call at a time tries to reach it, at growing
+        // intervals; the others fail at once rather than each waiting on a connect.
+        if (away_) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now < nextAttempt_) throw SqlError(SqlError::Kind::Unavailable, "the database is unavailable");
+            pause_ = std::clamp(pause_ * 2, std::chrono::milliseconds(50), std::chrono::milliseconds(2000));
+            nextAttempt_ = now + pause_;
+        }
     }
-    std::unique_ptr<SqlConnection> c = connector_();
-    std::lock_guard lock(mutex_);
-    ++busy_;
-    return c;
+    try {
+        std::unique_ptr<SqlConnection> c = connector_();
+        Reached(*c);
+        return c;
+    } catch (const SqlError& e) {
+        if (e.kind() == SqlError::Kind::Unavailable) Lost(e.what(), true);
+        throw;
+    }
 }
 
 void Database::Release(std::unique_ptr<SqlConnection> c) {
+    if (c && c->Broken()) {
+        // The others of the pool were opened before the same loss (a restart of the database
+        // ends them all): they go too, and the next call connects afresh. A connection of an
+        // earlier outage, which is already counted, only goes itself.
+        std::vector<std::unique_ptr<SqlConnection>> stale;
+        bool current = false;
+        {
+            std::lock_guard lock(mutex_);
+            --busy_;
+            current = c->openedInEpoch == epoch_;
+            if (current) stale.swap(idle_);
+        }
+        if (current) Lost("a connection to the database was lost", false);
+        return;
+    }
     std::lock_guard lock(mutex_);
     --busy_;
     if (c && idle_.size() < 64) idle_.push_back(std::move(c));
@@ -411,6 +467,28 @@ void Database::Release(std::unique_ptr<SqlConnection> c) {
 Database::PoolUse Database::poolUse() {
     std::lock_guard lock(mutex_);
     return PoolUse{static_cast<int>(idle_.size()), busy_};
+}
+
+void Database::Lost(const std::string& why, bool backOff) {
+    std::lock_guard lock(mutex_);
+    if (!away_) {
+        away_ = true;
+        pause_ = std::chrono::milliseconds(0);
+        // The first attempt after a lost connection is immediate: the database may be back already.
+        if (!backOff) nextAttempt_ = std::chrono::steady_clock::now();
+        Log::Error("the database is unavailable (" + why + "); calls fail until it answers again");
+    }
+}
+
+void Database::Reached(SqlConnection& c) {
+    std::lock_guard lock(mutex_);
+    if (away_) {
+        away_ = false;
+        ++epoch_;
+        Log::Info("the database answers again");
+    }
+    c.openedInEpoch = epoch_;
+    ++busy_;  // lent to the caller of Acquire
 }
 
 } // namespace skewer::backend

@@ -32,14 +32,18 @@ std::string NumberPlaceholders(const std::string& sql) {
 
 class PostgresConnection final : public SqlConnection {
 public:
-    explicit PostgresConnection(const std::string& url) : conn_(PQconnectdb(url.c_str())) {
+    explicit PostgresConnection(const std::string& url) : conn_(Connect(url)) {
         if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
             // The message names the host and the reason, never the password of the URL.
-            const std::string message = conn_ ? PQerrorMessage(conn_) : "out of memory";
+            std::string message = conn_ ? PQerrorMessage(conn_) : "out of memory";
+            while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
             PQfinish(conn_);
             conn_ = nullptr;
-            throw SqlError(SqlError::Kind::Other, "cannot connect to PostgreSQL: " + message);
+            throw SqlError(SqlError::Kind::Unavailable, "cannot connect to PostgreSQL: " + message);
         }
+        // libpq prints the server's notices (a shutdown's "terminating connection" among them) to
+        // standard error, one per connection; the pool reports an outage once instead.
+        PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
         ExecuteScript("SET client_min_messages TO warning");
     }
     ~PostgresConnection() override { PQfinish(conn_); }
@@ -90,8 +94,16 @@ public:
     void Commit() override { ExecuteScript("COMMIT"); }
     void Rollback() override { ExecuteScript("ROLLBACK"); }
     const char* ForUpdate() const override { return " FOR UPDATE"; }
+    bool Broken() const override { return PQstatus(conn_) != CONNECTION_OK; }
 
 private:
+    // A database host that does not answer holds a call for at most a few seconds; the URL's own
+    // connect_timeout, when it names one, wins.
+    static PGconn* Connect(const std::string& url) {
+        const char* keys[] = {"connect_timeout", "dbname", nullptr};
+        const char* values[] = {"3", url.c_str(), nullptr};
+        return PQconnectdbParams(keys, values, 1);
+    }
     // Every statement is prepared on its connection the first time it runs and executed by name
     // from then on: the server's statements are a fixed set, and parsing and planning each call
     // anew cost more than the call's own work.
@@ -115,6 +127,10 @@ private:
         SqlError::Kind kind = SqlError::Kind::Other;
         if (code == "23505") kind = SqlError::Kind::UniqueViolation;
         if (code == "40001" || code == "40P01") kind = SqlError::Kind::Conflict;
+        // Class 08 and the shutdown codes: the link is gone or going; so is a connection that
+        // has lost its socket without a code.
+        if (code.rfind("08", 0) == 0 || code == "57P01" || code == "57P02" || code == "57P03" || Broken())
+            kind = SqlError::Kind::Unavailable;
         throw SqlError(kind, message);
     }
 

@@ -39,13 +39,15 @@ void ServerStore::CountHit(SqlConnection& c, const std::string& bucket) {
     c.Execute("UPDATE rate_limits SET hits = hits + 1 WHERE bucket = ?", {bucket});
 }
 
-void ServerStore::ClearWindow(SqlConnection& c, const std::string& bucket) {
-    c.Execute("DELETE FROM rate_limits WHERE bucket = ?", {bucket});
+void ServerStore::QueueMail(SqlConnection& c, const std::string& to, const std::string& subject, const std::string& body,
+                            std::int64_t nowMs, std::int64_t expiresMs) {
+    DropExpiredMail(c, nowMs);
+    c.Execute("INSERT INTO outbox (to_address, subject, body, created_ms, expires_ms) VALUES (?, ?, ?, ?, ?)",
+              {to, subject, body, nowMs, expiresMs});
 }
 
-void ServerStore::QueueMail(SqlConnection& c, const std::string& to, const std::string& subject, const std::string& body,
-                            std::int64_t nowMs) {
-    c.Execute("INSERT INTO outbox (to_address, subject, body, created_ms) VALUES (?, ?, ?, ?)", {to, subject, body, nowMs});
+void ServerStore::DropExpiredMail(SqlConnection& c, std::int64_t nowMs) {
+    c.Execute("DELETE FROM outbox WHERE sent_ms IS NULL AND expires_ms < ?", {nowMs});
 }
 
 } // namespace skewer::backend

@@ -25,10 +25,12 @@ public:
     // A new window from `nowMs` with one hit.
     static void StartWindow(SqlConnection& c, const std::string& bucket, std::int64_t nowMs);
     static void CountHit(SqlConnection& c, const std::string& bucket);
-    static void ClearWindow(SqlConnection& c, const std::string& bucket);
 
+    // A mail lives as long as its code or link (`expiresMs`): unsent by then, it is dropped.
     static void QueueMail(SqlConnection& c, const std::string& to, const std::string& subject, const std::string& body,
-                          std::int64_t nowMs);
+                          std::int64_t nowMs, std::int64_t expiresMs);
+    // Forgets unsent mail whose code or link has expired (the local server sends none).
+    static void DropExpiredMail(SqlConnection& c, std::int64_t nowMs);
 };
 
 } // namespace skewer::backend

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <condition_variable>
 #include <exception>
@@ -36,6 +37,7 @@ public:
     enum class Kind {
         UniqueViolation,  // a unique constraint refused the row
         Conflict,         // the engine gave up on a concurrent transaction: run it again
+        Unavailable,      // the database cannot be reached: the call fails at once, the pool reconnects
         Other,
     };
     SqlError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
@@ -62,6 +64,11 @@ public:
     virtual void Rollback() = 0;
     // Appended to a SELECT whose rows the transaction is about to change.
     virtual const char* ForUpdate() const = 0;
+    // True once the link to the database is gone: the connection is closed, never pooled again.
+    virtual bool Broken() const { return false; }
+
+    // The pool's count of outages when this connection was opened (Database's bookkeeping).
+    std::uint64_t openedInEpoch = 0;
 
     // The first row, or std::nullopt.
     std::optional<SqlRow> QueryOne(const std::string& sql, const SqlParams& params = {});
@@ -98,6 +105,8 @@ public:
 
     // The schema version after migrations.
     int SchemaVersion();
+    // True when a statement reaches the database now (the readiness of the process).
+    bool Answers();
 
     // The pool's connections now: idle ones and ones lent to a call.
     struct PoolUse {
@@ -132,6 +141,11 @@ private:
     };
     std::unique_ptr<SqlConnection> Acquire();
     void Release(std::unique_ptr<SqlConnection> c);
+    // The outage bookkeeping: one log line when the database goes away and one when it answers
+    // again; while it is away, connection attempts are spaced out with a growing pause and
+    // every other call fails at once.
+    void Lost(const std::string& why, bool backOff);
+    void Reached(SqlConnection& c);
 
     void Checkpoints();
 
@@ -140,6 +154,10 @@ private:
     std::mutex mutex_;
     std::vector<std::unique_ptr<SqlConnection>> idle_;
     int busy_ = 0;
+    bool away_ = false;
+    std::uint64_t epoch_ = 0;
+    std::chrono::milliseconds pause_{0};
+    std::chrono::steady_clock::time_point nextAttempt_{};
     std::condition_variable stop_;
     bool stopping_ = false;
     std::thread checkpointer_;
@@ -188,8 +206,10 @@ template <class F> auto Database::Transaction(F&& work) -> decltype(work(std::de
     for (int attempt = 1;; ++attempt) {
         Lease lease(*this, Acquire());
         SqlConnection& c = *lease;
-        c.Begin();
+        bool begun = false;
         try {
+            c.Begin();
+            begun = true;
             if constexpr (std::is_void_v<decltype(work(c))>) {
                 work(c);
                 c.Commit();
@@ -200,18 +220,27 @@ template <class F> auto Database::Transaction(F&& work) -> decltype(work(std::de
                 return result;
             }
         } catch (const SqlError& e) {
-            try {
-                c.Rollback();
-            } catch (...) {
-                lease.Discard();
+            // A connection that lost its link is dropped by the lease; rolling back on it is moot.
+            const bool broken = c.Broken();
+            if (!broken) {
+                try {
+                    c.Rollback();
+                } catch (...) {
+                    lease.Discard();
+                }
             }
             if (e.kind() == SqlError::Kind::Conflict && attempt < 20) continue;
+            // A pooled connection that died while idle (the database restarted) fails at BEGIN,
+            // before anything was sent: the call runs again on a fresh one.
+            if (!begun && broken && attempt == 1) continue;
             throw;
         } catch (...) {
-            try {
-                c.Rollback();
-            } catch (...) {
-                lease.Discard();
+            if (!c.Broken()) {
+                try {
+                    c.Rollback();
+                } catch (...) {
+                    lease.Discard();
+                }
             }
             throw;
         }

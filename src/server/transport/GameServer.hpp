@@ -1,19 +1,17 @@
 #pragma once
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "server/handlers/Api.hpp"
+#include "server/transport/HttpTransport.hpp"
 #include "server/Mailer.hpp"
 #include "server/storage/Sql.hpp"
 #include "server/console/Metrics.hpp"
-
-namespace httplib {
-struct Request;
-}
 
 namespace skewer::backend {
 
@@ -25,12 +23,12 @@ struct ServerConfig {
     std::string tlsCert, tlsKey;
     // The cipher pass phrase of the envelope, the same as the client's.
     std::string passPhrase;
-    // Requests run on this many threads; at most `maxQueued` accepted connections wait for one,
-    // and beyond that the listener stops accepting until a thread is free.
+    // Calls run on this many threads; connections hold none while they send, wait or idle.
     int workers = 0;  // 0: one per core, at least 4
-    int maxQueued = 256;
-    int readTimeoutSeconds = 10;
-    int keepAliveSeconds = 5;
+    // A request (headers and body) must arrive whole within this time of its first byte.
+    std::chrono::milliseconds requestDeadline{10000};
+    // An idle keep-alive connection is closed after this time.
+    std::chrono::milliseconds keepAliveIdle{5000};
     std::size_t maxBodyBytes = 64 * 1024;
     // Load balancers whose X-Forwarded-For is believed: for calls from these addresses the
     // player's address (for the sign-in limits) is the last one that header names.
@@ -44,9 +42,9 @@ struct ServerConfig {
     SmtpConfig smtp;         // not configured: mails wait in the outbox
 };
 
-// The game server's transport: HTTP/1.1 (HTTPS with a certificate) over cpp-httplib, the
-// {"data"} envelope in both directions, the API's calls handed to Api, the reset page, and the
-// mailer beside them, on one database.
+// The game server's transport: HTTP/1.1 (HTTPS with a certificate) over HttpTransport, the
+// {"data"} envelope in both directions, the API's calls handed to Api, the reset page, health
+// and readiness, and the mailer beside them, on one database.
 class GameServer {
 public:
     explicit GameServer(ServerConfig config);
@@ -54,9 +52,7 @@ public:
     GameServer(const GameServer&) = delete;
     GameServer& operator=(const GameServer&) = delete;
 
-    // Binds the port at once (so port() and BaseUrl() are known) and serves on a thread. Throws
-    // std::runtime_error with the reason (the port in use, an address that is not this machine's)
-    // when it cannot listen.
+    // Binds the port at once (so port() and BaseUrl() are known) and serves on a thread.
     void Start();
     // Binds and serves on the calling thread until Stop().
     void Run();
@@ -75,18 +71,24 @@ public:
 
 private:
     void Bind();
-    void Record(const httplib::Request& req, const std::string& address, int status, std::chrono::steady_clock::time_point started);
-    struct Http;
+    // Routes one request; runs on a worker of the transport.
+    void Serve(const HttpRequest& req, HttpResponse& res);
+    void ApiCall(const HttpRequest& req, HttpResponse& res);
+    void ResetPage(const HttpRequest& req, HttpResponse& res);
+    void Icon(const HttpRequest& req, HttpResponse& res);
+    void Record(const HttpRequest& req, const std::string& address, int status, std::chrono::steady_clock::time_point started);
+
     ServerConfig config_;
     std::unique_ptr<Database> db_;
     std::unique_ptr<Api> api_;
-    std::unique_ptr<Http> http_;
     std::unique_ptr<Mailer> mailer_;
-    std::thread thread_;
+    std::unique_ptr<HttpTransport> transport_;
     int port_ = 0;
     bool bound_ = false;
+    std::mutex runMutex_;
+    std::condition_variable stopped_;
+    bool stopRequested_ = false;
     std::atomic<bool> accessLog_{false};
-    std::atomic<bool> listenEnded_{false};
 };
 
 } // namespace skewer::backend
