@@ -168,13 +168,15 @@ function(_skewer_discover name filter labels environment)
   set(all_environment ${SKEWER_TEST_ENVIRONMENT} ${environment})
   string(REPLACE ";" "${escape};" all_environment "${all_environment}")
   string(REPLACE ";" "${escape};" labels "${labels}")
-  # An empty value would vanish from the flat property list and take the next name with it.
-  set(label_args "")
+  # An empty LABELS value would vanish from the flat property list and take the next name with
+  # it; the labels are written out in place (a variable holding them would lose one escaping).
   if(labels)
-    set(label_args LABELS "${labels}")
+    gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES ${filter_args} ${ARGN}
+      PROPERTIES ENVIRONMENT "${all_environment}" LABELS "${labels}" TIMEOUT ${SKEWER_TEST_TIMEOUT})
+  else()
+    gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES ${filter_args} ${ARGN}
+      PROPERTIES ENVIRONMENT "${all_environment}" TIMEOUT ${SKEWER_TEST_TIMEOUT})
   endif()
-  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES ${filter_args} ${ARGN}
-    PROPERTIES ENVIRONMENT "${all_environment}" TIMEOUT ${SKEWER_TEST_TIMEOUT} ${label_args})
 endfunction()
 
 # skewer_bench(<name> DEPS <targets...>): every .cpp of the current folder becomes bench_<name>.
