@@ -37,18 +37,50 @@ namespace {
 
 constexpr const char* PASS = "Bn3Kd8Qw1Zr6Tx0Lm4Hv9Ys2Fc7Jp5Gu1Ea3Io8Wk6Nb0Rq4Mt2Vz9Xl5Cy7S";
 constexpr int AWARDS_PER_ACCOUNT = 20;  // a full pool of energy
-// Awards per client: about 8000 calls a run at any number of clients, at least one account's worth.
-int AwardsPerClient(int clients) { return std::max(AWARDS_PER_ACCOUNT, 8000 / clients / AWARDS_PER_ACCOUNT * AWARDS_PER_ACCOUNT); }
+// Awards per client: about 8000 calls a run (SKEWER_BENCH_AWARDS, for a longer one under a
+// profiler) at any number of clients, at least one account's worth.
+int AwardsPerClient(int clients) {
+    const int total = std::getenv("SKEWER_BENCH_AWARDS") ? std::atoi(std::getenv("SKEWER_BENCH_AWARDS")) : 8000;
+    return std::max(AWARDS_PER_ACCOUNT, total / clients / AWARDS_PER_ACCOUNT * AWARDS_PER_ACCOUNT);
+}
 
-// The cores of the server (the first half) and of the clients (the rest).
+// The cores of the run: SKEWER_BENCH_CORES ("10-14", "2,3,8-9"), else those this process may use.
+// The server takes the first half (the larger one when odd), the clients the rest.
+std::vector<int> BenchCores() {
+    static const std::vector<int> cores = [] {
+        std::vector<int> out;
+        if (const char* spec = std::getenv("SKEWER_BENCH_CORES")) {
+            for (const char* p = spec; *p;) {
+                char* end = nullptr;
+                const long first = std::strtol(p, &end, 10);
+                long last = first;
+                if (end == p) break;
+                if (*end == '-') last = std::strtol(end + 1, &end, 10);
+                for (long c = first; c <= last; ++c) out.push_back(static_cast<int>(c));
+                p = *end == ',' ? end + 1 : end;
+            }
+        }
+        if (out.empty()) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            sched_getaffinity(0, sizeof set, &set);
+            for (int c = 0; c < CPU_SETSIZE; ++c)
+                if (CPU_ISSET(c, &set)) out.push_back(c);
+        }
+        if (out.size() < 2) out.push_back(out.empty() ? 0 : out.front());
+        return out;
+    }();
+    return cores;
+}
+int ServerCores() { return static_cast<int>((BenchCores().size() + 1) / 2); }
 cpu_set_t Cores(bool server) {
-    const int all = std::max(2, static_cast<int>(std::thread::hardware_concurrency()));
+    const std::vector<int>& all = BenchCores();
+    const auto split = static_cast<std::size_t>(ServerCores());
     cpu_set_t set;
     CPU_ZERO(&set);
-    for (int i = server ? 0 : all / 2; i < (server ? all / 2 : all); ++i) CPU_SET(i, &set);
+    for (std::size_t i = server ? 0 : split; i < (server ? split : all.size()); ++i) CPU_SET(all[i], &set);
     return set;
 }
-int ServerCores() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency()) / 2); }
 void PinTo(bool server) {
     const cpu_set_t set = Cores(server);
     sched_setaffinity(0, sizeof set, &set);
@@ -146,8 +178,8 @@ struct Bench {
         config.passPhrase = PASS;
         config.service.passwordCost = PasswordCost{1, 1024, 1};
         config.service.signInsPerAddressPerMinute = 1 << 20;  // every client comes from loopback
-        // A keep-alive connection holds its worker while it is open, so every client needs one.
-        config.workers = std::max(ServerCores(), clients);
+        // The server's own choice for its cores, unless SKEWER_BENCH_WORKERS names a number.
+        config.workers = std::getenv("SKEWER_BENCH_WORKERS") ? std::atoi(std::getenv("SKEWER_BENCH_WORKERS")) : 0;
         PinTo(true);  // the server's threads start from here
         server = std::make_unique<GameServer>(std::move(config));
         server->Start();
