@@ -124,13 +124,6 @@ void AccountStore::ConfirmEmail(SqlConnection& c, std::int64_t id) {
     c.Execute("UPDATE accounts SET email_confirmed = 1 WHERE id = ?", {id});
 }
 
-Account AccountStore::AddPoints(SqlConnection& c, std::int64_t id, std::int64_t points, bool isAd, std::int64_t lastAdMs,
-                                bool guestPointsSynced) {
-    return Returned(c, "UPDATE accounts SET points = points + ?, ads_watched = ads_watched + ?, last_ad_ms = ?, "
-                       "guest_points_synced = ? WHERE id = ?",
-                    {points, std::int64_t{isAd ? 1 : 0}, lastAdMs, std::int64_t{guestPointsSynced ? 1 : 0}, id});
-}
-
 void AccountStore::SpendAllPoints(SqlConnection& c, std::int64_t id) { c.Execute("UPDATE accounts SET points = 0 WHERE id = ?", {id}); }
 
 void AccountStore::SetPassword(SqlConnection& c, std::int64_t id, const std::string& passwordHash) {

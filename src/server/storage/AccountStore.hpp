@@ -44,9 +44,6 @@ public:
     static void SetUsername(SqlConnection& c, std::int64_t id, const std::string& username);
     static void SetReferrer(SqlConnection& c, std::int64_t id, const Account& referrer);
     static void ConfirmEmail(SqlConnection& c, std::int64_t id);
-    // The account as changed.
-    static Account AddPoints(SqlConnection& c, std::int64_t id, std::int64_t points, bool isAd, std::int64_t lastAdMs,
-                             bool guestPointsSynced);
     static void SpendAllPoints(SqlConnection& c, std::int64_t id);
     // A new password ends every session of the account.
     static void SetPassword(SqlConnection& c, std::int64_t id, const std::string& passwordHash);

@@ -48,10 +48,29 @@ std::optional<GameStore::Submission> GameStore::FindSubmission(SqlConnection& c,
     return Submission{row->Int(0), row->Text(1)};
 }
 
-void GameStore::AddSubmission(SqlConnection& c, const std::string& syncGuid, std::int64_t accountId, const std::string& reply,
-                              std::int64_t points, std::int64_t nowMs) {
-    c.Execute("INSERT INTO submissions (sync_guid, account_id, reply, points, created_ms) VALUES (?, ?, ?, ?, ?)",
-              {syncGuid, accountId, reply, points, nowMs});
+void GameStore::RecordSubmission(SqlConnection& c, const Accepted& s) {
+    const SqlParams submission{s.syncGuid, s.accountId, s.reply, s.points, s.energySpent, s.nowMs};
+    const SqlParams gameData{s.gameData.energy, s.gameData.rechargeMs, s.gameData.pointsHeight, s.accountId, s.gameId};
+    const SqlParams account{s.points, std::int64_t{s.isAd ? 1 : 0}, s.lastAdMs, std::int64_t{s.guestPointsSynced ? 1 : 0}, s.accountId};
+    constexpr const char* INSERT_SUBMISSION =
+        "INSERT INTO submissions (sync_guid, account_id, reply, points, energy_spent, created_ms) VALUES (?, ?, ?, ?, ?, ?)";
+    constexpr const char* UPDATE_GAME_DATA = "UPDATE game_data SET energy = ?, recharge_ms = ?, points_height = ? WHERE account_id = ? AND game_id = ?";
+    constexpr const char* UPDATE_ACCOUNT = "UPDATE accounts SET points = points + ?, ads_watched = ads_watched + ?, last_ad_ms = ?, "
+                                           "guest_points_synced = ? WHERE id = ?";
+    if (c.engine() == SqlEngine::Sqlite) {
+        // In-process statements cost no round trip; SQLite has no writing WITH clauses.
+        c.Execute(INSERT_SUBMISSION, submission);
+        c.Execute(UPDATE_GAME_DATA, gameData);
+        c.Execute(UPDATE_ACCOUNT, account);
+        return;
+    }
+    SqlParams all = submission;
+    all.insert(all.end(), gameData.begin(), gameData.end());
+    all.insert(all.end(), account.begin(), account.end());
+    // A failed insert (the SyncGUID taken) fails the whole statement: the updates go with it.
+    static const std::string ONE_STATEMENT = std::string("WITH submission AS (") + INSERT_SUBMISSION + "), game AS (" + UPDATE_GAME_DATA +
+                                             ") " + UPDATE_ACCOUNT;
+    c.Execute(ONE_STATEMENT, all);
 }
 
 } // namespace skewer::backend
