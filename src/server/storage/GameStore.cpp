@@ -67,10 +67,11 @@ void GameStore::RecordSubmission(SqlConnection& c, const Accepted& s) {
     SqlParams all = submission;
     all.insert(all.end(), gameData.begin(), gameData.end());
     all.insert(all.end(), account.begin(), account.end());
-    // A failed insert (the SyncGUID taken) fails the whole statement: the updates go with it.
+    // A failed insert (the SyncGUID taken) fails the whole statement: the updates go with it. It
+    // travels with the COMMIT, so the caller meets that failure when the transaction commits.
     static const std::string ONE_STATEMENT = std::string("WITH submission AS (") + INSERT_SUBMISSION + "), game AS (" + UPDATE_GAME_DATA +
                                              ") " + UPDATE_ACCOUNT;
-    c.Execute(ONE_STATEMENT, all);
+    c.ExecuteAtCommit(ONE_STATEMENT, all);
 }
 
 } // namespace skewer::backend

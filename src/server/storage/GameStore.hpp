@@ -53,9 +53,9 @@ public:
         std::int64_t lastAdMs = 0;
         bool guestPointsSynced = false;
     };
-    // One statement on PostgreSQL (one round trip), three on SQLite. The caller holds the
+    // One statement on PostgreSQL, sent with the COMMIT; three on SQLite. The caller holds the
     // account's and the game data's rows locked. SqlError (UniqueViolation) when another call
-    // took the SyncGUID first; then nothing of it is written.
+    // took the SyncGUID first (on PostgreSQL from the commit); then nothing of it is written.
     static void RecordSubmission(SqlConnection& c, const Accepted& s);
 };
 

@@ -66,6 +66,12 @@ public:
     virtual const char* ForUpdate() const = 0;
     // True once the link to the database is gone: the connection is closed, never pooled again.
     virtual bool Broken() const { return false; }
+    // True when the link was found gone as the transaction's BEGIN went out (PostgreSQL sends it
+    // with the first statement): nothing of the transaction ran.
+    virtual bool LostAtBegin() const { return false; }
+    // A write whose result nothing needs: PostgreSQL sends it with the COMMIT, in one round trip,
+    // so its error (a unique key taken, say) comes from Commit(). Elsewhere it runs at once.
+    virtual void ExecuteAtCommit(const std::string& sql, const SqlParams& params) { Execute(sql, params); }
 
     // The pool's count of outages when this connection was opened (Database's bookkeeping).
     std::uint64_t openedInEpoch = 0;
@@ -231,8 +237,8 @@ template <class F> auto Database::Transaction(F&& work) -> decltype(work(std::de
             }
             if (e.kind() == SqlError::Kind::Conflict && attempt < 20) continue;
             // A pooled connection that died while idle (the database restarted) fails at BEGIN,
-            // before anything was sent: the call runs again on a fresh one.
-            if (!begun && broken && attempt == 1) continue;
+            // before anything ran: the call runs again on a fresh one.
+            if ((!begun || c.LostAtBegin()) && broken && attempt == 1) continue;
             throw;
         } catch (...) {
             if (!c.Broken()) {

@@ -46,14 +46,15 @@ std::string PlayerAddress(const HttpRequest& req, const std::vector<std::string>
     return last.empty() ? req.remoteAddress : last;
 }
 
-// One worker per core the process may run on (a container's or taskset's share, not the
-// machine's), at least four so that a call waiting on the database does not stall the rest.
+// Eight workers per core the process may run on (a container's or taskset's share, not the
+// machine's): a call spends most of its time waiting for its commit to reach the disk (or the
+// standby), and the calls waiting meanwhile share one flush.
 int DefaultWorkers() {
     cpu_set_t set;
     CPU_ZERO(&set);
     const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set)
                                                                   : static_cast<int>(std::thread::hardware_concurrency());
-    return std::max(4, cores);
+    return std::clamp(8 * cores, 8, 256);
 }
 
 } // namespace
