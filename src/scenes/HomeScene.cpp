@@ -18,7 +18,8 @@
 #include "scenes/AccountPages.hpp"
 #include "scenes/GameArt.hpp"
 #include "scenes/GameScene.hpp"
-#include "scenes/GameUi.hpp"
+#include "look/GameUi.hpp"
+#include "look/UiArt.hpp"
 #include "scenes/HighScoreLabel.hpp"
 #include "scenes/HomePanels.hpp"
 #include "scenes/HomeStartup.hpp"
@@ -109,7 +110,7 @@ void BuildConnectivity(App& app) {
     body->wrap = true;
     Button* again = MakeButton(card, "tryAgainButton", "TRY AGAIN", {0, -220}, {480, 130}, GREEN,
                                Call(watch, &InternetController::CallCheckInternetOnce));
-    UiImage* spinner = Ui::CreateImage(card, "localLoader", GameArt::Ring(), {110, 110}, ACCENT);
+    UiImage* spinner = Ui::CreateImage(card, "localLoader", UiArt::Ring(), {110, 110}, ACCENT);
     Rect(spinner)->SetPosition({0, -220});
     spinner->fillMode = FillMode::Radial360;
     spinner->fillAmount = 0.8f;
@@ -126,7 +127,7 @@ Template GameEntryTemplate() {
         Object* entry = app.CreateObject("GameEntry");
         UiRect::Of(entry)->SetSize({800, 140});
         auto* bg = entry->AddComponent<UiImage>();
-        bg->sprite = GameArt::Button();
+        bg->sprite = UiArt::Button();
         bg->color = Color::Hex(0x3A4166);
         entry->AddComponent<Button>();
         auto* item = entry->AddComponent<GameItemController>();
@@ -148,7 +149,7 @@ void BuildMoreGames(App& app, Object** screenOut) {
     screen->object().AddComponent<GeneralHTTPService>();
     Label(screen, "Title", "MORE GAMES", 90, ACCENT, {0.5f, 1}, {0, -150}, {900, 120});
 
-    UiImage* featured = Ui::CreateImage(screen, "featuredBlock", GameArt::Card(), {860, 300});
+    UiImage* featured = Ui::CreateImage(screen, "featuredBlock", UiArt::Card(), {860, 300});
     Rect(featured)->Place({0.5f, 1}, {0, -300}, {860, 300});
     featured->object().AddComponent<Button>()->onClick += Call(controller, &MoreGamesUIController::SendToFeaturedGameStore);
     UiImage* icon = Ui::CreateImage(featured, "featuredIcon", nullptr, {220, 220});
