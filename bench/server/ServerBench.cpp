@@ -1,10 +1,11 @@
 // RegisterPoints over loopback against the real server at 1, 8, 64 and 512 keep-alive clients,
-// beside the ceiling that the cipher sets: every call costs the server one decryption and one
-// encryption, each with its own key derivation. The server runs on one half of the cores and the
-// clients on the other (threads inherit the affinity of the thread that starts them), and the
-// ceiling is measured on the server's half in the same run. A call that fails is counted and
-// reported, never a reason to stop. SignUps measures the server's resident size across 512
-// sign-ups at the real password cost.
+// beside the ceiling that the cipher sets: a decryption and an encryption, each with its own key
+// derivation (the server itself derives one key per call: it answers under the request's). The
+// server runs on its cores and the clients on theirs (SKEWER_BENCH_CORES; threads inherit the
+// affinity of the thread that starts them), and the ceiling is measured on the server's cores in
+// the same run. A call that fails is counted and reported, never a reason to stop. SignUps
+// measures the server's resident size across 512 sign-ups at the real password cost.
+// SKEWER_BENCH_WORKERS overrides the server's worker count; SKEWER_BENCH_AWARDS the awards a run.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <sched.h>
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -44,41 +46,58 @@ int AwardsPerClient(int clients) {
     return std::max(AWARDS_PER_ACCOUNT, total / clients / AWARDS_PER_ACCOUNT * AWARDS_PER_ACCOUNT);
 }
 
-// The cores of the run: SKEWER_BENCH_CORES ("10-14", "2,3,8-9"), else those this process may use.
-// The server takes the first half (the larger one when odd), the clients the rest.
-std::vector<int> BenchCores() {
-    static const std::vector<int> cores = [] {
-        std::vector<int> out;
-        if (const char* spec = std::getenv("SKEWER_BENCH_CORES")) {
-            for (const char* p = spec; *p;) {
-                char* end = nullptr;
-                const long first = std::strtol(p, &end, 10);
-                long last = first;
-                if (end == p) break;
-                if (*end == '-') last = std::strtol(end + 1, &end, 10);
-                for (long c = first; c <= last; ++c) out.push_back(static_cast<int>(c));
-                p = *end == ',' ? end + 1 : end;
+// A list of cores such as "10-14" or "2,3,8-9".
+std::vector<int> ParseCores(const char* spec) {
+    std::vector<int> out;
+    for (const char* p = spec; *p && *p != '/';) {
+        char* end = nullptr;
+        const long first = std::strtol(p, &end, 10);
+        if (end == p) break;
+        long last = first;
+        if (*end == '-') last = std::strtol(end + 1, &end, 10);
+        for (long c = first; c <= last; ++c) out.push_back(static_cast<int>(c));
+        p = *end == ',' ? end + 1 : end;
+    }
+    return out;
+}
+
+// The cores of the server and of the clients: SKEWER_BENCH_CORES names them as "SERVER/CLIENTS"
+// ("10-12/13-14"), or one list that is split in two halves (the server's the larger one), else
+// the cores this process may use are split so.
+struct CoreSets {
+    std::vector<int> server, clients;
+};
+const CoreSets& BenchCores() {
+    static const CoreSets sets = [] {
+        CoreSets out;
+        const char* spec = std::getenv("SKEWER_BENCH_CORES");
+        if (spec && std::strchr(spec, '/')) {
+            out.server = ParseCores(spec);
+            out.clients = ParseCores(std::strchr(spec, '/') + 1);
+        } else {
+            std::vector<int> all = spec ? ParseCores(spec) : std::vector<int>{};
+            if (all.empty()) {
+                cpu_set_t set;
+                CPU_ZERO(&set);
+                sched_getaffinity(0, sizeof set, &set);
+                for (int c = 0; c < CPU_SETSIZE; ++c)
+                    if (CPU_ISSET(c, &set)) all.push_back(c);
             }
+            const auto half = static_cast<std::ptrdiff_t>((all.size() + 1) / 2);
+            out.server.assign(all.begin(), all.begin() + half);
+            out.clients.assign(all.begin() + half, all.end());
         }
-        if (out.empty()) {
-            cpu_set_t set;
-            CPU_ZERO(&set);
-            sched_getaffinity(0, sizeof set, &set);
-            for (int c = 0; c < CPU_SETSIZE; ++c)
-                if (CPU_ISSET(c, &set)) out.push_back(c);
-        }
-        if (out.size() < 2) out.push_back(out.empty() ? 0 : out.front());
+        if (out.server.empty()) out.server.push_back(0);
+        if (out.clients.empty()) out.clients = out.server;
         return out;
     }();
-    return cores;
+    return sets;
 }
-int ServerCores() { return static_cast<int>((BenchCores().size() + 1) / 2); }
+int ServerCores() { return static_cast<int>(BenchCores().server.size()); }
 cpu_set_t Cores(bool server) {
-    const std::vector<int>& all = BenchCores();
-    const auto split = static_cast<std::size_t>(ServerCores());
     cpu_set_t set;
     CPU_ZERO(&set);
-    for (std::size_t i = server ? 0 : split; i < (server ? split : all.size()); ++i) CPU_SET(all[i], &set);
+    for (int c : server ? BenchCores().server : BenchCores().clients) CPU_SET(c, &set);
     return set;
 }
 void PinTo(bool server) {
@@ -303,6 +322,8 @@ void RegisterPoints(benchmark::State& state, const char* engine) {
         // cipher's CPU per call over the server's CPU per call (the process less its clients).
         const double serverCpu = ProcessCpuSeconds() - current->processCpuAtStart - current->clientCpu;
         state.counters["cpu_of_ceiling"] = cipherCpuPerCall / (serverCpu / static_cast<double>(all.size()));
+        state.counters["server_cpu_us"] = serverCpu / static_cast<double>(all.size()) * 1e6;
+        state.counters["cipher_cpu_us"] = cipherCpuPerCall * 1e6;
         state.counters["failed"] = static_cast<double>(current->failed.load());
         delete current;
         current = nullptr;

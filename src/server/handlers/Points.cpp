@@ -15,6 +15,11 @@ namespace {
 
 ServiceReply SubmitIn(HandlerContext& h, SqlConnection& c, const ServiceCall& call, const PointsSyncDTO& rec,
                       const std::string& guid, bool offline) {
+    // Every read of a submission is known from the call itself: on PostgreSQL they go out in one
+    // round trip with the BEGIN (the account's row locked first, then the game's, as below).
+    if (const std::optional<Session> s = h.sessions.Read(call.cookieHeader))
+        c.Prefetch({AccountStore::ByIdRead(c, s->accountId, true), GameStore::FindSubmissionRead(guid),
+                    GameStore::SettingsRead(rec.GameId.value_or("")), GameStore::LockGameDataRead(c, s->accountId, rec.GameId.value_or(""))});
     const Account a = h.SessionAccount(c, call);
     if (const std::optional<GameStore::Submission> seen = GameStore::FindSubmission(c, guid)) {
         if (seen->accountId != a.id) throw Refusal{failure::ALREADY_SYNCED};

@@ -66,6 +66,10 @@ SqlValue OrNull(const std::optional<std::string>& v) { return v ? SqlValue(*v) :
 
 std::optional<Account> AccountStore::ById(SqlConnection& c, std::int64_t id, bool lock) { return Find(c, "id = ?", {id}, lock); }
 
+SqlStatement AccountStore::ByIdRead(SqlConnection& c, std::int64_t id, bool lock) {
+    return {std::string("SELECT ") + ACCOUNT_COLUMNS + " FROM accounts WHERE id = ?" + (lock ? c.ForUpdate() : ""), {id}};
+}
+
 std::optional<Account> AccountStore::ByEmail(SqlConnection& c, const std::string& email, bool lock) {
     return Find(c, "email_lower = ?", {Lower(email)}, lock);
 }

@@ -23,6 +23,8 @@ struct Account {
 class AccountStore {
 public:
     static std::optional<Account> ById(SqlConnection& c, std::int64_t id, bool lock);
+    // The read ById makes, for SqlConnection::Prefetch.
+    static SqlStatement ByIdRead(SqlConnection& c, std::int64_t id, bool lock);
     static std::optional<Account> ByEmail(SqlConnection& c, const std::string& email, bool lock);
     // `provider` is "google" or "facebook"; `subject` the provider's id of the player.
     static std::optional<Account> ByProviderId(SqlConnection& c, const std::string& provider, const std::string& subject,

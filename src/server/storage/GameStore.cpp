@@ -2,8 +2,11 @@
 
 namespace skewer::backend {
 
+SqlStatement GameStore::SettingsRead(const std::string& gameId) { return {"SELECT version, body FROM game_settings WHERE game_id = ?", {gameId}}; }
+
 std::optional<GameStore::StoredSettings> GameStore::Settings(SqlConnection& c, const std::string& gameId) {
-    std::optional<SqlRow> row = c.QueryOne("SELECT version, body FROM game_settings WHERE game_id = ?", {gameId});
+    const SqlStatement read = SettingsRead(gameId);
+    std::optional<SqlRow> row = c.QueryOne(read.sql, read.params);
     if (!row) return std::nullopt;
     return StoredSettings{row->Int(0), row->Text(1)};
 }
@@ -24,10 +27,14 @@ std::vector<GameStore::CatalogueEntry> GameStore::Catalogue(SqlConnection& c) {
     return out;
 }
 
+SqlStatement GameStore::LockGameDataRead(SqlConnection& c, std::int64_t accountId, const std::string& gameId) {
+    return {std::string("SELECT energy, recharge_ms, points_height FROM game_data WHERE account_id = ? AND game_id = ?") + c.ForUpdate(),
+            {accountId, gameId}};
+}
+
 std::optional<GameStore::GameData> GameStore::LockGameData(SqlConnection& c, std::int64_t accountId, const std::string& gameId) {
-    std::optional<SqlRow> row = c.QueryOne(
-        std::string("SELECT energy, recharge_ms, points_height FROM game_data WHERE account_id = ? AND game_id = ?") + c.ForUpdate(),
-        {accountId, gameId});
+    const SqlStatement read = LockGameDataRead(c, accountId, gameId);
+    std::optional<SqlRow> row = c.QueryOne(read.sql, read.params);
     if (!row) return std::nullopt;
     return GameData{row->Int(0), row->Int(1), row->Int(2)};
 }
@@ -42,8 +49,13 @@ void GameStore::SaveGameData(SqlConnection& c, std::int64_t accountId, const std
               {d.energy, d.rechargeMs, d.pointsHeight, accountId, gameId});
 }
 
+SqlStatement GameStore::FindSubmissionRead(const std::string& syncGuid) {
+    return {"SELECT account_id, reply FROM submissions WHERE sync_guid = ?", {syncGuid}};
+}
+
 std::optional<GameStore::Submission> GameStore::FindSubmission(SqlConnection& c, const std::string& syncGuid) {
-    std::optional<SqlRow> row = c.QueryOne("SELECT account_id, reply FROM submissions WHERE sync_guid = ?", {syncGuid});
+    const SqlStatement read = FindSubmissionRead(syncGuid);
+    std::optional<SqlRow> row = c.QueryOne(read.sql, read.params);
     if (!row) return std::nullopt;
     return Submission{row->Int(0), row->Text(1)};
 }

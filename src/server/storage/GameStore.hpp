@@ -17,6 +17,10 @@ public:
         std::string body;  // the GameSettingsDTO record
     };
     static std::optional<StoredSettings> Settings(SqlConnection& c, const std::string& gameId);
+    // The reads of Settings, LockGameData and FindSubmission, for SqlConnection::Prefetch.
+    static SqlStatement SettingsRead(const std::string& gameId);
+    static SqlStatement LockGameDataRead(SqlConnection& c, std::int64_t accountId, const std::string& gameId);
+    static SqlStatement FindSubmissionRead(const std::string& syncGuid);
     static bool GameExists(SqlConnection& c, const std::string& gameId);
     static void AddSettingsIfMissing(SqlConnection& c, const std::string& gameId, std::int64_t version, const std::string& body);
 

@@ -1,5 +1,6 @@
 #include <libpq-fe.h>
 
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -54,31 +55,39 @@ public:
 
     SqlRows Query(const std::string& sql, const SqlParams& params) override {
         Texts texts(params);
+        for (auto it = prefetched_.begin(); it != prefetched_.end(); ++it)
+            if (it->sql == sql && it->texts == texts) {
+                SqlRows rows = std::move(it->rows);
+                prefetched_.erase(it);
+                return rows;
+            }
         const std::string& name = Prepared(sql, static_cast<int>(params.size()));
         std::vector<Step> steps;
         if (beginPending_) steps.push_back(Step::Command("BEGIN"));
         steps.push_back(Step::Statement(name, texts));
         beginPending_ = false;
         std::vector<PGresult*> results = RoundTrip(steps);
-        PGresult* res = results.back();
-        SqlRows rows;
-        const int nrows = PQntuples(res);
-        const int ncols = PQnfields(res);
-        rows.reserve(static_cast<std::size_t>(nrows));
-        for (int r = 0; r < nrows; ++r) {
-            SqlRow row;
-            row.columns.reserve(static_cast<std::size_t>(ncols));
-            for (int c = 0; c < ncols; ++c) {
-                if (PQgetisnull(res, r, c)) {
-                    row.columns.emplace_back(std::nullopt);
-                } else {
-                    row.columns.emplace_back(std::string(PQgetvalue(res, r, c), static_cast<std::size_t>(PQgetlength(res, r, c))));
-                }
-            }
-            rows.push_back(std::move(row));
-        }
+        SqlRows rows = Rows(results.back());
         for (PGresult* r : results) PQclear(r);
         return rows;
+    }
+
+    void Prefetch(const std::vector<SqlStatement>& reads) override {
+        std::vector<Texts> texts;
+        texts.reserve(reads.size());
+        std::vector<const std::string*> names;
+        for (const SqlStatement& read : reads) {
+            texts.emplace_back(read.params);
+            names.push_back(&Prepared(read.sql, static_cast<int>(read.params.size())));
+        }
+        std::vector<Step> steps;
+        if (beginPending_) steps.push_back(Step::Command("BEGIN"));
+        for (std::size_t i = 0; i < reads.size(); ++i) steps.push_back(Step::Statement(*names[i], texts[i]));
+        beginPending_ = false;
+        std::vector<PGresult*> results = RoundTrip(steps);
+        const std::size_t first = results.size() - reads.size();
+        for (std::size_t i = 0; i < reads.size(); ++i) prefetched_.push_back({reads[i].sql, texts[i], Rows(results[first + i])});
+        for (PGresult* r : results) PQclear(r);
     }
 
     // Held back and sent with the COMMIT, in one round trip; its error comes from Commit().
@@ -100,8 +109,10 @@ public:
         beginPending_ = true;
         lostAtBegin_ = false;
         atCommit_.clear();
+        prefetched_.clear();
     }
     void Commit() override {
+        prefetched_.clear();
         if (beginPending_ && atCommit_.empty()) {
             beginPending_ = false;  // nothing was sent: there is nothing to commit
             return;
@@ -117,6 +128,7 @@ public:
     }
     void Rollback() override {
         atCommit_.clear();
+        prefetched_.clear();
         if (beginPending_) {
             beginPending_ = false;
             return;
@@ -128,26 +140,48 @@ public:
     bool LostAtBegin() const override { return lostAtBegin_; }
 
 private:
-    // The parameters of a statement as libpq takes them: text, or a null pointer for NULL.
+    static SqlRows Rows(PGresult* res) {
+        SqlRows rows;
+        const int nrows = PQntuples(res);
+        const int ncols = PQnfields(res);
+        rows.reserve(static_cast<std::size_t>(nrows));
+        for (int r = 0; r < nrows; ++r) {
+            SqlRow row;
+            row.columns.reserve(static_cast<std::size_t>(ncols));
+            for (int c = 0; c < ncols; ++c) {
+                if (PQgetisnull(res, r, c)) {
+                    row.columns.emplace_back(std::nullopt);
+                } else {
+                    row.columns.emplace_back(std::string(PQgetvalue(res, r, c), static_cast<std::size_t>(PQgetlength(res, r, c))));
+                }
+            }
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+
+    // The parameters of a statement as libpq takes them: text, or nothing for NULL.
     struct Texts {
-        explicit Texts(const SqlParams& params) : texts(params.size()), values(params.size(), nullptr) {
-            for (std::size_t i = 0; i < params.size(); ++i) {
-                if (const auto* n = std::get_if<std::int64_t>(&params[i])) {
-                    texts[i] = std::to_string(*n);
-                    values[i] = texts[i].c_str();
-                } else if (const auto* s = std::get_if<std::string>(&params[i])) {
-                    texts[i] = *s;
-                    values[i] = texts[i].c_str();
+        explicit Texts(const SqlParams& params) {
+            texts.reserve(params.size());
+            for (const SqlValue& p : params) {
+                if (const auto* n = std::get_if<std::int64_t>(&p)) {
+                    texts.emplace_back(std::to_string(*n));
+                } else if (const auto* t = std::get_if<std::string>(&p)) {
+                    texts.emplace_back(*t);
+                } else {
+                    texts.emplace_back(std::nullopt);
                 }
             }
         }
-        Texts(const Texts& o) : texts(o.texts), values(o.values.size(), nullptr) {
-            for (std::size_t i = 0; i < values.size(); ++i)
-                if (o.values[i]) values[i] = texts[i].c_str();
+        std::vector<const char*> Values() const {
+            std::vector<const char*> out;
+            out.reserve(texts.size());
+            for (const std::optional<std::string>& t : texts) out.push_back(t ? t->c_str() : nullptr);
+            return out;
         }
-        Texts& operator=(const Texts&) = delete;
-        std::vector<std::string> texts;
-        std::vector<const char*> values;
+        bool operator==(const Texts&) const = default;
+        std::vector<std::optional<std::string>> texts;
     };
     struct Held {
         std::string name;
@@ -177,16 +211,17 @@ private:
         if (steps.size() == 1 && steps.front().name) {
             // A lone statement needs no pipeline.
             const Step& st = steps.front();
-            PGresult* res = PQexecPrepared(conn_, st.name->c_str(), static_cast<int>(st.texts->values.size()), st.texts->values.data(),
-                                           nullptr, nullptr, 0);
+            const std::vector<const char*> values = st.texts->Values();
+            PGresult* res = PQexecPrepared(conn_, st.name->c_str(), static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0);
             Check(res);
             return {res};
         }
         if (PQenterPipelineMode(conn_) != 1) fail();
         for (const Step& st : steps) {
+            const std::vector<const char*> values = st.texts ? st.texts->Values() : std::vector<const char*>{};
             const int sent = st.command ? PQsendQueryParams(conn_, st.command, 0, nullptr, nullptr, nullptr, nullptr, 0)
-                                        : PQsendQueryPrepared(conn_, st.name->c_str(), static_cast<int>(st.texts->values.size()),
-                                                              st.texts->values.data(), nullptr, nullptr, 0);
+                                        : PQsendQueryPrepared(conn_, st.name->c_str(), static_cast<int>(values.size()), values.data(),
+                                                              nullptr, nullptr, 0);
             if (sent != 1) fail();
         }
         if (PQpipelineSync(conn_) != 1) fail();
@@ -263,6 +298,12 @@ private:
     bool beginPending_ = false;  // Begin() was called and BEGIN not yet sent
     bool lostAtBegin_ = false;   // the link was gone when the transaction's BEGIN went out
     std::vector<Held> atCommit_;
+    struct Fetched {
+        std::string sql;
+        Texts texts;
+        SqlRows rows;
+    };
+    std::vector<Fetched> prefetched_;  // reads sent ahead, each answered once
 };
 
 } // namespace
