@@ -5,6 +5,7 @@
 // under the pointer; a shown panel blocks what lies under it. Everything works headless: layout,
 // text measuring, hit testing and the draw list.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -548,8 +549,9 @@ private:
     std::vector<Item> items_;  // painting order, rebuilt by every layout
     std::vector<Scrolling> scrollStack_;
     std::vector<Canvas*> rootScratch_;
-    std::vector<std::vector<LayoutGroup::Slot>> slotPool_;
-    std::vector<std::vector<ScreenRect>> cellPool_;
+    // Deques: a deeper level added while an outer one holds its lists must not move them.
+    std::deque<std::vector<LayoutGroup::Slot>> slotPool_;
+    std::deque<std::vector<ScreenRect>> cellPool_;
     std::size_t scratchDepth_ = 0;
     float screenWidth_ = 0;
     float screenHeight_ = 0;
