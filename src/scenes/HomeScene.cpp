@@ -1,6 +1,7 @@
 #include "scenes/HomeScene.hpp"
 
 #include "accounts/AccountScreens.hpp"
+#include "ads/PointsAward.hpp"
 #include "economy/AccountManager.hpp"
 #include "economy/EnergyUIController.hpp"
 #include "economy/UserController.hpp"
@@ -375,12 +376,11 @@ UserController* BuildStartup(Object* services, const Balances& balances, Button*
     auto* special = services->AddComponent<SpecialPopupController>();
     special->howToPopup = howTo;
     special->ratingPopupController = rating;
-    Ref<UserController> pointsRef(points);
-    special->registerPoints = [pointsRef](int award, const std::string& adsProvider, const Decimal& eCPM, bool isSurvey) {
+    special->registerPoints = [](int award, const std::string& adsProvider, const Decimal& eCPM, bool isSurvey) {
         // The rating prompt's promise: without energy to pay it the player is told, not left
         // wondering where the points went.
         const bool energy = AccountManager::HasEnergy();
-        if (UserController* controller = pointsRef.get()) controller->registerPoints(award, adsProvider, eCPM, isSurvey, nullptr);
+        PointsAward::registerPoints(award, adsProvider, eCPM, isSurvey, nullptr);
         if (!energy) Toast::ShowMessage("No energy left to pay the points. Energy refills every 6 hours.", 3);
     };
     services->AddComponent<GameVersionController>();
