@@ -396,6 +396,7 @@ OfferRing BuildOfferRing(UiRect* offer) {
     UiImage* glowKnife = Ui::CreateImage(glow, "Knife", GameArt::Knife(), {60, 225}, Color::Hex(0xFFFFFF, 0.35f));
     glowKnife->raycastTarget = false;
     Text* seconds = GameUi::Title(ringGroup, "SecondsLeft", "10", 170, Color::White(), {0.5f, 0.5f}, {0, 0}, {360, 200});
+    seconds->fixedDigits = true;
     return {ringGroup, ring, glow, seconds};
 }
 
