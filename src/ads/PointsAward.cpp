@@ -2,13 +2,15 @@
 
 #include "economy/UserController.hpp"
 #include "engine/App.hpp"
+#include "storage/SaveGate.hpp"
 #include "types/Log.hpp"
 #include "api_client/UserHTTPService.hpp"
 
 namespace skewer {
 
-void PointsAward::registerPoints(int points, const std::string& adsProvider, const Decimal& eCPM, bool isSurvey,
-                                 std::function<void(bool)> onCompleted) {
+namespace {
+void RegisterNow(int points, const std::string& adsProvider, const Decimal& eCPM, bool isSurvey,
+                 std::function<void(bool)> onCompleted) {
     App* app = App::current();
     if (!app) {
         if (onCompleted) onCompleted(false);
@@ -32,6 +34,16 @@ void PointsAward::registerPoints(int points, const std::string& adsProvider, con
     app->KeepAcrossLoads(carrier);
     controller->registerPoints(points, adsProvider, eCPM, isSurvey, std::move(onCompleted));
     app->Destroy(carrier);
+}
+} // namespace
+
+void PointsAward::registerPoints(int points, const std::string& adsProvider, const Decimal& eCPM, bool isSurvey,
+                                 std::function<void(bool)> onCompleted) {
+    // Points this device cannot write down are not registered anywhere yet: they wait for saves to
+    // work, and then go to the controller live at that moment.
+    SaveGate::WhenSaved([points, adsProvider, eCPM, isSurvey, onCompleted = std::move(onCompleted)] {
+        RegisterNow(points, adsProvider, eCPM, isSurvey, onCompleted);
+    });
 }
 
 } // namespace skewer

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <sqlite3.h>
 #include <set>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,10 +24,19 @@ namespace skewer {
 
 namespace {
 
+// A write that was not kept, to try again: the latest of its key (or of every key, for DeleteAll).
+struct UnsavedWrite {
+    std::string key;
+    bool everyKey = false;
+    std::function<bool(SqlitePrefs&)> run;
+};
+
 struct PrefsState {
     std::unique_ptr<SqlitePrefs> store;
     std::string path;
     std::set<std::string, std::less<>> mismatchReported;  // keys read as another type, logged once
+    std::function<void(const Prefs::SaveFailure*)> saveListener;
+    std::vector<UnsavedWrite> unsaved;  // writes not kept, the latest of each key, oldest first
 };
 
 PrefsState& State() {
@@ -147,9 +158,71 @@ std::string CheckStoreFiles(const std::string& path) {
     return {};
 }
 
+// The failure of the latest write in the player's words, with the file it lies with.
+Prefs::SaveFailure DescribeFailure(const SqlitePrefs::WriteError& error, const std::string& path) {
+    using Kind = Prefs::SaveFailure::Kind;
+    const std::string file = path.empty() ? "the preference store" : path;
+    // A companion file replaced by a folder, pipe or link is named as such.
+    if (!path.empty())
+        if (std::string refused = CheckStoreFiles(path); !refused.empty()) return {Kind::NotAFile, path, refused};
+    const int primary = error.code & 0xFF;
+    if (primary == SQLITE_FULL || error.systemErrno == ENOSPC || error.systemErrno == EDQUOT)
+        return {Kind::DiskFull, file, "the disk is full"};
+    if (primary == SQLITE_READONLY || error.systemErrno == EROFS || error.systemErrno == EACCES ||
+        error.systemErrno == EPERM)
+        return {Kind::ReadOnly, file, "the file cannot be written (read-only)"};
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        return {Kind::Locked, file, "another program holds the file"};
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) return {Kind::Damaged, file, "the file is damaged"};
+    return {Kind::Other, file, error.message};
+}
+
+// Every write goes through here. Saves count as failing while any write is not kept: until it is
+// tried again and kept, or a later write of its key is kept (which supersedes it). The listener
+// hears each failure and the moment nothing is left unsaved.
+bool Write(std::string_view key, bool everyKey, std::function<bool(SqlitePrefs&)> write) {
+    SqlitePrefs* store = Store();
+    if (!store) return false;
+    PrefsState& state = State();
+    auto forget = [&] {
+        if (everyKey) state.unsaved.clear();
+        else std::erase_if(state.unsaved, [&](const UnsavedWrite& w) { return !w.everyKey && w.key == key; });
+    };
+    if (write(*store)) {
+        const bool wasFailing = !state.unsaved.empty();
+        forget();
+        if (wasFailing && state.unsaved.empty()) {
+            Log::Info("the preference store saves again");
+            if (state.saveListener) state.saveListener(nullptr);
+        }
+        return true;
+    }
+    // A value the table refuses (a NaN) is the caller's fault, not the device's.
+    if ((store->LastWriteError().code & 0xFF) == SQLITE_CONSTRAINT) return false;
+    forget();
+    state.unsaved.push_back({std::string(key), everyKey, std::move(write)});
+    const Prefs::SaveFailure failure = DescribeFailure(store->LastWriteError(), state.path);
+    if (state.saveListener) state.saveListener(&failure);
+    return false;
+}
+
 } // namespace
 
-Prefs::OpenResult Prefs::Open(const std::string& path) {
+void Prefs::SetSaveListener(std::function<void(const SaveFailure*)> listener) {
+    State().saveListener = std::move(listener);
+}
+
+bool Prefs::SavesFailing() { return !State().unsaved.empty(); }
+
+bool Prefs::RetryFailedSave() {
+    // Oldest first, and no further after one fails again: the device still cannot keep them.
+    const std::vector<UnsavedWrite> unsaved = State().unsaved;
+    for (const UnsavedWrite& w : unsaved)
+        if (!Write(w.key, w.everyKey, w.run)) return false;
+    return true;
+}
+
+Prefs::OpenResult Prefs::Open(const std::string& path, std::uint64_t maxBytes) {
     Close();
     if (path.empty()) return {false, "no file was given for the preference store"};
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
@@ -184,6 +257,7 @@ Prefs::OpenResult Prefs::Open(const std::string& path) {
     }
     if (opened.status != SqlitePrefs::Status::Ok)
         return {false, "cannot open the preference store " + path + ": " + opened.reason};
+    opened.store->LimitSize(maxBytes);
     PrefsState& state = State();
     state.store = std::move(opened.store);
     state.path = path;
@@ -200,12 +274,13 @@ void Prefs::Close() {
     state.store.reset();
     state.path.clear();
     state.mismatchReported.clear();
+    state.unsaved.clear();
 }
 
 std::string Prefs::Path() { return State().path; }
 
 void Prefs::SetString(std::string_view key, std::string_view value) {
-    if (SqlitePrefs* store = Store()) store->SetText(key, value);
+    Write(key, false, [key = std::string(key), value = std::string(value)](SqlitePrefs& s) { return s.SetText(key, value); });
 }
 
 std::string Prefs::GetString(std::string_view key, std::string_view defaultValue) {
@@ -214,7 +289,7 @@ std::string Prefs::GetString(std::string_view key, std::string_view defaultValue
 }
 
 void Prefs::SetInt(std::string_view key, int value) {
-    if (SqlitePrefs* store = Store()) store->SetInteger(key, value);
+    Write(key, false, [key = std::string(key), value](SqlitePrefs& s) { return s.SetInteger(key, value); });
 }
 
 int Prefs::GetInt(std::string_view key, int defaultValue) {
@@ -226,7 +301,7 @@ int Prefs::GetInt(std::string_view key, int defaultValue) {
 }
 
 void Prefs::SetFloat(std::string_view key, float value) {
-    if (SqlitePrefs* store = Store()) store->SetReal(key, static_cast<double>(value));
+    Write(key, false, [key = std::string(key), value](SqlitePrefs& s) { return s.SetReal(key, static_cast<double>(value)); });
 }
 
 float Prefs::GetFloat(std::string_view key, float defaultValue) {
@@ -240,11 +315,11 @@ bool Prefs::HasKey(std::string_view key) {
 }
 
 void Prefs::DeleteKey(std::string_view key) {
-    if (SqlitePrefs* store = Store()) store->Delete(key);
+    Write(key, false, [key = std::string(key)](SqlitePrefs& s) { return s.Delete(key); });
 }
 
 void Prefs::DeleteAll() {
-    if (SqlitePrefs* store = Store()) store->DeleteAll();
+    Write("", true, [](SqlitePrefs& s) { return s.DeleteAll(); });
 }
 
 std::vector<Prefs::Entry> Prefs::Entries() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,9 +32,11 @@ public:
     // and a fresh store is used. A store that cannot be opened for another reason (permissions,
     // read-only, locked, not a regular file, a link in place of it or of a companion, larger
     // than MAX_STORE_BYTES) and a folder that cannot be used give a failed result naming the
-    // file; nothing is moved or narrowed and the store stays in memory.
-    static OpenResult Open(const std::string& path);
+    // file; nothing is moved or narrowed and the store stays in memory. The store never grows past
+    // `maxBytes` either (a store that did would be refused at the next start): a write that
+    // would grow it further fails as on a full disk.
     static constexpr std::uint64_t MAX_STORE_BYTES = 256ull * 1024 * 1024;
+    static OpenResult Open(const std::string& path, std::uint64_t maxBytes = MAX_STORE_BYTES);
     // A fresh, empty store in memory (tests).
     static void OpenInMemory();
     // Closes the current store; the store is then an empty in-memory one.
@@ -62,6 +65,24 @@ public:
     };
     // Every entry of the current store, by key.
     static std::vector<Entry> Entries();
+
+    // Why a write was not kept: what kind of trouble, the file it lies with, and the reason in
+    // the player's words.
+    struct SaveFailure {
+        enum class Kind { DiskFull, ReadOnly, NotAFile, Locked, Damaged, Other };
+        Kind kind = Kind::Other;
+        std::string file;
+        std::string reason;
+    };
+    // Saves fail while any write was not kept: until it is tried again and kept, or a later
+    // write of the same key is kept. The listener hears every write that failed (with why) and
+    // the moment nothing is left unsaved (null). One listener; an empty function removes it.
+    // Closing the store forgets what was unsaved but not the listener.
+    static void SetSaveListener(std::function<void(const SaveFailure*)> listener);
+    static bool SavesFailing();
+    // Tries the writes not kept once more, oldest first, so the player's latest values reach the
+    // file once it can take them. True when nothing is left unsaved.
+    static bool RetryFailedSave();
 
     // Every entry of the store file at `path`, read without changing or moving anything. False,
     // with `error` set, when the file is missing, not a preference store, or damaged.

@@ -1,6 +1,8 @@
 #include "prefs/SqlitePrefs.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -193,10 +195,20 @@ bool SqlitePrefs::RunWrite(sqlite3_stmt* statement, std::string_view key) {
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
     if (rc != SQLITE_DONE) {
-        Log::Error("could not write \"" + std::string(key) + "\" to the preference store: " + ErrorOf(db_));
+        lastWriteError_ = {sqlite3_extended_errcode(db_), sqlite3_system_errno(db_), ErrorOf(db_)};
+        Log::Error("could not write \"" + std::string(key) + "\" to the preference store: " + lastWriteError_.message);
         return false;
     }
     return true;
+}
+
+void SqlitePrefs::LimitSize(std::uint64_t bytes) {
+    std::string pageSize;
+    if (RunStatement(db_, "PRAGMA page_size", &pageSize) != SQLITE_OK) return;
+    const std::uint64_t page = std::strtoull(pageSize.c_str(), nullptr, 10);
+    if (page == 0) return;
+    const std::string sql = "PRAGMA max_page_count = " + std::to_string(std::max<std::uint64_t>(1, bytes / page));
+    if (RunStatement(db_, sql.c_str()) != SQLITE_OK) Log::Error("could not limit the preference store's size: " + ErrorOf(db_));
 }
 
 bool SqlitePrefs::SetText(std::string_view key, std::string_view value) {

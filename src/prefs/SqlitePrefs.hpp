@@ -48,6 +48,17 @@ public:
     bool DeleteAll();
     std::vector<Prefs::Entry> All();
 
+    // Why the latest failed write failed: SQLite's extended result code, the system's errno at the
+    // time (0 when none), and SQLite's message.
+    struct WriteError {
+        int code = 0;
+        int systemErrno = 0;
+        std::string message;
+    };
+    const WriteError& LastWriteError() const { return lastWriteError_; }
+    // The file may not grow past `bytes` (rounded down to whole pages): writes that would grow it
+    // further fail as a full disk does.
+    void LimitSize(std::uint64_t bytes);
 
 private:
     SqlitePrefs() = default;
@@ -61,6 +72,7 @@ private:
     sqlite3_stmt* delete_ = nullptr;
     sqlite3_stmt* deleteAll_ = nullptr;
     sqlite3_stmt* all_ = nullptr;
+    WriteError lastWriteError_;
 };
 
 } // namespace skewer

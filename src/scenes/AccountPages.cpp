@@ -10,8 +10,8 @@
 #include "economy/UserController.hpp"
 #include "engine/App.hpp"
 #include "engine/Time.hpp"
-#include "scenes/GameArt.hpp"
-#include "scenes/GameUi.hpp"
+#include "look/GameUi.hpp"
+#include "look/UiArt.hpp"
 #include "api_client/AuthenticationHTTPService.hpp"
 
 namespace skewer {
@@ -70,7 +70,7 @@ Text* Caption(UiParent parent, const char* name, const char* text, Vec2 pos, flo
 InputField* Field(UiParent parent, const char* name, const char* placeholder, Vec2 pos, Vec2 size = {800, 110}) {
     InputField* field = Ui::CreateInputField(parent, name, placeholder, size, 42);
     auto* image = field->object().GetComponent<UiImage>();
-    image->sprite = GameArt::Pill();
+    image->sprite = UiArt::Pill();
     image->color = FIELD;
     if (Text* t = field->textComponent.get()) UiRect::Of(&t->object())->Stretch(34);
     if (Text* t = field->placeholder.get()) UiRect::Of(&t->object())->Stretch(34);
@@ -263,7 +263,7 @@ void BuildVerifyPage(Canvas* canvas, AccountPages& out) {
 void ProviderRow(UiParent parent, const char* name, const char* label, float y, Color color, std::function<void()> link,
                  Ref<Object>& linkButton, Ref<Object>& linkedMark, const char* linkText = "LINK",
                  const char* linkedText = "LINKED") {
-    UiImage* row = Ui::CreateImage(parent, name, GameArt::Pill(), {820, 110}, Color::Hex(0x2A2F4F));
+    UiImage* row = Ui::CreateImage(parent, name, UiArt::Pill(), {820, 110}, Color::Hex(0x2A2F4F));
     row->raycastTarget = false;
     Rect(row)->SetPosition({0, y});
     Text* t = Title(row, "Name", label, 44, Color::White(), {0, 0.5f}, {40, 0}, {420, 80});

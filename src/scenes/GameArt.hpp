@@ -28,15 +28,7 @@ SpriteRef Juice();        // the apple splat
 SpriteRef CounterIcon();  // a knife silhouette, white, tinted by the counter
 SpriteRef StageIcon();    // a dot, white, tinted
 SpriteRef BossIcon();     // the boss stage's icon, white, tinted
-SpriteRef Ring();         // the countdown ring of the continue offer, white
 SpriteRef Glow();         // soft light behind the knife of the offer
-// Sliced pictures of the UI (they carry a border; drawn at any size with their corners kept).
-SpriteRef Button();         // a raised rounded button, white face over a grey lip (tinted)
-SpriteRef ButtonPressed();  // the same, its face sunk onto the lip
-SpriteRef Card();           // a bordered panel in the game's own colours
-SpriteRef Pill();           // a fully rounded bar, white
-
-SpriteRef VideoMark();      // a screen with a play mark, white: the button plays a video
 SpriteRef AppleHalf(bool left);
 
 // The game's icon (a wheel with knives in it on a blue tile), `size` pixels square: the desktop

@@ -16,7 +16,7 @@
 #include "engine/Tween.hpp"
 #include "scenes/GameArt.hpp"
 #include "scenes/GameScene.hpp"
-#include "scenes/GameUi.hpp"
+#include "look/GameUi.hpp"
 
 namespace skewer {
 

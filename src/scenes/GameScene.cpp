@@ -19,7 +19,8 @@
 #include "engine/ui/Ui.hpp"
 #include "scenes/GameArt.hpp"
 #include "scenes/GameFeel.hpp"
-#include "scenes/GameUi.hpp"
+#include "look/GameUi.hpp"
+#include "look/UiArt.hpp"
 #include "scenes/HighScoreLabel.hpp"
 
 namespace skewer {
@@ -341,7 +342,7 @@ void BuildBossIntro(Canvas* panels, GamePlayManager* gpm) {
     UiRect* slide = Ui::CreateElement(intro, "Banner", {1080, 360});
     slide->Stretch();
     slide->object().AddComponent<SlideIn>();
-    auto* introBg = Ui::CreateImage(slide, "Ribbon", GameArt::Button(), {1180, 330}, Color::Hex(0xD93A32));
+    auto* introBg = Ui::CreateImage(slide, "Ribbon", UiArt::Button(), {1180, 330}, Color::Hex(0xD93A32));
     introBg->raycastTarget = false;
     GameUi::Title(slide, "Title", "BOSS FIGHT!", 120, ACCENT, {0.5f, 0.5f}, {0, 50}, {1000, 150});
     Text* bossName = GameUi::Title(slide, "BossName", "", 76, Color::White(), {0.5f, 0.5f}, {0, -75}, {1000, 100});
@@ -386,9 +387,9 @@ struct OfferRing {
 OfferRing BuildOfferRing(UiRect* offer) {
     UiRect* ringGroup = Ui::CreateElement(offer, "Countdown", {440, 440});
     ringGroup->SetPosition({0, 330});
-    UiImage* ringBack = Ui::CreateImage(ringGroup, "RingBack", GameArt::Ring(), {440, 440}, Color::Hex(0xFFFFFF, 0.15f));
+    UiImage* ringBack = Ui::CreateImage(ringGroup, "RingBack", UiArt::Ring(), {440, 440}, Color::Hex(0xFFFFFF, 0.15f));
     ringBack->raycastTarget = false;
-    UiImage* ring = Ui::CreateImage(ringGroup, "adTimerImage", GameArt::Ring(), {440, 440}, ACCENT);
+    UiImage* ring = Ui::CreateImage(ringGroup, "adTimerImage", UiArt::Ring(), {440, 440}, ACCENT);
     ring->fillMode = FillMode::Radial360;
     ring->raycastTarget = false;
     UiRect* glow = Ui::CreateElement(ringGroup, "knifeGlowItem", {360, 360});

@@ -9,7 +9,8 @@
 #include "engine/render/Art.hpp"
 #include "engine/audio/Audio.hpp"
 #include "scenes/GameArt.hpp"
-#include "scenes/GameUi.hpp"
+#include "look/GameUi.hpp"
+#include "look/UiArt.hpp"
 #include "scenes/HomeKnives.hpp"
 #include "api_client/GeneralHTTPService.hpp"
 #include "shell/FirebaseController.hpp"
@@ -128,7 +129,7 @@ void BuildServices(App& app) {
 void BuildToast(App& app) {
     Canvas* canvas = Ui::CreateCanvas(app, "ToastCanvas", REFERENCE, 0.5f, TOAST_ORDER);
     auto* toast = canvas->object().AddComponent<Toast>();
-    UiImage* bg = Ui::CreateImage(canvas, "ToastPanel", GameArt::Pill(), {600, 110}, Color::Hex(0x0B0D18, 0.92f));
+    UiImage* bg = Ui::CreateImage(canvas, "ToastPanel", UiArt::Pill(), {600, 110}, Color::Hex(0x0B0D18, 0.92f));
     Rect(bg)->Place({0.5f, 0}, {0, 360}, {600, 110});
     bg->raycastTarget = false;
     Text* text = Ui::CreateText(bg, "ToastText", "", 46, Color::White(), {1000, 80});
@@ -142,7 +143,7 @@ Template ShopTileTemplate() {
         Object* tile = app.CreateObject("ShopTile");
         UiRect::Of(tile)->SetSize({180, 180});
         auto* bg = tile->AddComponent<UiImage>();
-        bg->sprite = GameArt::Button();
+        bg->sprite = UiArt::Button();
         tile->AddComponent<Button>();
         auto* item = tile->AddComponent<ShopItem>();
         item->bgImage = bg;

@@ -1,6 +1,7 @@
 #include "scenes/HomeScene.hpp"
 
 #include "accounts/AccountScreens.hpp"
+#include "ads/PointsAward.hpp"
 #include "economy/AccountManager.hpp"
 #include "economy/EnergyUIController.hpp"
 #include "economy/UserController.hpp"
@@ -17,7 +18,8 @@
 #include "scenes/AccountPages.hpp"
 #include "scenes/GameArt.hpp"
 #include "scenes/GameScene.hpp"
-#include "scenes/GameUi.hpp"
+#include "look/GameUi.hpp"
+#include "look/UiArt.hpp"
 #include "scenes/HighScoreLabel.hpp"
 #include "scenes/HomePanels.hpp"
 #include "scenes/HomeStartup.hpp"
@@ -108,7 +110,7 @@ void BuildConnectivity(App& app) {
     body->wrap = true;
     Button* again = MakeButton(card, "tryAgainButton", "TRY AGAIN", {0, -220}, {480, 130}, GREEN,
                                Call(watch, &InternetController::CallCheckInternetOnce));
-    UiImage* spinner = Ui::CreateImage(card, "localLoader", GameArt::Ring(), {110, 110}, ACCENT);
+    UiImage* spinner = Ui::CreateImage(card, "localLoader", UiArt::Ring(), {110, 110}, ACCENT);
     Rect(spinner)->SetPosition({0, -220});
     spinner->fillMode = FillMode::Radial360;
     spinner->fillAmount = 0.8f;
@@ -125,7 +127,7 @@ Template GameEntryTemplate() {
         Object* entry = app.CreateObject("GameEntry");
         UiRect::Of(entry)->SetSize({800, 140});
         auto* bg = entry->AddComponent<UiImage>();
-        bg->sprite = GameArt::Button();
+        bg->sprite = UiArt::Button();
         bg->color = Color::Hex(0x3A4166);
         entry->AddComponent<Button>();
         auto* item = entry->AddComponent<GameItemController>();
@@ -147,7 +149,7 @@ void BuildMoreGames(App& app, Object** screenOut) {
     screen->object().AddComponent<GeneralHTTPService>();
     Label(screen, "Title", "MORE GAMES", 90, ACCENT, {0.5f, 1}, {0, -150}, {900, 120});
 
-    UiImage* featured = Ui::CreateImage(screen, "featuredBlock", GameArt::Card(), {860, 300});
+    UiImage* featured = Ui::CreateImage(screen, "featuredBlock", UiArt::Card(), {860, 300});
     Rect(featured)->Place({0.5f, 1}, {0, -300}, {860, 300});
     featured->object().AddComponent<Button>()->onClick += Call(controller, &MoreGamesUIController::SendToFeaturedGameStore);
     UiImage* icon = Ui::CreateImage(featured, "featuredIcon", nullptr, {220, 220});
@@ -381,12 +383,11 @@ UserController* BuildStartup(Object* services, const Balances& balances, Button*
     auto* special = services->AddComponent<SpecialPopupController>();
     special->howToPopup = howTo;
     special->ratingPopupController = rating;
-    Ref<UserController> pointsRef(points);
-    special->registerPoints = [pointsRef](int award, const std::string& adsProvider, const Decimal& eCPM, bool isSurvey) {
+    special->registerPoints = [](int award, const std::string& adsProvider, const Decimal& eCPM, bool isSurvey) {
         // The rating prompt's promise: without energy to pay it the player is told, not left
         // wondering where the points went.
         const bool energy = AccountManager::HasEnergy();
-        if (UserController* controller = pointsRef.get()) controller->registerPoints(award, adsProvider, eCPM, isSurvey, nullptr);
+        PointsAward::registerPoints(award, adsProvider, eCPM, isSurvey, nullptr);
         if (!energy) Toast::ShowMessage("No energy left to pay the points. Energy refills every 6 hours.", 3);
     };
     services->AddComponent<GameVersionController>();

@@ -17,6 +17,7 @@
 #include "scenes/HomeScene.hpp"
 #include "scenes/ScenesStartup.hpp"
 #include "shell/PopupManager.hpp"
+#include "shell/SaveFailureNotice.hpp"
 
 namespace skewer {
 
@@ -48,6 +49,7 @@ void RegisterScenes(App& app) {
         return;
     }
     StartupError().clear();
+    SaveFailureNotice::Install();
     // Every screen carries the popup service, in front of its own canvases.
     app.RegisterScene(0, GamePlayManager::HOME_SCENE, [](App& a) {
         BuildHomeMenuScene(a);

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "storage/SaveGate.hpp"
+
 namespace skewer {
 
 namespace {
@@ -43,12 +45,19 @@ void WithdrawHTTPService::RequestWithdraw(Currency currency, const std::string& 
     body.Currency = std::string(ToString(currency));
     body.WalletAddressOrEmail = walletOrEmail;
     body.WithdrawType = std::string(ToString(withdrawMethod));
-    Post(
-        requestWithdrawEndpoint, ToJson(body),
-        [resultHandler = std::move(resultHandler)](std::optional<std::string> text) {
-            if (resultHandler) resultHandler(ReadRequestReply(text));
-        },
-        true, true);
+    // A cash-out this device could not write down (its points cleared, the request shown) is not
+    // asked for yet: it waits for saves to work. A service gone meanwhile sends nothing.
+    SaveGate::WhenSaved([self = Ref<WithdrawHTTPService>(this), body = ToJson(body),
+                         resultHandler = std::move(resultHandler)] {
+        WithdrawHTTPService* service = self.get();
+        if (!service) return;
+        service->Post(
+            service->requestWithdrawEndpoint, body,
+            [resultHandler](std::optional<std::string> text) {
+                if (resultHandler) resultHandler(ReadRequestReply(text));
+            },
+            true, true);
+    });
 }
 
 void WithdrawHTTPService::GetWithdrawPriceQuotes(std::function<void(WithdrawPriceResponse)> completionCallback) {

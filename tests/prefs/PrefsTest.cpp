@@ -4,7 +4,9 @@
 #include <csignal>
 #include <sys/stat.h>
 #include <filesystem>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -143,6 +145,76 @@ TEST_F(PrefsTest, NothingIsLostWhenTheProcessIsKilled) {
     EXPECT_EQ(Prefs::GetInt("k49", -1), 49);
     EXPECT_EQ(Prefs::GetString("last"), "written");
     EXPECT_EQ(Prefs::Entries().size(), 51u);
+}
+
+// What the listener heard: a failure's kind, file and reason, or "saved" when nothing was left
+// unsaved.
+struct HeardSaves {
+    HeardSaves() {
+        Prefs::SetSaveListener([this](const Prefs::SaveFailure* f) {
+            if (f) failures.push_back(*f);
+            else ++recoveries;
+        });
+    }
+    ~HeardSaves() { Prefs::SetSaveListener(nullptr); }
+    std::vector<Prefs::SaveFailure> failures;
+    int recoveries = 0;
+};
+
+// A store that cannot grow: the write that does not fit is named, saves fail until that key is
+// kept (another key's write, kept meanwhile, does not count), and the listener hears both turns.
+TEST_F(PrefsTest, AWriteThatIsNotKeptIsReportedAndSavesFailUntilItsKeyIsKept) {
+    testing::LogCapture log;
+    HeardSaves heard;
+    ASSERT_TRUE(Prefs::Open(path, 64 * 1024));
+    Prefs::SetString("name", "Ann");
+    EXPECT_FALSE(Prefs::SavesFailing());
+    Prefs::SetString("history", std::string(256 * 1024, 'x'));
+    ASSERT_EQ(heard.failures.size(), 1u);
+    EXPECT_EQ(heard.failures[0].kind, Prefs::SaveFailure::Kind::DiskFull);
+    EXPECT_EQ(heard.failures[0].file, path);
+    EXPECT_EQ(heard.failures[0].reason, "the disk is full");
+    EXPECT_TRUE(Prefs::SavesFailing());
+
+    Prefs::SetInt("score", 5);  // fits, and is kept
+    EXPECT_EQ(Prefs::GetInt("score"), 5);
+    EXPECT_TRUE(Prefs::SavesFailing());
+    EXPECT_FALSE(Prefs::RetryFailedSave());
+    EXPECT_EQ(heard.failures.size(), 2u);  // the retry failed too
+    EXPECT_EQ(heard.recoveries, 0);
+
+    Prefs::SetString("history", "short");
+    EXPECT_FALSE(Prefs::SavesFailing());
+    EXPECT_EQ(heard.recoveries, 1);
+    // A value the table refuses is no failure of the device.
+    Prefs::SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
+    EXPECT_FALSE(Prefs::SavesFailing());
+    EXPECT_EQ(heard.failures.size(), 2u);
+}
+
+// Another program holding the store's write lock: the writes wait out the lock, fail as
+// "locked", and the retry writes the value to the file once the lock is gone.
+TEST_F(PrefsTest, WritesThatFailedReachTheFileWhenTriedAgain) {
+    testing::LogCapture log;
+    HeardSaves heard;
+    ASSERT_TRUE(Prefs::Open(path));
+    Prefs::SetInt("score", 1);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    Prefs::SetInt("score", 3);  // waits out the busy timeout
+    ASSERT_EQ(heard.failures.size(), 1u);
+    EXPECT_EQ(heard.failures[0].kind, Prefs::SaveFailure::Kind::Locked);
+    EXPECT_EQ(heard.failures[0].reason, "another program holds the file");
+    EXPECT_TRUE(Prefs::SavesFailing());
+    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+
+    EXPECT_TRUE(Prefs::RetryFailedSave());
+    EXPECT_EQ(heard.recoveries, 1);
+    Prefs::Close();
+    ASSERT_TRUE(Prefs::Open(path));
+    EXPECT_EQ(Prefs::GetInt("score"), 3);
 }
 
 // Makes `path` a real store with a few hundred keys, then damages it in `how`.

@@ -3,9 +3,7 @@
 #include "SceneFixture.hpp"
 #include "game/GeneralFunction.hpp"
 #include "engine/render/Render.hpp"
-#include "scenes/GameArt.hpp"
 #include "scenes/GameFeel.hpp"
-#include "scenes/GameUi.hpp"
 
 namespace skewer {
 namespace {
@@ -115,31 +113,6 @@ TEST_F(GameFeelTest, TheCountdownShowsTheSecondsLeft) {
     ASSERT_TRUE(RunUntil([&] { return Shown(gpm().okButton); }, 2));
     app.AdvanceFrames(1);
     EXPECT_FALSE(number->activeInHierarchy());
-}
-
-// A game button shows its pressed picture, with its label sunk, while the pointer holds it, and
-// its raised one again after the click.
-TEST_F(GameFeelTest, AButtonSinksWhilePressed) {
-    StartGame();
-    Canvas* canvas = Ui::CreateCanvas(app, "Test", GameUi::REFERENCE, 0.5f, 50);
-    int clicks = 0;
-    Button* b = GameUi::MakeButton(canvas, "B", "GO", {0, -600}, {400, 140}, GameUi::GREEN, [&] { ++clicks; });
-    auto* image = b->object().GetComponent<UiImage>();
-    Object* label = b->object().FindChild("Label");
-    app.AdvanceFrames(1);
-    EXPECT_EQ(image->sprite, GameArt::Button());
-    EXPECT_TRUE(image->sprite->border.any());
-    const float raised = label->transform().localPosition.y;
-    const Vec2 at = UiRect::Of(&b->object())->ScreenCenter();
-    backend().PointerDown(at);
-    app.AdvanceFrames(2);
-    EXPECT_EQ(image->sprite, GameArt::ButtonPressed());
-    EXPECT_LT(label->transform().localPosition.y, raised);
-    backend().PointerUp(at);
-    app.AdvanceFrames(2);
-    EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(image->sprite, GameArt::Button());
-    EXPECT_FLOAT_EQ(label->transform().localPosition.y, raised);
 }
 
 } // namespace

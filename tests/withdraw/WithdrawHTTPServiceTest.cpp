@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "support/LogCapture.hpp"
 #include "withdraw/WithdrawFixture.hpp"
 #include "withdraw/WithdrawHTTPService.hpp"
 #include "withdraw/WithdrawPriceQuotesCache.hpp"
@@ -77,6 +78,26 @@ TEST_F(WithdrawHTTPServiceTest, ARequestWithoutAVerdictEndsInTheClientsCodes) {
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(server.Count("api/withdraw/requestWithdraw"), i + 1);
     }
+}
+
+// While the device cannot save, a cash-out is not asked for: it waits, and goes once a save is kept.
+TEST_F(WithdrawHTTPServiceTest, ACashOutWaitsWhileSavesFail) {
+    LogCapture log;
+    ASSERT_TRUE(Prefs::Open(dir.File("small.db"), 64 * 1024));
+    Prefs::SetString("filler", std::string(256 * 1024, 'x'));
+    ASSERT_TRUE(Prefs::SavesFailing());
+    server.Answer("api/withdraw/requestWithdraw", ServerStandIn::Failure("WITHDRAW.ERROR.NOFUNDS"));
+    std::optional<RequestWithdrawResponse> got;
+    service->RequestWithdraw(Currency::BTC, "me@example.com", WithdrawType::Coinbase,
+                             [&](RequestWithdrawResponse r) { got = r; });
+    RunFramesFor(*app, 0.3);
+    EXPECT_EQ(server.Count("api/withdraw/requestWithdraw"), 0u);
+    EXPECT_FALSE(got.has_value());
+
+    Prefs::SetString("filler", "x");
+    ASSERT_TRUE(Until([&] { return got.has_value(); }));
+    EXPECT_EQ(got->ErrorMessage, "WITHDRAW.ERROR.NOFUNDS");
+    EXPECT_EQ(server.Count("api/withdraw/requestWithdraw"), 1u);
 }
 
 // With the server unreachable every query gets its failure record; the history's count is -1.

@@ -1,9 +1,9 @@
-#include "scenes/GameUi.hpp"
+#include "look/GameUi.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "scenes/GameArt.hpp"
+#include "look/UiArt.hpp"
 #include "engine/Time.hpp"
 
 namespace skewer::GameUi {
@@ -47,7 +47,7 @@ Button* MakeButton(UiParent parent, const char* name, const char* label, Vec2 po
     Button* b = Ui::CreateButton(parent, name, label, size, color, std::move(onClick));
     b->pressedColor = Color{0.92f, 0.92f, 0.92f, 1};
     auto* image = b->object().GetComponent<UiImage>();
-    image->sprite = GameArt::Button();
+    image->sprite = UiArt::Button();
     Object* l = b->object().FindChild("Label");
     if (l) {
         if (Text* t = l->GetComponent<Text>()) {
@@ -62,8 +62,8 @@ Button* MakeButton(UiParent parent, const char* name, const char* label, Vec2 po
     look->button = b;
     look->image = image;
     look->label = l;
-    look->normal = GameArt::Button();
-    look->pressed = GameArt::ButtonPressed();
+    look->normal = UiArt::Button();
+    look->pressed = UiArt::ButtonPressed();
     Rect(b)->SetPosition(pos);
     return b;
 }
@@ -73,13 +73,13 @@ void AddVideoMark(Button* button) {
     if (!l) return;
     UiRect::Of(l)->Stretch();
     UiRect::Of(l)->anchoredPosition = {40, 0};
-    UiImage* mark = Ui::CreateImage(button, "VideoMark", GameArt::VideoMark(), {70, 70}, Color::Hex(0xFFFFFF));
+    UiImage* mark = Ui::CreateImage(button, "VideoMark", UiArt::VideoMark(), {70, 70}, Color::Hex(0xFFFFFF));
     mark->raycastTarget = false;
     Rect(mark)->Place({0, 0.5f}, {110, 6}, {70, 70});
 }
 
 UiImage* Card(UiParent parent, const char* name, Vec2 pos, Vec2 size) {
-    UiImage* card = Ui::CreateImage(parent, name, GameArt::Card(), size);
+    UiImage* card = Ui::CreateImage(parent, name, UiArt::Card(), size);
     card->raycastTarget = false;
     Rect(card)->SetPosition(pos);
     return card;
@@ -103,7 +103,7 @@ protected:
 } // namespace
 
 UiImage* LoadingMark(UiParent parent, const char* name, Vec2 size, Color color) {
-    UiImage* ring = Ui::CreateImage(parent, name, GameArt::Ring(), size, color);
+    UiImage* ring = Ui::CreateImage(parent, name, UiArt::Ring(), size, color);
     ring->fillMode = FillMode::Radial360;
     ring->raycastTarget = false;
     ring->object().AddComponent<LoadingRing>()->ring = ring;
