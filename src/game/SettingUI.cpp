@@ -24,14 +24,18 @@ bool ReadSwitch(const char* key) {
 }
 } // namespace
 
+StaticEvent<> FeedbackSwitches::Changed;
+
 void FeedbackSwitches::SetSound(bool on) {
     GameManager::Sound(on);
     EncryptedSave::Save(HapticAndSoundController::SOUNDS_KEY, on);
+    Changed.Invoke();
 }
 
 void FeedbackSwitches::SetVibration(bool on) {
     GameManager::Vibration(on);
     EncryptedSave::Save(HapticAndSoundController::HAPTIC_KEY, on);
+    Changed.Invoke();
 }
 
 // ---- the knife game's panel ----
@@ -58,14 +62,19 @@ void SettingUI::Start() {
             if (on) Device::Vibrate();
         };
     }
+    Subscribe(FeedbackSwitches::Changed, [this] { ShowSwitches(); });
+}
+
+void SettingUI::ShowSwitches() {
+    if (soundToggle) soundToggle->SetIsOnWithoutNotify(GameManager::Sound());
+    if (vibrationToggle) vibrationToggle->SetIsOnWithoutNotify(GameManager::Vibration());
 }
 
 void SettingUI::ShowUI() {
     if (UIParent) UIParent->SetActive(true);
     if (bg) bg->SetActive(true);
     // The app's switches may have changed the values since the panel started.
-    if (soundToggle) soundToggle->SetIsOnWithoutNotify(GameManager::Sound());
-    if (vibrationToggle) vibrationToggle->SetIsOnWithoutNotify(GameManager::Vibration());
+    ShowSwitches();
 }
 
 void SettingUI::CloseUI() {
@@ -88,10 +97,7 @@ void Sound::PlayButton(Button type) {
 // ---- the app's switches ----
 
 void HapticAndSoundController::OnCreate() {
-    UseHaptic = ReadSwitch(HAPTIC_KEY);
-    UseSounds = ReadSwitch(SOUNDS_KEY);
-    if (soundSlider) soundSlider->SetValueWithoutNotify(UseSounds ? 1.0f : 0.0f);
-    if (hapticSlider) hapticSlider->SetValueWithoutNotify(UseHaptic ? 1.0f : 0.0f);
+    ShowSwitches();
     GameManager::Sound(UseSounds);
     GameManager::Vibration(UseHaptic);
     Ref<HapticAndSoundController> self(this);
@@ -103,6 +109,17 @@ void HapticAndSoundController::OnCreate() {
         Subscribe(hapticSlider->onValueChanged, [self](float) {
             if (self) self->ToggleHapticPref();
         });
+    // The game's settings panel may change the same switches while this screen lives.
+    Subscribe(FeedbackSwitches::Changed, [self] {
+        if (self) self->ShowSwitches();
+    });
+}
+
+void HapticAndSoundController::ShowSwitches() {
+    UseHaptic = ReadSwitch(HAPTIC_KEY);
+    UseSounds = ReadSwitch(SOUNDS_KEY);
+    if (soundSlider) soundSlider->SetValueWithoutNotify(UseSounds ? 1.0f : 0.0f);
+    if (hapticSlider) hapticSlider->SetValueWithoutNotify(UseHaptic ? 1.0f : 0.0f);
 }
 
 void HapticAndSoundController::ToggleSoundPref() {

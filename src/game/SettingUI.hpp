@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "engine/audio/Audio.hpp"
+#include "engine/Event.hpp"
 #include "engine/Instance.hpp"
 #include "engine/Object.hpp"
 #include "engine/ui/Ui.hpp"
@@ -23,6 +24,9 @@ public:
 protected:
     void OnCreate() override;
     void Start() override;
+
+private:
+    void ShowSwitches();
 };
 
 // The click of a few template buttons.
@@ -62,6 +66,9 @@ public:
 
 protected:
     void OnCreate() override;
+
+private:
+    void ShowSwitches();
 };
 
 // The device's vibrator. On this platform the backend vibrates a game controller that can rumble
@@ -84,10 +91,13 @@ public:
     void Vibrate();
 };
 
-// The game's and the app's switches agree: each switch saves both keys.
+// The game's and the app's switches agree: each switch saves both keys, and every settings
+// screen that is open hears the change and shows it.
 namespace FeedbackSwitches {
 void SetSound(bool on);
 void SetVibration(bool on);
+// Raised after either switch changed.
+extern StaticEvent<> Changed;
 } // namespace FeedbackSwitches
 
 } // namespace skewer

@@ -78,6 +78,72 @@ void AddVideoMark(Button* button) {
     Rect(mark)->Place({0, 0.5f}, {110, 6}, {70, 70});
 }
 
+Button* SecondaryButton(UiParent parent, const char* name, const char* label, Vec2 pos, Vec2 size,
+                        std::function<void()> onClick) {
+    return MakeButton(parent, name, label, pos, size, MUTED, std::move(onClick));
+}
+
+namespace {
+
+// The knob of a switch, a white disc with a soft lip, inside `parent` at the given side.
+UiImage* Knob(UiParent parent, const char* name, float diameter) {
+    UiImage* knob = Ui::CreateImage(parent, name, UiArt::Pill(), {diameter, diameter}, Color::White());
+    knob->raycastTarget = false;
+    return knob;
+}
+
+} // namespace
+
+Toggle* Switch(UiParent parent, const char* name, bool isOn, Vec2 pos, Vec2 size) {
+    UiImage* track = Ui::CreateImage(parent, name, UiArt::Pill(), size, MUTED);
+    auto* toggle = track->object().AddComponent<Toggle>();
+    const float knob = size.y - 16;
+    UiImage* on = Ui::CreateImage(track, "On", UiArt::Pill(), size, GREEN);
+    on->raycastTarget = false;
+    Rect(on)->Stretch();
+    Rect(Knob(on, "Knob", knob))->Place({1, 0.5f}, {-8, 0}, {knob, knob});
+    UiRect* off = Ui::CreateElement(track, "Off");
+    off->Stretch();
+    Rect(Knob(off, "Knob", knob))->Place({0, 0.5f}, {8, 0}, {knob, knob});
+    toggle->graphic = &on->object();
+    toggle->offGraphic = &off->object();
+    toggle->SetIsOnWithoutNotify(isOn);
+    Rect(track)->SetPosition(pos);
+    return toggle;
+}
+
+Slider* SwitchSlider(UiParent parent, const char* name, bool isOn, Vec2 pos, Vec2 size) {
+    UiImage* track = Ui::CreateImage(parent, name, UiArt::Pill(), size, MUTED);
+    auto* slider = track->object().AddComponent<Slider>();
+    slider->minValue = 0;
+    slider->maxValue = 1;
+    slider->wholeNumbers = true;
+    UiImage* fill = Ui::CreateImage(track, "Fill", UiArt::Pill(), {0, 0}, GREEN);
+    fill->raycastTarget = false;
+    slider->fillRect = Rect(fill);
+    // The knob travels between the two round ends, never past them.
+    const float knob = size.y - 16;
+    UiRect* travel = Ui::CreateElement(track, "HandleArea");
+    travel->SetAnchors({0, 0}, {1, 1});
+    travel->sizeDelta = {-(knob + 16), 0};
+    UiImage* handle = Knob(travel, "Handle", knob);
+    Rect(handle)->sizeDelta = {knob, -16};
+    slider->handleRect = Rect(handle);
+    slider->SetValueWithoutNotify(isOn ? 1 : 0);
+    Rect(track)->SetPosition(pos);
+    return slider;
+}
+
+InputField* Field(UiParent parent, const char* name, const std::string& placeholder, Vec2 size, int fontSize) {
+    InputField* field = Ui::CreateInputField(parent, name, placeholder, size, fontSize);
+    auto* box = field->object().GetComponent<UiImage>();
+    box->sprite = UiArt::Pill();
+    box->color = FIELD;
+    // The rounded ends take more of the width than a square box's margin.
+    if (Object* area = field->object().FindChild("TextArea")) UiRect::Of(area)->Stretch(0).sizeDelta = {-68, -24};
+    return field;
+}
+
 UiImage* Card(UiParent parent, const char* name, Vec2 pos, Vec2 size) {
     UiImage* card = Ui::CreateImage(parent, name, UiArt::Card(), size);
     card->raycastTarget = false;

@@ -18,6 +18,7 @@ const Color GREEN = Color::Hex(0x3DBE5A);
 const Color BLUE = Color::Hex(0x4A90E2);
 const Color MUTED = Color::Hex(0x5A6188);
 const Color DIM = Color::Hex(0x0B0D18, 0.82f);
+const Color FIELD = Color::Hex(0xF4F1E8);  // the box of a text field, under dark text
 const Vec2 REFERENCE{1080, 1920};
 
 // Display face, outlined and shadowed, for titles, numbers and button labels.
@@ -34,6 +35,16 @@ Button* MakeButton(UiParent parent, const char* name, const char* label, Vec2 po
                    std::function<void()> onClick);
 // The video mark on the left of a button that plays a video; the label makes room for it.
 void AddVideoMark(Button* button);
+// The way to a second choice beside a screen's one primary action: smaller, in the muted colour.
+Button* SecondaryButton(UiParent parent, const char* name, const char* label, Vec2 pos, Vec2 size,
+                        std::function<void()> onClick);
+// An on/off switch: a rounded track, green with its knob on the right while on, muted with its
+// knob on the left while off; a tap flips it.
+Toggle* Switch(UiParent parent, const char* name, bool isOn, Vec2 pos, Vec2 size = {190, 100});
+// The same look on a slider of 0 and 1 (a tap flips it, a drag slides the knob).
+Slider* SwitchSlider(UiParent parent, const char* name, bool isOn, Vec2 pos, Vec2 size = {190, 100});
+// A one-line text field in the game's look: a light rounded box with dark text.
+InputField* Field(UiParent parent, const char* name, const std::string& placeholder, Vec2 size, int fontSize = 42);
 // A bordered card of the given size, centred at `pos`; takes no presses.
 UiImage* Card(UiParent parent, const char* name, Vec2 pos, Vec2 size);
 // A full-stage element whose dimmed backdrop covers the whole window and blocks presses to what

@@ -27,7 +27,6 @@ const Color ERROR_RED = Color::Hex(0xFF6B5B);
 const Color GOOGLE_RED = Color::Hex(0xE8453C);
 const Color FACEBOOK_BLUE = Color::Hex(0x1877F2);
 const Color SIGN_OUT_RED = Color::Hex(0xE0563B);
-const Color FIELD = Color::Hex(0xF4F1E8);
 
 UiRect* Rect(Component* c) { return UiRect::Of(&c->object()); }
 
@@ -68,12 +67,7 @@ Text* Caption(UiParent parent, const char* name, const char* text, Vec2 pos, flo
 }
 
 InputField* Field(UiParent parent, const char* name, const char* placeholder, Vec2 pos, Vec2 size = {800, 110}) {
-    InputField* field = Ui::CreateInputField(parent, name, placeholder, size, 42);
-    auto* image = field->object().GetComponent<UiImage>();
-    image->sprite = UiArt::Pill();
-    image->color = FIELD;
-    if (Text* t = field->textComponent.get()) UiRect::Of(&t->object())->Stretch(34);
-    if (Text* t = field->placeholder.get()) UiRect::Of(&t->object())->Stretch(34);
+    InputField* field = GameUi::Field(parent, name, placeholder, size);
     Rect(field)->SetPosition(pos);
     return field;
 }

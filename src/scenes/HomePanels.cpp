@@ -251,8 +251,7 @@ void BuildSettings(App& app) {
     for (const auto& row : rows) {
         Text* t = Label(card, std::string(row.name) + "Label", row.label, 54, Color::White(), {0.5f, 0.5f}, {-120, row.y}, {480, 90});
         t->alignment = TextAlign::Left;
-        Toggle* toggle = Ui::CreateToggle(card, row.name, true, {110, 110});
-        Rect(toggle)->SetPosition({260, row.y});
+        Toggle* toggle = GameUi::Switch(card, row.name, true, {260, row.y});
         (std::string(row.name) == "soundToggle" ? settings->soundToggle : settings->vibrationToggle) = toggle;
     }
     Ref<SettingUI> ref(settings);

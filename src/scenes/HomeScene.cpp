@@ -224,9 +224,7 @@ Object* BuildOptions(Canvas* canvas, Object* host) {
         Text* t = Label(card, std::string(row.name) + "Label", row.label, 46, Color::White(), {0.5f, 0.5f}, {-140, row.y},
                         {520, 80});
         t->alignment = TextAlign::Left;
-        Slider* slider = Ui::CreateSlider(card, row.name, 0, 1, 1, {200, 70});
-        slider->wholeNumbers = true;
-        Rect(slider)->SetPosition({260, row.y});
+        Slider* slider = GameUi::SwitchSlider(card, row.name, true, {280, row.y});
         (std::string(row.name) == "soundSlider" ? switches->soundSlider : switches->hapticSlider) = slider;
     }
     auto* source = host->AddComponent<AudioSource>();

@@ -1,5 +1,6 @@
 #include "shell/PopupManager.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -9,8 +10,11 @@
 #include "engine/render/Art.hpp"
 #include "engine/Device.hpp"
 #include "types/Log.hpp"
+#include "engine/ui/Fonts.hpp"
 #include "engine/ui/Ui.hpp"
 #include "api_client/BrimoGamesConstants.hpp"
+#include "look/GameUi.hpp"
+#include "look/UiArt.hpp"
 
 namespace skewer {
 
@@ -20,35 +24,18 @@ namespace {
 // In front of the scene's own canvases when the popup brings its canvas.
 constexpr int OWN_CANVAS_SORTING_ORDER = 1000;
 
-constexpr Color DIM = Color::Hex(0x000000, 0.6f);
-constexpr Color CARD = Color::Hex(0xFFFFFF);
-constexpr Color INK = Color::Hex(0x202020);
-constexpr Color BODY_INK = Color::Hex(0x4A4A4A);
+constexpr Color BODY_INK = Color::Hex(0xE4E6F2);
 constexpr Color FACE_INK = Color::Hex(0x3B2A14);
 
-constexpr Vec2 CARD_SIZE{920, 1180};
-constexpr Vec2 CONTENT_SIZE{800, 0};
+constexpr float CARD_WIDTH = 920;
+constexpr float CONTENT_WIDTH = 800;
 constexpr Vec2 ICON_FRAME_SIZE{240, 240};
 constexpr Vec2 ICON_SIZE{200, 200};
-constexpr Vec2 BUTTON_SIZE{360, 130};
-
-// A white rounded rectangle, tinted by the image that shows it. Drawn small and stretched: the
-// corners stay round as long as the element keeps roughly the picture's proportions.
-SpriteRef RoundedBox(int width, int height, float radius, const char* name) {
-    Image img = Art::NewImage(width, height);
-    Art::FillRoundedRect(img, {0, 0}, {static_cast<float>(width), static_cast<float>(height)}, radius, Color::White());
-    return Art::MakeSprite(std::move(img), name);
-}
-
-SpriteRef CardSprite() {
-    static const SpriteRef sprite = RoundedBox(184, 236, 9, "popup card");
-    return sprite;
-}
-
-SpriteRef ButtonSprite() {
-    static const SpriteRef sprite = RoundedBox(72, 26, 7, "popup button");
-    return sprite;
-}
+// One primary action per popup, wide and in colour; the other way out under it, smaller and muted.
+constexpr Vec2 PRIMARY_SIZE{600, 140};
+constexpr Vec2 SECONDARY_SIZE{440, 110};
+constexpr int TITLE_SIZE = 62;
+constexpr int BODY_SIZE = 42;
 
 // A band of `width` pixels along a polyline, as one polygon.
 std::vector<Vec2> Stroke(const std::vector<Vec2>& line, float width) {
@@ -129,18 +116,24 @@ SpriteRef SadFace() {
 SpriteRef IconFrame() {
     static const SpriteRef sprite = [] {
         Image img = Art::NewImage(240, 240);
-        Art::FillCircle(img, {120, 120}, 118, Color::Hex(0xF1D58A));
-        Art::FillCircle(img, {120, 120}, 110, Color::Hex(0xFFF7E0));
+        Art::FillCircle(img, {120, 120}, 118, GameUi::ACCENT);
+        Art::FillCircle(img, {120, 120}, 108, GameUi::INK);
         return Art::MakeSprite(std::move(img), "popup icon frame");
     }();
     return sprite;
 }
 
-Object* MakeButton(UiParent parent, const char* name, const char* label, Color color) {
-    Button* b = Ui::CreateButton(parent, name, label, BUTTON_SIZE, color);
-    b->object().GetComponent<UiImage>()->sprite = ButtonSprite();
-    if (Text* t = b->object().FindChild("Label")->GetComponent<Text>()) t->bold = true;
+Object* MakeButton(UiParent parent, const char* name, const char* label, bool primary, Color color) {
+    Button* b = primary ? GameUi::MakeButton(parent, name, label, {0, 0}, PRIMARY_SIZE, color, nullptr)
+                        : GameUi::SecondaryButton(parent, name, label, {0, 0}, SECONDARY_SIZE, nullptr);
     return &b->object();
+}
+
+// The height that a block of wrapped text needs at the content width, within bounds.
+float BlockHeight(const Text& text, float least, float most) {
+    const Text::Lines& lines = text.LinesFor(text.fontSize, CONTENT_WIDTH);
+    const float height = Fonts::LineHeight(text.fontSize, text.bold, text.face) * static_cast<float>(lines.text.size());
+    return std::clamp(height + 16, least, most);
 }
 
 Object* MakeIcon(UiParent frame, const char* name, SpriteRef sprite) {
@@ -165,15 +158,17 @@ PopupManager* PopupManager::Build(App& app, Object* canvas) {
     holder->Stretch();
     auto* pm = holder->object().AddComponent<PopupManager>();
 
-    UiImage* dim = Ui::CreatePanel(holder, "Popup", DIM);
+    UiRect* dim = GameUi::ModalPanel(holder, "Popup");
     pm->panel = &dim->object();
 
-    UiImage* card = Ui::CreateImage(dim, "Card", CardSprite(), CARD_SIZE, CARD);
+    // The card grows with what it shows: an icon, the title, a body or the rating, the buttons.
+    UiImage* card = GameUi::Card(dim, "Card", {0, 0}, {CARD_WIDTH, 600});
     auto* column = card->object().AddComponent<VerticalLayout>();
     column->childAlignment = ChildAlignment::MiddleCenter;
     column->childForceExpandWidth = false;
+    column->fitContent = true;
     column->spacing = 36;
-    column->padding = {60, 60, 60, 60};
+    column->padding = {60, 60, 70, 70};
 
     UiImage* frame = Ui::CreateImage(card, "ICON_PANEL", IconFrame(), ICON_FRAME_SIZE);
     frame->raycastTarget = false;
@@ -182,42 +177,51 @@ PopupManager* PopupManager::Build(App& app, Object* canvas) {
     pm->ICON_CONFUSED = MakeIcon(frame, "ICON_CONFUSED", ConfusedFace());
     pm->ICON_SAD = MakeIcon(frame, "ICON_SAD", SadFace());
 
-    UiRect* titleBlock = Ui::CreateElement(card, "POPUP_TITLE_OBJECT", {CONTENT_SIZE.x, 130});
+    UiRect* titleBlock = Ui::CreateElement(card, "POPUP_TITLE_OBJECT", {CONTENT_WIDTH, 90});
     pm->POPUP_TITLE_OBJECT = &titleBlock->object();
-    Text* title = Ui::CreateText(titleBlock, "Title", "", 54, INK);
+    Text* title = GameUi::Title(titleBlock, "Title", "", TITLE_SIZE, GameUi::ACCENT, {0.5f, 0.5f}, {0, 0}, {CONTENT_WIDTH, 90});
     UiRect::Of(&title->object())->Stretch();
-    title->bold = true;
     title->wrap = true;
     pm->POPUP_TITLE = title;
 
-    UiRect* bodyBlock = Ui::CreateElement(card, "POPUP_BODY_OBJECT", {CONTENT_SIZE.x, 360});
+    UiRect* bodyBlock = Ui::CreateElement(card, "POPUP_BODY_OBJECT", {CONTENT_WIDTH, 120});
     pm->POPUP_BODY_OBJECT = &bodyBlock->object();
-    Text* body = Ui::CreateText(bodyBlock, "Body", "", 40, BODY_INK);
+    Text* body = GameUi::Body(bodyBlock, "Body", "", BODY_SIZE, BODY_INK, {0.5f, 0.5f}, {0, 0}, {CONTENT_WIDTH, 120});
     UiRect::Of(&body->object())->Stretch();
     body->wrap = true;
-    body->verticalAlignment = TextVAlign::Top;
     pm->POPUP_BODY = body;
 
-    // Five steps, as stars would have.
-    UiRect* rating = Ui::CreateElement(card, "RATING", {CONTENT_SIZE.x, 160});
+    // Five steps, as stars would have; a tap on the bar moves it there.
+    UiRect* rating = Ui::CreateElement(card, "RATING", {CONTENT_WIDTH, 120});
     pm->RATING = &rating->object();
-    Slider* slider = Ui::CreateSlider(rating, "RATING_SLIDER", 0, 5, 0, {640, 60});
+    Slider* slider = Ui::CreateSlider(rating, "RATING_SLIDER", 0, 5, 0, {640, 56});
     slider->wholeNumbers = true;
-    slider->object().GetComponent<UiImage>()->color = Color::Hex(0xE3E3E3);
-    if (slider->fillRect) slider->fillRect->object().GetComponent<UiImage>()->color = Color::Hex(0xF5A623);
-    if (slider->handleRect) slider->handleRect->object().GetComponent<UiImage>()->color = Color::Hex(0xC77C0E);
+    auto* track = slider->object().GetComponent<UiImage>();
+    track->sprite = UiArt::Pill();
+    track->color = GameUi::MUTED;
+    if (slider->fillRect) {
+        auto* fill = slider->fillRect->object().GetComponent<UiImage>();
+        fill->sprite = UiArt::Pill();
+        fill->color = GameUi::ACCENT;
+    }
+    if (slider->handleRect) {
+        slider->handleRect->sizeDelta = {84, 28};
+        slider->handleRect->object().GetComponent<UiImage>()->sprite = UiArt::Pill();
+    }
     pm->RATING_SLIDER = slider;
 
-    // The shown buttons share one row, the one that goes on to the right.
-    UiRect* row = Ui::CreateElement(card, "Buttons", {CONTENT_SIZE.x, BUTTON_SIZE.y});
-    auto* rowLayout = row->object().AddComponent<HorizontalLayout>();
-    rowLayout->childAlignment = ChildAlignment::MiddleCenter;
-    rowLayout->spacing = 40;
-    pm->BUTTON_NO = MakeButton(row, "BUTTON_NO", "No", Color::Hex(0xD9534F));
-    pm->BUTTON_CLOSE = MakeButton(row, "BUTTON_CLOSE", "Close", Color::Hex(0x9AA0A6));
-    pm->BUTTON_LATER = MakeButton(row, "BUTTON_LATER", "Later", Color::Hex(0x9AA0A6));
-    pm->BUTTON_OK = MakeButton(row, "BUTTON_OK", "OK", Color::Hex(0x2E9E48));
-    pm->BUTTON_RATE_IT = MakeButton(row, "BUTTON_RATE_IT", "Rate it", Color::Hex(0xF5A623));
+    // The primary action first, the muted way out under it.
+    UiRect* buttons = Ui::CreateElement(card, "Buttons", {CONTENT_WIDTH, 0});
+    auto* stack = buttons->object().AddComponent<VerticalLayout>();
+    stack->childAlignment = ChildAlignment::UpperCenter;
+    stack->childForceExpandWidth = false;
+    stack->fitContent = true;
+    stack->spacing = 26;
+    pm->BUTTON_OK = MakeButton(buttons, "BUTTON_OK", "OK", true, GameUi::GREEN);
+    pm->BUTTON_RATE_IT = MakeButton(buttons, "BUTTON_RATE_IT", "RATE IT", true, GameUi::GREEN);
+    pm->BUTTON_NO = MakeButton(buttons, "BUTTON_NO", "NO", false, GameUi::MUTED);
+    pm->BUTTON_CLOSE = MakeButton(buttons, "BUTTON_CLOSE", "CLOSE", false, GameUi::MUTED);
+    pm->BUTTON_LATER = MakeButton(buttons, "BUTTON_LATER", "LATER", false, GameUi::MUTED);
 
     const Ref<PopupManager> self(pm);
     const auto bind = [&self](const Ref<Object>& button, void (PopupManager::*handler)()) {
@@ -250,6 +254,7 @@ void PopupManager::ShowPopup(PopupType type, const std::string& TITLE, const std
 
     Show(POPUP_TITLE_OBJECT, true);
     if (POPUP_TITLE) POPUP_TITLE->SetText(TITLE);
+    FitBlock(POPUP_TITLE_OBJECT, POPUP_TITLE.get(), 90, 260);
 
     // A type of no layout would show no button, and the panel could never be closed.
     if (type != PopupType::Rating && type != PopupType::Info && type != PopupType::Question) {
@@ -266,12 +271,14 @@ void PopupManager::ShowPopup(PopupType type, const std::string& TITLE, const std
     case PopupType::Info:
         Show(POPUP_BODY_OBJECT, true);
         if (POPUP_BODY) POPUP_BODY->SetText(BODY);
+        FitBlock(POPUP_BODY_OBJECT, POPUP_BODY.get(), 60, 760);
         Show(BUTTON_OK, true);
         Show(BUTTON_CLOSE, true);
         break;
     case PopupType::Question:
         Show(POPUP_BODY_OBJECT, true);
         if (POPUP_BODY) POPUP_BODY->SetText(BODY);
+        FitBlock(POPUP_BODY_OBJECT, POPUP_BODY.get(), 60, 760);
         Show(BUTTON_OK, true);
         Show(BUTTON_NO, true);
         break;
@@ -283,6 +290,11 @@ void PopupManager::ShowPopup(PopupType type, const std::string& TITLE, const std
     Transform& t = transform();
     if (t.parent()) t.SetSiblingIndex(t.parent()->transform().childCount());
     Show(panel, true);
+}
+
+void PopupManager::FitBlock(const Ref<Object>& block, const Text* text, float least, float most) {
+    if (!block || !text) return;
+    UiRect::Of(block.get())->sizeDelta.y = BlockHeight(*text, least, most);
 }
 
 void PopupManager::DisableAllAssets() {

@@ -104,6 +104,8 @@ protected:
 
 private:
     void Hide();
+    // Sizes a title or body block to its wrapped text, so the card fits what it says.
+    static void FitBlock(const Ref<Object>& block, const Text* text, float least, float most);
 };
 
 } // namespace skewer

@@ -1,4 +1,7 @@
+#include <vector>
+
 #include "engine/App.hpp"
+#include "engine/ui/Fonts.hpp"
 #include "engine/ui/Ui.hpp"
 
 namespace skewer {
@@ -20,7 +23,47 @@ std::size_t CountCodePoints(const std::string& s) {
     return n;
 }
 
+// The width in screen pixels that `element` gets below `ancestor`, whose rect is laid out, going
+// down through the anchors and sizes in between (the layout of this frame is not done yet below the
+// field when the field lays out).
+float WidthBelow(const Object& ancestor, const Object& element) {
+    std::vector<const Object*> chain;
+    for (const Object* o = &element; o && o != &ancestor; o = o->transform().parent()) chain.push_back(o);
+    const UiRect* top = ancestor.GetComponent<UiRect>();
+    float width = top ? top->rect().size().x : 0;
+    float scale = top ? top->scale().x : 1;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const UiRect* r = (*it)->GetComponent<UiRect>();
+        if (!r) continue;
+        const float local = (*it)->transform().localScale.x;
+        width = (width * (r->anchorMax.x - r->anchorMin.x) + r->sizeDelta.x * scale) * local;
+        scale *= local;
+    }
+    return width;
+}
+
 } // namespace
+
+void InputField::ScrollText(Text& shown) {
+    const UiRect* own = object().GetComponent<UiRect>();
+    const float scale = own ? own->scale().x : 1;
+    Vec2& shift = shown.transform().localPosition;
+    float moved = 0;
+    if (scale > 0 && !shown.text.empty()) {
+        const float area = WidthBelow(object(), shown.object());
+        const float wide = Fonts::Measure(shown.text, Text::PixelsAt(shown.fontSize, scale), shown.bold, shown.face).x;
+        const float room = 6 * scale;  // the caret's own width beside the last letter
+        if (wide + room > area) {
+            // Where the text's two ends fall, from the area's left, as the text is aligned.
+            float left = 0;
+            if (shown.alignment == TextAlign::Center) left = (area - wide) / 2;
+            if (shown.alignment == TextAlign::Right) left = area - wide;
+            moved = isFocused() ? area - room - (left + wide) : -left;
+        }
+        moved /= scale;
+    }
+    if (shift.x != moved) shift.x = moved;
+}
 
 std::string InputField::Accept(const std::string& current, const std::string& typed) const {
     std::string out = current;
@@ -106,6 +149,7 @@ void InputField::OnLayout() {
     if (Text* shown = textComponent.get()) {
         std::string display = password ? std::string(CountCodePoints(text_), '*') : text_;
         if (shown->text != display) shown->text = std::move(display);
+        ScrollText(*shown);
     }
     if (Text* hint = placeholder.get())
         if (hint->enabled() != text_.empty()) hint->SetEnabled(text_.empty());

@@ -34,12 +34,27 @@ void Slider::SetFromPointer(Vec2 screen) {
     SetValue(Lerp(minValue, maxValue, t));
 }
 
+bool Slider::isSwitch() const { return wholeNumbers && std::abs(maxValue - minValue) == 1; }
+
+// Screen pixels the pointer moves before a press on a switch becomes a drag.
+constexpr float SWITCH_DRAG = 10;
+
 void Slider::OnPointerDown(Vec2 screen) {
-    if (IsInteractable()) SetFromPointer(screen);
+    downAt_ = screen;
+    dragged_ = false;
+    // A switch waits: a tap flips it wherever it lands, and only a drag places it.
+    if (IsInteractable() && !isSwitch()) SetFromPointer(screen);
 }
 
 void Slider::OnPointerDrag(Vec2 screen) {
-    if (IsInteractable()) SetFromPointer(screen);
+    if (!IsInteractable()) return;
+    if (isSwitch() && !dragged_ && Distance(screen, downAt_) < SWITCH_DRAG) return;
+    dragged_ = true;
+    SetFromPointer(screen);
+}
+
+void Slider::OnPointerClick() {
+    if (IsInteractable() && isSwitch() && !dragged_) SetValue(value_ == maxValue ? minValue : maxValue);
 }
 
 void Slider::OnLayout() {

@@ -106,6 +106,15 @@ const Text::Lines& Text::LinesFor(int pixelSize, float widthPixels) const {
     return lines_;
 }
 
+// Text stays readable in the smallest window: no face is drawn under this many pixels, except
+// while an element grows in from nothing (an animation's first frames).
+constexpr int MIN_TEXT_PIXELS = 10;
+
+int Text::PixelsAt(int fontSize, float scale) {
+    const int px = static_cast<int>(std::lround(static_cast<float>(fontSize) * scale));
+    return px >= 3 ? std::max(px, MIN_TEXT_PIXELS) : px;
+}
+
 float Text::preferredWidth() const {
     if (!fixedDigits) return Fonts::Measure(text, fontSize, bold, face).x;
     float widest = 0;

@@ -119,13 +119,17 @@ InputField* Ui::CreateInputField(UiParent parent, std::string name, std::string 
     Object& o = rect->object();
     o.AddComponent<UiImage>()->color = Color::White();
     auto* field = o.AddComponent<InputField>();
-    if (Text* text = CreateText(&o, "Text", "", fontSize, Color::Hex(0x202020))) {
-        UiRect::Of(&text->object())->Stretch(20);
+    // The words sit in an area inside the box's margin that clips them: a long text scrolls there.
+    UiRect* area = CreateElement(&o, "TextArea");
+    area->Stretch(20);
+    area->object().AddComponent<Mask>()->showMaskGraphic = false;
+    if (Text* text = CreateText(area, "Text", "", fontSize, Color::Hex(0x202020))) {
+        UiRect::Of(&text->object())->Stretch();
         text->alignment = TextAlign::Left;
         field->textComponent = text;
     }
-    if (Text* hint = CreateText(&o, "Placeholder", std::move(placeholder), fontSize, Color::Hex(0x909090))) {
-        UiRect::Of(&hint->object())->Stretch(20);
+    if (Text* hint = CreateText(area, "Placeholder", std::move(placeholder), fontSize, Color::Hex(0x909090))) {
+        UiRect::Of(&hint->object())->Stretch();
         hint->alignment = TextAlign::Left;
         field->placeholder = hint;
     }

@@ -5,6 +5,7 @@
 // under the pointer; a shown panel blocks what lies under it. Everything works headless: layout,
 // text measuring, hit testing and the draw list.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -162,6 +163,9 @@ public:
     bool fixedDigits = false;
 
     void SetText(std::string value) { text = std::move(value); }
+    // The pixel size the face is drawn at under `scale` screen pixels per reference unit: never
+    // under 10 pixels in the smallest window (but a face growing in from nothing stays tiny).
+    static int PixelsAt(int fontSize, float scale);
     // In reference units: the widest line without wrapping, and the height as drawn at the
     // current width (wrapped when wrap is set).
     float preferredWidth() const;
@@ -249,7 +253,9 @@ private:
 };
 
 // A value between minValue and maxValue set by pressing or dragging along its width (left is
-// min). fillRect is stretched from the left edge to the value; handleRect is centred on it.
+// min). fillRect is stretched from the left edge to the value; handleRect is centred on it (in its
+// own parent's width, so a handle can be kept inside the bar). A slider of whole numbers over one
+// step (0 and 1) is a switch: a tap anywhere on it flips it, a drag sets it where it is let go.
 class Slider : public Selectable {
 public:
     float minValue = 0;
@@ -264,10 +270,12 @@ public:
     void SetValue(float v);
     void SetValueWithoutNotify(float v);
     float normalizedValue() const;
+    bool isSwitch() const;
 
 protected:
     void OnPointerDown(Vec2 screen) override;
     void OnPointerDrag(Vec2 screen) override;
+    void OnPointerClick() override;
     void OnLayout() override;
     bool keepsDrag() const override { return true; }
 
@@ -275,6 +283,8 @@ private:
     float Clamp(float v) const;
     void SetFromPointer(Vec2 screen);
     float value_ = 0;
+    Vec2 downAt_{0, 0};
+    bool dragged_ = false;
 };
 
 enum class ContentType { Standard, Email, Number };
@@ -285,7 +295,8 @@ enum class ContentType { Standard, Email, Number };
 // clipboard. SelectAll selects the whole text: typing or pasting then replaces it and Backspace
 // clears it. Enter, or a press elsewhere, ends editing (onEndEdit); Enter then also raises
 // onSubmit. The text shows in textComponent, as asterisks for a password; the placeholder shows
-// while the text is empty.
+// while the text is empty. Text longer than the field scrolls sideways inside it (its parent clips
+// it when that has a Mask): while editing its end stays in view with the caret, otherwise its start.
 class InputField : public Selectable {
 public:
     Ref<Text> textComponent;
@@ -300,6 +311,9 @@ public:
     const std::string& text() const { return text_; }
     // The whole text is selected (Ctrl+A while editing).
     bool allSelected() const { return allSelected_; }
+    // Selects the whole text, as Ctrl+A does: what is typed or pasted next replaces it. Editing
+    // that ends drops the selection.
+    void SelectAll() { allSelected_ = !text_.empty(); }
     // Filtered and limited like typing; notifies onValueChanged when the text changes.
     void SetText(std::string value);
     void SetTextWithoutNotify(std::string value);
@@ -320,6 +334,8 @@ protected:
 private:
     void Type(const std::string& typed);
     void Backspace();
+    // Moves the shown text sideways so the part that matters is inside the field.
+    void ScrollText(Text& shown);
     std::string text_;
     bool allSelected_ = false;
 };
@@ -541,8 +557,9 @@ private:
     std::vector<Item> items_;  // painting order, rebuilt by every layout
     std::vector<Scrolling> scrollStack_;
     std::vector<Canvas*> rootScratch_;
-    std::vector<std::vector<LayoutGroup::Slot>> slotPool_;
-    std::vector<std::vector<ScreenRect>> cellPool_;
+    // Deques: a deeper level added while an outer one holds its lists must not move them.
+    std::deque<std::vector<LayoutGroup::Slot>> slotPool_;
+    std::deque<std::vector<ScreenRect>> cellPool_;
     std::size_t scratchDepth_ = 0;
     float screenWidth_ = 0;
     float screenHeight_ = 0;
@@ -589,7 +606,7 @@ public:
     // A bar with "Fill" and "Handle" children.
     static Slider* CreateSlider(UiParent parent, std::string name, float minValue, float maxValue, float value,
                                 Vec2 size = {500, 60});
-    // A box with "Text" and "Placeholder" children.
+    // A box with a clipping "TextArea" child holding "Text" and "Placeholder".
     static InputField* CreateInputField(UiParent parent, std::string name, std::string placeholder,
                                         Vec2 size = {700, 110}, int fontSize = 40);
     // A clipped view with a "Content" child: top-stretched, a fitted vertical list.

@@ -67,13 +67,7 @@ Selectable* PressHandlerOf(Object& hit) {
     return s && s->IsInteractable() ? s : nullptr;
 }
 
-// Text stays readable in the smallest window: no face is drawn under this many pixels, except
-// while an element grows in from nothing (an animation's first frames).
-constexpr int MIN_TEXT_PIXELS = 10;
-int TextPixels(int fontSize, float scale) {
-    const int px = static_cast<int>(std::lround(static_cast<float>(fontSize) * scale));
-    return px >= 3 ? std::max(px, MIN_TEXT_PIXELS) : px;
-}
+int TextPixels(int fontSize, float scale) { return Text::PixelsAt(fontSize, scale); }
 
 // The turn of a UI element: its own angle and those of the elements above it, up to its canvas.
 float UiAngle(const Object& o) {
@@ -719,9 +713,18 @@ void UiSystem::AppendCaret(const Item& item, const InputField& field, DrawList& 
         cmd.size = {std::max(width, 2.0f), lineHeight};
         cmd.color = Color{0.35f, 0.6f, 1.0f, 0.45f * text->object().worldOpacity()};
     }
-    if (item.hasClip) {
-        cmd.clipMin = {item.clip.min.x, screenHeight_ - item.clip.max.y};
-        cmd.clipMax = {item.clip.max.x, screenHeight_ - item.clip.min.y};
+    // The caret and the selection stay inside the clip of the text they mark.
+    ScreenRect clip = item.clip;
+    bool hasClip = item.hasClip;
+    if (const Object* area = text->object().transform().parent(); area && area != &field.object() && Enabled(area->GetComponent<Mask>()))
+        if (const UiRect* areaRect = area->GetComponent<UiRect>()) {
+            clip = hasClip ? clip.Intersect(areaRect->rect()) : areaRect->rect();
+            hasClip = true;
+        }
+    if (hasClip) {
+        if (clip.Empty()) return;
+        cmd.clipMin = {clip.min.x, screenHeight_ - clip.max.y};
+        cmd.clipMax = {clip.max.x, screenHeight_ - clip.min.y};
     }
     out.push_back(std::move(cmd));
 }

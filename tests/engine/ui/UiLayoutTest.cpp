@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "support/LogCapture.hpp"
 #include "engine/ui/Fonts.hpp"
 #include "backends/ttf/TtfFonts.hpp"
@@ -102,6 +104,21 @@ TEST_F(UiLayoutTest, AnchorsStretchAndScaleAboutThePivot) {
     EXPECT_LT(bar->rect().size().x, 1040);
     app.Advance(0.5);
     ExpectRect(bar, {20, 1710}, {1060, 1910});
+}
+
+// Fitted lists inside fitted lists, a few levels deep, each as tall as what it holds.
+TEST_F(UiLayoutTest, NestedFittedListsFitTheirContent) {
+    UiRect* parent = Ui::CreateElement(canvas, "Level0", {600, 0});
+    for (int level = 0; level < 4; ++level) {
+        auto* column = parent->object().AddComponent<VerticalLayout>();
+        column->fitContent = true;
+        column->spacing = 10;
+        Ui::CreateElement(parent, "Leaf", {100, 40});
+        parent = Ui::CreateElement(parent, "Level" + std::to_string(level + 1), {600, 0});
+    }
+    app.ui().Layout();
+    // Each level: its leaf, the spacing, and the level below (the last one empty).
+    EXPECT_FLOAT_EQ(UiRect::Of(canvas->object().FindChild("Level0"))->size().y, 4 * (40 + 10));
 }
 
 TEST_F(UiLayoutTest, VerticalListPlacesChildrenTopDown) {

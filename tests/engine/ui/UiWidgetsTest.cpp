@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "engine/Time.hpp"
 #include "engine/ui/UiFixture.hpp"
 
 namespace skewer {
@@ -216,6 +218,80 @@ TEST_F(UiWidgetsTest, SliderFollowsThePointerAcrossItsWidth) {
     slider->SetValueWithoutNotify(-4);
     EXPECT_FLOAT_EQ(slider->value(), 0);
     EXPECT_EQ(heard.size(), 3u);
+}
+
+// A slider of 0 and 1 is a switch: a tap anywhere flips it, even on the side it already shows,
+// and a drag still places it where it is let go.
+TEST_F(UiWidgetsTest, ASwitchSliderFlipsOnATapAnywhere) {
+    Slider* sw = Ui::CreateSlider(canvas, "Sound", 0, 1, 1, {200, 70});
+    sw->wholeNumbers = true;
+    std::vector<float> heard;
+    sw->onValueChanged += [&](float v) { heard.push_back(v); };
+    app.ui().Layout();
+    const ScreenRect r = UiRect::Of(&sw->object())->rect();
+    const float y = r.center().y;
+    Tap(Vec2{r.max.x - 10, y});  // on the "on" side, where the handle is
+    EXPECT_FLOAT_EQ(sw->value(), 0);
+    Tap(Vec2{r.min.x + 10, y});  // on the "off" side
+    EXPECT_FLOAT_EQ(sw->value(), 1);
+    Tap(r.center());
+    EXPECT_FLOAT_EQ(sw->value(), 0);
+    Drag({r.min.x + 5, y}, {r.max.x - 5, y});
+    EXPECT_FLOAT_EQ(sw->value(), 1);
+    EXPECT_EQ(heard, (std::vector<float>{0, 1, 0, 1}));
+}
+
+// Text longer than its field stays inside it: drawn clipped to the field's inner area, scrolled so
+// that its end and the caret show while editing and its start once editing ends.
+TEST_F(UiWidgetsTest, ALongTextScrollsInsideItsFieldAndKeepsTheCaretInView) {
+    InputField* field = Ui::CreateInputField(canvas, "Email", "Email address", {700, 110}, 40);
+    Button* elsewhere = Ui::CreateButton(canvas, "Other", "Other");
+    UiRect::Of(&elsewhere->object())->SetPosition({0, -500});
+    Tap(field);
+    const std::string longText = "a.very.long.address.that.does.not.fit@example.com.and.more";
+    backend->Type(longText);
+    app.AdvanceFrames(1);
+    app.Advance(1.0 - std::fmod(Time::unscaledTimeAsDouble(), 1.0) + 0.1);  // the caret's shown half-second
+    const ScreenRect box = UiRect::Of(&field->object())->rect();
+    const DrawList cmds = Draw();
+    const DrawCommand* line = nullptr;
+    const DrawCommand* caret = nullptr;
+    for (const DrawCommand& c : cmds) {
+        if (c.kind == DrawCommand::Kind::Text && c.text == longText) line = &c;
+        if (c.kind == DrawCommand::Kind::Rect && c.size.x < 10) caret = &c;
+    }
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(caret, nullptr);
+    // Screen y grows down in draw commands; the field's rect is bottom-up.
+    const float top = 1920 - box.max.y, bottom = 1920 - box.min.y;
+    EXPECT_GT(line->size.x, box.size().x);  // it does not fit ...
+    EXPECT_GE(line->clipMin.x, box.min.x);  // ... and is cut at the field
+    EXPECT_LE(line->clipMax.x, box.max.x);
+    EXPECT_GE(line->clipMin.y, top);
+    EXPECT_LE(line->clipMax.y, bottom);
+    EXPECT_NEAR(line->center.x + line->size.x / 2, box.max.x - 20, 12);  // its end shows at the right
+    EXPECT_GT(caret->center.x, line->clipMin.x);
+    EXPECT_LT(caret->center.x, line->clipMax.x);
+    EXPECT_GE(caret->clipMin.x, box.min.x);
+    EXPECT_LE(caret->clipMax.x, box.max.x);
+
+    Tap(elsewhere);
+    const DrawList after = Draw();
+    const auto shown = std::find_if(after.begin(), after.end(), [&](const DrawCommand& c) { return c.text == longText; });
+    ASSERT_NE(shown, after.end());
+    EXPECT_NEAR(shown->center.x - shown->size.x / 2, box.min.x + 20, 2);  // not editing: its start shows
+}
+
+// After SelectAll from code the whole text is replaced by what is typed next.
+TEST_F(UiWidgetsTest, ASelectedTextIsReplacedByTyping) {
+    InputField* field = Ui::CreateInputField(canvas, "Email", "");
+    field->SetText("old@example.com");
+    field->ActivateInputField();
+    field->SelectAll();
+    EXPECT_TRUE(field->allSelected());
+    backend->Type("n");
+    app.AdvanceFrames(1);
+    EXPECT_EQ(field->text(), "n");
 }
 
 } // namespace

@@ -220,6 +220,29 @@ TEST_F(ShellTest, SoundAndHapticSwitchesAgree) {
     EXPECT_EQ(static_cast<int>(backend().soundsPlayed.size()), beforeFeedback);
 }
 
+// Both settings screens show one truth: a switch changed on one is shown on the other at once,
+// and a tap anywhere on the options' switch flips it.
+TEST_F(ShellTest, BothSettingsScreensShowASwitchChangedOnEither) {
+    LoadHome();
+    Slider* optionsSound = Component<Slider>("soundSlider");
+    Toggle* settingsSound = Component<Toggle>("soundToggle");
+    ASSERT_NE(optionsSound, nullptr);
+    ASSERT_NE(settingsSound, nullptr);
+    Tap("SettingsButton");
+    Tap("soundToggle");
+    EXPECT_FALSE(settingsSound->isOn());
+    EXPECT_FLOAT_EQ(optionsSound->value(), 0) << "the options screen shows what settings changed";
+    Tap("closeSettingsButton");
+    Tap("OptionsButton");
+    ASSERT_TRUE(Shown("OptionsPanel"));
+    Tap("soundSlider");  // its middle: a tap flips it
+    EXPECT_FLOAT_EQ(optionsSound->value(), 1);
+    EXPECT_TRUE(GameManager::Sound());
+    EXPECT_TRUE(settingsSound->isOn()) << "and settings shows what options changed";
+    Tap("hapticSlider");
+    EXPECT_FALSE(Component<Toggle>("vibrationToggle")->isOn());
+}
+
 // A fresh install reads the app's switches as on and pushes them into the game's, whatever the
 // game's switch held.
 TEST_F(ShellTest, AbsentAppSwitchesReadOnAndOverwriteTheGameSwitches) {

@@ -38,7 +38,7 @@ protected:
     // Shown on screen: itself and everything above it active.
     static bool Visible(const Ref<Object>& element) { return element && element->activeInHierarchy(); }
 
-    // The shown buttons, left to right.
+    // The shown buttons, top to bottom.
     std::vector<std::string> VisibleButtons() const {
         std::vector<std::string> out;
         for (Object* b : popup->BUTTON_OK->transform().parent()->transform().children())
@@ -88,9 +88,9 @@ TEST_F(PopupTest, EachLayoutShowsItsBlocksAndButtons) {
         bool rating;
     };
     const Case cases[] = {
-        {PopupType::Info, {"BUTTON_CLOSE", "BUTTON_OK"}, true, false},
-        {PopupType::Question, {"BUTTON_NO", "BUTTON_OK"}, true, false},
-        {PopupType::Rating, {"BUTTON_LATER", "BUTTON_RATE_IT"}, false, true},
+        {PopupType::Info, {"BUTTON_OK", "BUTTON_CLOSE"}, true, false},
+        {PopupType::Question, {"BUTTON_OK", "BUTTON_NO"}, true, false},
+        {PopupType::Rating, {"BUTTON_RATE_IT", "BUTTON_LATER"}, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.type));
@@ -105,13 +105,26 @@ TEST_F(PopupTest, EachLayoutShowsItsBlocksAndButtons) {
         }
         EXPECT_EQ(Visible(popup->RATING), c.rating);
         EXPECT_EQ(VisibleButtons(), c.buttons);
-        // The shown buttons lie inside the screen and apart, so each can be pressed.
+        // One primary action, in colour, above a smaller muted way out; both apart and inside the
+        // card, so each can be pressed, and the texts inside the card too.
         app.ui().Layout();
-        const ScreenRect a = UiRect::Of(popup->object().FindChild("Popup/Card/Buttons/" + c.buttons[0]))->rect();
-        const ScreenRect b = UiRect::Of(popup->object().FindChild("Popup/Card/Buttons/" + c.buttons[1]))->rect();
-        EXPECT_LT(a.max.x, b.min.x);
-        EXPECT_GE(a.min.x, 0);
-        EXPECT_LE(b.max.x, 1080);
+        Object* primary = popup->object().FindChild("Popup/Card/Buttons/" + c.buttons[0]);
+        Object* secondary = popup->object().FindChild("Popup/Card/Buttons/" + c.buttons[1]);
+        const ScreenRect a = UiRect::Of(primary)->rect();
+        const ScreenRect b = UiRect::Of(secondary)->rect();
+        const ScreenRect card = UiRect::Of(popup->object().FindChild("Popup/Card"))->rect();
+        EXPECT_GT(a.min.y, b.max.y) << "the primary action above the other";
+        EXPECT_GT(a.size().x, b.size().x);
+        const Color muted = secondary->GetComponent<UiImage>()->color;
+        const Color colour = primary->GetComponent<UiImage>()->color;
+        EXPECT_NE(colour.g, muted.g);
+        EXPECT_LT(muted.g, 0.5f) << "the other way out is muted";
+        for (const ScreenRect& r : {a, b, UiRect::Of(popup->POPUP_TITLE_OBJECT.get())->rect()}) {
+            EXPECT_GE(r.min.x, card.min.x);
+            EXPECT_LE(r.max.x, card.max.x);
+            EXPECT_GE(r.min.y, card.min.y);
+            EXPECT_LE(r.max.y, card.max.y);
+        }
     }
 }
 
@@ -122,7 +135,7 @@ TEST_F(PopupTest, ATypeWithoutALayoutIsLoggedAndShownAsInfoSoItCanBeClosed) {
         Recorder r;
         ShowRecorded(static_cast<PopupType>(raw), r);
         EXPECT_TRUE(log.HasError("popup type " + std::to_string(raw)));
-        EXPECT_EQ(VisibleButtons(), (std::vector<std::string>{"BUTTON_CLOSE", "BUTTON_OK"}));
+        EXPECT_EQ(VisibleButtons(), (std::vector<std::string>{"BUTTON_OK", "BUTTON_CLOSE"}));
         EXPECT_EQ(popup->POPUP_BODY->text, "Body");
         Tap(popup->BUTTON_CLOSE);
         EXPECT_FALSE(popup->IsShown());
@@ -224,7 +237,7 @@ TEST_F(PopupTest, SecondPopupReplacesTheFirstAndDropsItsCallbacks) {
     EXPECT_TRUE(popup->IsShown());
     EXPECT_EQ(popup->POPUP_TITLE->text, "Second");
     EXPECT_EQ(popup->POPUP_BODY->text, "Second body");
-    EXPECT_EQ(VisibleButtons(), (std::vector<std::string>{"BUTTON_CLOSE", "BUTTON_OK"}));
+    EXPECT_EQ(VisibleButtons(), (std::vector<std::string>{"BUTTON_OK", "BUTTON_CLOSE"}));
     EXPECT_FALSE(Visible(popup->ICON_PANEL));
     EXPECT_EQ(popup->OnButtonNO.ListenerCount(), 0u);
 
@@ -251,7 +264,7 @@ TEST_F(PopupTest, PopupOpenedFromACallbackStaysShown) {
     Tap(popup->BUTTON_OK);
     ASSERT_TRUE(popup->IsShown());
     EXPECT_EQ(popup->POPUP_TITLE->text, "Signed out");
-    EXPECT_EQ(VisibleButtons(), (std::vector<std::string>{"BUTTON_CLOSE", "BUTTON_OK"}));
+    EXPECT_EQ(VisibleButtons(), (std::vector<std::string>{"BUTTON_OK", "BUTTON_CLOSE"}));
     EXPECT_TRUE(Visible(popup->ICON_HAPPY));
 
     Tap(popup->BUTTON_CLOSE);
