@@ -17,7 +17,7 @@ namespace {
 constexpr const char* GOOGLE_GRANT_KEY = "googleRefreshGrant";
 } // namespace
 
-SignInStandIns SetSignInServices(std::string& error) {
+SignInStandIns SetSignInServices() {
     SignInStandIns standIns;
     OAuthProvider google;
     google.clientId = BrimoGamesConstants::GOOGLE_WEB_CLIENT_ID();
@@ -36,10 +36,9 @@ SignInStandIns SetSignInServices(std::string& error) {
     facebook.tokenField = "id_token";
     facebook.nonce = true;
 
+    // The stand-ins' key is read or made at their first sign-in, not on the way to the first frame.
     std::shared_ptr<SignInKey> key;
-    if (!google.Configured() || !facebook.Configured()) {
-        key = SignInKey::LoadOrCreate("", error);
-    }
+    if (!google.Configured() || !facebook.Configured()) key = SignInKey::WhenFirstUsed("");
     if (google.Configured()) {
         Log::Info("Google sign-in goes through the browser");
         // The refresh grant is a secret of the player's: kept encrypted, as the account is.

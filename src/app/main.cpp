@@ -230,10 +230,7 @@ bool OpenPlayerData() {
 // The sign-in stand-ins, then the local game server when no server is configured (it trusts the
 // key with which the stand-ins sign). False when the server address in force is not safe.
 bool StartSignInAndServer(SignInStandIns& signIn, std::unique_ptr<LocalServer>& localServer) {
-    std::string signInError;
-    signIn = SetSignInServices(signInError);
-    if (!signInError.empty())
-        std::fprintf(stderr, "skewer-dash: Google and Facebook sign-in are not available: %s\n", signInError.c_str());
+    signIn = SetSignInServices();
     std::string serverError;
     localServer = LocalServer::StartIfNoServerConfigured(Device::DataFolder(), StringCipher::passPhrase, serverError);
     if (!serverError.empty()) std::fprintf(stderr, "skewer-dash: the local game server did not start: %s\n", serverError.c_str());

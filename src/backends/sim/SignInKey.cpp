@@ -10,6 +10,7 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -22,7 +23,11 @@ namespace skewer {
 namespace fs = std::filesystem;
 
 struct SignInKey::Impl {
+    std::mutex mutex;
+    bool tried = false;
+    std::string error;  // why the key could not be read or made
     EVP_PKEY* key = nullptr;
+    std::string kid;
     ~Impl() { EVP_PKEY_free(key); }
 };
 
@@ -51,90 +56,143 @@ std::string BigEndian(const BIGNUM* n) {
 
 } // namespace
 
-std::shared_ptr<SignInKey> SignInKey::LoadOrCreate(const std::string& folder, std::string& error) {
-    const fs::path dir = folder.empty() ? fs::path(Config::ConfigDir()) : fs::path(folder);
-    const fs::path keyPath = dir / PRIVATE_KEY_FILE;
-    std::shared_ptr<SignInKey> self(new SignInKey());
-    self->impl_ = std::make_unique<Impl>();
-    self->jwksPath_ = (dir / JWKS_FILE).string();
+namespace {
+// What one attempt to read or make the key gave.
+struct Made {
+    EVP_PKEY* key = nullptr;
+    std::string kid;
+    std::string error;
+};
 
-    const Files::ReadResult kept = Files::ReadBounded(keyPath.string(), 64 * Files::KiB);
-    if (!kept.ok() && !kept.missing()) {
-        error = kept.error;
-        return nullptr;
-    }
-    if (kept.ok()) {
-        const std::string* pem = &kept.content;
-        BIO* bio = BIO_new_mem_buf(pem->data(), static_cast<int>(pem->size()));
-        self->impl_->key = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
-        BIO_free(bio);
-        if (!self->impl_->key) {
-            // Never replaced silently: the server trusts this key, and tokens made with another
-            // would stop verifying without a word.
-            error = keyPath.string() + " is not a readable private key; move it away to make a new one";
-            return nullptr;
-        }
-    } else {
-        self->impl_->key = EVP_RSA_gen(2048);
-        if (!self->impl_->key) {
-            error = "no key pair could be made for the sign-in stand-ins";
-            return nullptr;
-        }
-        BIO* bio = BIO_new(BIO_s_mem());
-        PEM_write_bio_PrivateKey(bio, self->impl_->key, nullptr, nullptr, 0, nullptr, nullptr);
-        char* data = nullptr;
-        const long size = BIO_get_mem_data(bio, &data);
-        const std::string text(data, static_cast<std::size_t>(size));
-        BIO_free(bio);
-        std::error_code ec;
-        fs::create_directories(dir, ec);
-        if (!Files::WriteReplacing(keyPath.string(), text, error)) return nullptr;
-        Log::Info("a key pair for the sign-in stand-ins was made in " + keyPath.string());
-    }
-
+std::string Jwks(EVP_PKEY* pkey, const std::string& kid) {
     BIGNUM* n = nullptr;
     BIGNUM* e = nullptr;
-    EVP_PKEY_get_bn_param(self->impl_->key, OSSL_PKEY_PARAM_RSA_N, &n);
-    EVP_PKEY_get_bn_param(self->impl_->key, OSSL_PKEY_PARAM_RSA_E, &e);
-    if (!n || !e) {
-        BN_free(n);
-        BN_free(e);
-        error = keyPath.string() + " is not an RSA key";
-        return nullptr;
-    }
-    const std::string modulus = BigEndian(n), exponent = BigEndian(e);
-    BN_free(n);
-    BN_free(e);
-    self->kid_ = Sha256Hex(modulus + exponent).substr(0, 16);
-    const std::string jwks = self->JwksText();
-    if (!Files::WriteReplacing(self->jwksPath_, jwks, error)) return nullptr;
-    return self;
-}
-
-std::string SignInKey::JwksText() const {
-    BIGNUM* n = nullptr;
-    BIGNUM* e = nullptr;
-    EVP_PKEY_get_bn_param(impl_->key, OSSL_PKEY_PARAM_RSA_N, &n);
-    EVP_PKEY_get_bn_param(impl_->key, OSSL_PKEY_PARAM_RSA_E, &e);
+    EVP_PKEY_get_bn_param(pkey, OSSL_PKEY_PARAM_RSA_N, &n);
+    EVP_PKEY_get_bn_param(pkey, OSSL_PKEY_PARAM_RSA_E, &e);
     nlohmann::ordered_json key;
     key["kty"] = "RSA";
     key["use"] = "sig";
     key["alg"] = "RS256";
-    key["kid"] = kid_;
-    key["n"] = Base64UrlEncode(BigEndian(n));
-    key["e"] = Base64UrlEncode(BigEndian(e));
+    key["kid"] = kid;
+    key["n"] = Base64UrlEncode(n ? BigEndian(n) : std::string());
+    key["e"] = Base64UrlEncode(e ? BigEndian(e) : std::string());
     BN_free(n);
     BN_free(e);
     nlohmann::ordered_json set;
     set["keys"] = nlohmann::ordered_json::array({key});
     return set.dump(2) + "\n";
 }
+// Reads the kept key of `dir`, or makes and keeps one, and publishes its JWKS at `jwksPath`.
+Made ReadOrMake(const fs::path& dir, const std::string& jwksPath) {
+    const fs::path keyPath = dir / SignInKey::PRIVATE_KEY_FILE;
+    Made made;
+    const Files::ReadResult kept = Files::ReadBounded(keyPath.string(), 64 * Files::KiB);
+    if (!kept.ok() && !kept.missing()) {
+        made.error = kept.error;
+        return made;
+    }
+    EVP_PKEY* key = nullptr;
+    if (kept.ok()) {
+        BIO* bio = BIO_new_mem_buf(kept.content.data(), static_cast<int>(kept.content.size()));
+        key = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
+        BIO_free(bio);
+        if (!key) {
+            // Never replaced silently: the server trusts this key, and tokens made with another
+            // would stop verifying without a word.
+            made.error = keyPath.string() + " is not a readable private key; move it away to make a new one";
+            return made;
+        }
+    } else {
+        key = EVP_RSA_gen(2048);
+        if (!key) {
+            made.error = "no key pair could be made for the sign-in stand-ins";
+            return made;
+        }
+        BIO* bio = BIO_new(BIO_s_mem());
+        PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
+        char* data = nullptr;
+        const long size = BIO_get_mem_data(bio, &data);
+        const std::string text(data, static_cast<std::size_t>(size));
+        BIO_free(bio);
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        if (!Files::WriteReplacing(keyPath.string(), text, made.error)) {
+            EVP_PKEY_free(key);
+            return made;
+        }
+        Log::Info("a key pair for the sign-in stand-ins was made in " + keyPath.string());
+    }
+
+    BIGNUM* n = nullptr;
+    BIGNUM* e = nullptr;
+    EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_RSA_N, &n);
+    EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_RSA_E, &e);
+    if (!n || !e) {
+        BN_free(n);
+        BN_free(e);
+        EVP_PKEY_free(key);
+        made.error = keyPath.string() + " is not an RSA key";
+        return made;
+    }
+    const std::string modulus = BigEndian(n), exponent = BigEndian(e);
+    BN_free(n);
+    BN_free(e);
+    const std::string kid = Sha256Hex(modulus + exponent).substr(0, 16);
+    if (!Files::WriteReplacing(jwksPath, Jwks(key, kid), made.error)) {
+        EVP_PKEY_free(key);
+        return made;
+    }
+    made.key = key;
+    made.kid = kid;
+    return made;
+}
+
+} // namespace
+
+std::shared_ptr<SignInKey> SignInKey::WhenFirstUsed(const std::string& folder) {
+    std::shared_ptr<SignInKey> self(new SignInKey());
+    self->impl_ = std::make_unique<Impl>();
+    self->folder_ = folder.empty() ? Config::ConfigDir() : folder;
+    self->jwksPath_ = (fs::path(self->folder_) / JWKS_FILE).string();
+    return self;
+}
+
+std::shared_ptr<SignInKey> SignInKey::LoadOrCreate(const std::string& folder, std::string& error) {
+    std::shared_ptr<SignInKey> self = WhenFirstUsed(folder);
+    if (!self->Ready(&error)) return nullptr;
+    return self;
+}
+
+bool SignInKey::Ready(std::string* error) const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    if (!impl_->tried) {
+        impl_->tried = true;
+        Made made = ReadOrMake(folder_, jwksPath_);
+        impl_->key = made.key;
+        impl_->kid = std::move(made.kid);
+        impl_->error = std::move(made.error);
+        if (!impl_->key) Log::Error("the sign-in stand-ins have no key: " + impl_->error);
+    }
+    if (error) *error = impl_->error;
+    return impl_->key != nullptr;
+}
+
+const std::string& SignInKey::kid() const {
+    Ready();
+    return impl_->kid;
+}
+
+std::string SignInKey::JwksText() const {
+    if (!Ready()) return {};
+    return Jwks(impl_->key, impl_->kid);
+}
 
 std::string SignInKey::Sign(const nlohmann::ordered_json& claims) const {
+    if (!Ready()) return {};
     nlohmann::ordered_json header;
     header["alg"] = "RS256";
     header["typ"] = "JWT";
-    header["kid"] = kid_;
+    header["kid"] = impl_->kid;
     const std::string input = Base64UrlEncode(header.dump()) + "." + Base64UrlEncode(claims.dump());
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     std::size_t length = 0;

@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "backends/headless/HeadlessBackend.hpp"
 #include "types/Statics.hpp"
 #include "storage/TestSupport.hpp"
+#include "support/LogCapture.hpp"
 
 namespace skewer {
 namespace {
@@ -150,6 +152,26 @@ TEST_F(SignInSimTest, TheKeyIsKeptPrivateAndADamagedKeyIsNeverReplaced) {
     EXPECT_EQ(SignInKey::LoadOrCreate(dir.path().string(), error), nullptr);
     EXPECT_NE(error.find(SignInKey::PRIVATE_KEY_FILE), std::string::npos);
     EXPECT_EQ(ReadText(dir.File(SignInKey::PRIVATE_KEY_FILE)), "not a key");
+}
+
+// A stand-in given a key to make when first used makes it (and publishes it) at its first
+// sign-in, and that token verifies against the published key; a damaged key signs nothing.
+TEST_F(SignInSimTest, AKeyMadeWhenFirstUsedIsMadeAtTheFirstSignIn) {
+    testing::TempDir later;
+    auto lazy = std::make_shared<GoogleSignInSim>(SignInKey::WhenFirstUsed(later.path().string()));
+    lazy->SetConfiguration({"web-client.example", true, true, false});
+    EXPECT_FALSE(std::filesystem::exists(later.File(SignInKey::PRIVATE_KEY_FILE)));
+    EXPECT_FALSE(std::filesystem::exists(later.File(SignInKey::JWKS_FILE)));
+    lazy->ScriptNext({SignInScript::Kind::Identity, {"sam@example.com", "Sam"}});
+    GoogleSignInTask task;
+    lazy->SignIn([&](const GoogleSignInTask& t) { task = t; });
+    app->Advance(0.5);
+    ASSERT_EQ(task.status, GoogleSignInTask::Status::RanToCompletion);
+    EXPECT_TRUE(VerifiedClaims(task.Result.IdToken, ReadText(later.File(SignInKey::JWKS_FILE))).is_object());
+
+    std::ofstream(later.File(SignInKey::PRIVATE_KEY_FILE), std::ios::trunc) << "not a key";
+    testing::LogCapture log;
+    EXPECT_EQ(SignInKey::WhenFirstUsed(later.path().string())->Sign({{"sub", "x"}}), "");
 }
 
 TEST_F(SignInSimTest, GoogleCancelFaultAndMissingClientIdEndWithoutAToken) {
