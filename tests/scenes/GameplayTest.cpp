@@ -2,6 +2,9 @@
 #include <string>
 
 #include "SceneFixture.hpp"
+#include "economy/AccountManager.hpp"
+#include "shell/PopupManager.hpp"
+#include "types/WallClock.hpp"
 #include "game/Apple.hpp"
 #include "game/SoundManager.hpp"
 #include "engine/physics/Physics.hpp"
@@ -219,6 +222,42 @@ TEST_F(GameplayTest, ASecondFailureGoesStraightToGameOver) {
     EXPECT_EQ(gpm().gameOverSocreLbl->GetComponent<Text>()->text, "1");
     EXPECT_EQ(gpm().gameOverStageLbl->GetComponent<Text>()->text, "Stage 1");
     EXPECT_FALSE(RunUntil([&] { return KnifeReady(); }, 1));
+}
+
+// Without energy the continue pays nothing ("No energy.."); the offer then says what the player
+// can still do where the ring was, instead of standing half empty.
+TEST_F(GameplayTest, AContinueWithoutEnergySaysWhatThePlayerCanStillDo) {
+    GameSettings::InitializeWithDefaults();
+    AccountManager::saveLocalGameUserData(GameUserData{0, 0, WallClock::UtcNow().AddHours(5).AddMinutes(59)});
+    LoadGame();
+    UseWheels(Wheel(9));
+    app.AdvanceFrames(1);
+    ASSERT_TRUE(Throw());
+    EXPECT_FALSE(Throw());
+    ASSERT_TRUE(RunUntil([&] { return Shown(gpm().adsShowView); }, 1));
+    Object* none = gpm().adsShowView->FindChild("noPointsView");
+    ASSERT_NE(none, nullptr);
+    EXPECT_FALSE(Shown(none));
+    Tap(gpm().continueButton);
+    ASSERT_TRUE(RunUntil([&] { return Shown(gpm().okButton); }, 3));
+    app.AdvanceFrames(1);
+    EXPECT_FALSE(Shown(gpm().pointsViewItem));
+    ASSERT_TRUE(Shown(none));
+    const std::string text = none->FindChild("Text")->GetComponent<Text>()->text;
+    EXPECT_NE(text.find("energy refills in 05:5"), std::string::npos) << text;
+    EXPECT_NE(text.find("tap OK to play on"), std::string::npos) << text;
+    // In the ring's place, above the score and clear of the OK button.
+    app.ui().Layout();
+    const ScreenRect shown = UiRect::Of(none)->rect();
+    EXPECT_TRUE(shown.Intersect(UiRect::Of(gpm().okButton.get())->rect()).Empty());
+    EXPECT_TRUE(shown.Intersect(UiRect::Of(gpm().adSocreLbl.get())->rect()).Empty());
+    ASSERT_TRUE(PopupManager::instance && PopupManager::instance->IsShown());
+    EXPECT_EQ(PopupManager::instance->POPUP_TITLE->text, "No energy..");
+    PopupManager::instance->Action_OK();
+    app.AdvanceFrames(1);
+    Tap(gpm().okButton);
+    ASSERT_TRUE(RunUntil([&] { return !Shown(gpm().adsShowView); }, 1));
+    EXPECT_FALSE(none->activeSelf());
 }
 
 TEST_F(GameplayTest, TheOfferLapsesAfter101WaitsWithAClick) {
