@@ -20,9 +20,16 @@ std::string EnergyUIController::CountdownText(long long seconds) {
     return buffer;
 }
 
+std::string EnergyUIController::RefillCaption() { return EnergyText() + " ENERGY \xC2\xB7 REFILLS IN"; }
+
 void EnergyUIController::SetLabels(const std::string& text) {
     for (const Ref<Text>& label : textObjects)
         if (Text* t = label.get()) t->SetText(text);
+}
+
+void EnergyUIController::SetCaptions(const std::string& text) {
+    for (const Ref<Text>& caption : captionObjects)
+        if (Text* t = caption.get()) t->SetText(text);
 }
 
 void EnergyUIController::UpdateUserEnergy() {
@@ -30,6 +37,7 @@ void EnergyUIController::UpdateUserEnergy() {
     countdown_ = {};
     if (AccountManager::HasEnergy()) {
         SetLabels(EnergyText());
+        SetCaptions(ENERGY_CAPTION);
     } else {
         countdown_ = StartTask(Countdown(AccountManager::GetEnergySecondsToRecharge()));
     }
@@ -40,9 +48,11 @@ Task EnergyUIController::Countdown(int seconds) {
     for (;;) {
         if (counter <= 0) {
             SetLabels(EnergyText());
+            SetCaptions(ENERGY_CAPTION);
             co_return;
         }
         SetLabels(CountdownText(counter));
+        SetCaptions(RefillCaption());
         --counter;
         co_await Seconds(1);
     }

@@ -9,11 +9,17 @@
 namespace skewer {
 
 // The energy display: every label shows "units/MAX_ENERGY" while there is energy, and a countdown
-// to the refill ("05:59:58") while there is none.
+// to the refill ("05:59:58") while there is none. The captions beside them say which: "ENERGY",
+// or "0/20 ENERGY · REFILLS IN" while the countdown runs.
 class EnergyUIController : public Component {
 public:
     // Set in the scene.
     std::vector<Ref<Text>> textObjects;
+    std::vector<Ref<Text>> captionObjects;
+
+    static constexpr const char* ENERGY_CAPTION = "ENERGY";
+    // The caption while the countdown runs: what is left, and what the time counts to.
+    static std::string RefillCaption();
 
     // Stops the running countdown, then shows the energy, or starts the countdown at 0 units.
     void UpdateUserEnergy();
@@ -29,6 +35,7 @@ public:
 
 private:
     void SetLabels(const std::string& text);
+    void SetCaptions(const std::string& text);
     TaskHandle countdown_;
 };
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "economy/AccountManager.hpp"
+#include "economy/EnergyUIController.hpp"
 #include "game/Apple.hpp"
 #include "game/Circle.hpp"
 #include "game/GameManager.hpp"
@@ -140,10 +142,29 @@ void SlideIn::OnEnable() {
     Tween::LocalMoveX(o, 0, seconds).SetEase(Ease::OutBack);
 }
 
+std::string CountdownSeconds::NoPointsText() {
+    const std::string play = "Your continue is free: tap OK to play on.";
+    if (AccountManager::HasEnergy()) return "No points this time.\n" + play;
+    return "Points come back when your energy refills in " +
+           EnergyUIController::CountdownText(std::max(0, AccountManager::GetEnergySecondsToRecharge())) + ".\n" + play;
+}
+
+void CountdownSeconds::OnDisable() {
+    if (Object* none = noPointsView.get()) none->SetActive(false);
+}
+
 void CountdownSeconds::LateUpdate() {
     const Object* ok = okButton.get();
     const bool taken = ok && ok->activeSelf();
     if (Object* g = ringGroup.get()) g->SetActive(!taken);
+    const bool paid = pointsView && pointsView->activeSelf();
+    if (Object* none = noPointsView.get()) {
+        const bool show = taken && !paid;
+        // The text is read as it shows: the energy and its refill time of that moment.
+        if (show && !none->activeSelf())
+            if (Text* t = noPointsText.get()) t->SetText(NoPointsText());
+        none->SetActive(show);
+    }
     const UiImage* r = ring.get();
     Text* l = label.get();
     if (!r || !l || taken) return;

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include "engine/App.hpp"
 #include "engine/ui/Ui.hpp"
 
@@ -61,16 +62,25 @@ protected:
 };
 
 // The seconds left on the continue offer, read from its countdown ring; the ring and the number
-// give way to the points once the continue has been taken.
+// give way to the points once the continue has been taken, or, when the advertisement paid
+// nothing (no energy, no video), to what the player can still do.
 class CountdownSeconds : public Component {
 public:
     Ref<UiImage> ring;
     Ref<Object> ringGroup;
     Ref<Object> okButton;
     Ref<Text> label;
+    Ref<Object> pointsView;
+    Ref<Object> noPointsView;
+    Ref<Text> noPointsText;
+
+    // What the player can still do after a continue that paid nothing.
+    static std::string NoPointsText();
 
 protected:
     void LateUpdate() override;
+    // The next offer starts with its ring.
+    void OnDisable() override;
 };
 
 } // namespace skewer

@@ -397,6 +397,7 @@ OfferRing BuildOfferRing(UiRect* offer) {
     UiImage* glowKnife = Ui::CreateImage(glow, "Knife", GameArt::Knife(), {60, 225}, Color::Hex(0xFFFFFF, 0.35f));
     glowKnife->raycastTarget = false;
     Text* seconds = GameUi::Title(ringGroup, "SecondsLeft", "10", 170, Color::White(), {0.5f, 0.5f}, {0, 0}, {360, 200});
+    seconds->fixedDigits = true;
     return {ringGroup, ring, glow, seconds};
 }
 
@@ -413,6 +414,14 @@ void BuildContinueOffer(Canvas* panels, GamePlayManager* gpm) {
     GameUi::Body(pointsView, "Caption", "POINTS EARNED", 44, Color::Hex(0xD5D8E8), {0.5f, 0.5f}, {0, 60}, {900, 70}, true);
     Text* offerPoints = GameUi::Title(pointsView, "pointsItem", "0", 120, GREEN, {0.5f, 0.5f}, {0, -40}, {900, 150});
     pointsView->object().SetActive(false);
+    // In the ring's place once a continue paid nothing.
+    UiRect* noPointsView = Ui::CreateElement(offer, "noPointsView", {820, 400});
+    noPointsView->SetPosition({0, 330});
+    GameUi::Title(noPointsView, "Caption", "NO POINTS THIS TIME", 64, GameUi::ACCENT, {0.5f, 1}, {0, 0}, {820, 90});
+    Text* noPointsText = GameUi::Body(noPointsView, "Text", "", 44, Color::White(), {0.5f, 1}, {0, -110}, {780, 280});
+    noPointsText->wrap = true;
+    noPointsText->verticalAlignment = TextVAlign::Top;
+    noPointsView->object().SetActive(false);
     Button* cont = GameUi::MakeButton(offer, "continueButton", "CONTINUE", {0, -190}, {640, 160}, GREEN, [gpm] { gpm->OnShowAds(); });
     GameUi::AddVideoMark(cont);
     Button* noThanks =
@@ -424,6 +433,9 @@ void BuildContinueOffer(Canvas* panels, GamePlayManager* gpm) {
     countdown->ringGroup = &ring.group->object();
     countdown->okButton = &ok->object();
     countdown->label = ring.seconds;
+    countdown->pointsView = &pointsView->object();
+    countdown->noPointsView = &noPointsView->object();
+    countdown->noPointsText = noPointsText;
     offer->object().SetActive(false);
     gpm->adsShowView = &offer->object();
     gpm->adTimerImage = &ring.ring->object();

@@ -256,17 +256,21 @@ Object* BuildOptions(Canvas* canvas, Object* host) {
 struct Balances {
     Text* points;
     Text* energy;
+    Text* energyCaption;
 };
 Balances BuildBalances(Canvas* canvas) {
     Text* pointsLabel = Label(canvas, "pointsLbl", "0", 52, Color::White(), {0, 1}, {40, -40}, {420, 70});
     pointsLabel->alignment = TextAlign::Left;
     Label(canvas, "pointsCaption", "POINTS", 30, Color::Hex(0xBBBBBB), {0, 1}, {40, -105}, {420, 40}, false)->alignment =
         TextAlign::Left;
+    // Counting digits keep their places: the countdown does not jitter.
     Text* energyLabel = Label(canvas, "energyLbl", "20/20", 44, GREEN, {0, 1}, {40, -150}, {420, 60});
     energyLabel->alignment = TextAlign::Left;
-    Label(canvas, "energyCaption", "ENERGY", 30, Color::Hex(0xBBBBBB), {0, 1}, {40, -205}, {420, 40}, false)->alignment =
-        TextAlign::Left;
-    return {pointsLabel, energyLabel};
+    energyLabel->fixedDigits = true;
+    Text* energyCaption = Label(canvas, "energyCaption", EnergyUIController::ENERGY_CAPTION, 30, Color::Hex(0xBBBBBB),
+                                {0, 1}, {40, -205}, {560, 40}, false);
+    energyCaption->alignment = TextAlign::Left;
+    return {pointsLabel, energyLabel, energyCaption};
 }
 
 // The title, the best score, and the selected knife in its glow.
@@ -365,6 +369,7 @@ UserController* BuildStartup(Object* services, const Balances& balances, Button*
     services->AddComponent<UserHTTPService>();
     auto* energy = services->AddComponent<EnergyUIController>();
     energy->textObjects = {balances.energy};
+    energy->captionObjects = {balances.energyCaption};
     auto* points = services->AddComponent<UserController>();
     points->pointsDisplays = {balances.points};
     BuildPointsLoaders(points, balances);

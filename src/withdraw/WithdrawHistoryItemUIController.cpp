@@ -5,6 +5,7 @@
 #include "engine/App.hpp"
 #include "engine/Device.hpp"
 #include "engine/ui/Ui.hpp"
+#include "withdraw/Payouts.hpp"
 
 namespace skewer {
 
@@ -16,10 +17,10 @@ void Show(const Ref<Object>& o, bool shown) {
 
 std::string WithdrawHistoryItemUIController::PayoutText(const WithdrawData& data) {
     const std::string way = data.WithdrawType.value_or("");
-    if (way == "Coinbase") return data.Payout.Format(8) + " BTC";
-    if (way == "PayPal") return data.Payout.Format(2) + " USD";
-    if (data.Type.value_or("") == "ETH") return data.Payout.Format(6) + " ETH";
-    return data.Payout.Format(2) + " USDT";
+    if (way == "Coinbase") return FormatPayout(data.Payout, 8, true) + " BTC";
+    if (way == "PayPal") return FormatPayout(data.Payout, 2, false) + " USD";
+    if (data.Type.value_or("") == "ETH") return FormatPayout(data.Payout, 6, true) + " ETH";
+    return FormatPayout(data.Payout, 2, false) + " USDT";
 }
 
 void WithdrawHistoryItemUIController::SetForWithdraw(const WithdrawData& data) {
@@ -33,6 +34,7 @@ void WithdrawHistoryItemUIController::SetForWithdraw(const WithdrawData& data) {
     if (Text* t = amountText.get()) t->SetText(PayoutText(data));
     Show(statusCompleted, data.isSucceded);
     Show(statusFailed, !data.isSucceded);
+    Show(copyTransactionButton, !data.TransactionID.value_or("").empty());
     effectsController = app().FindComponent<HapticAndSoundController>();
 }
 

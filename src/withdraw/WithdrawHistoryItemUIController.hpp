@@ -21,6 +21,7 @@ public:
     Ref<Object> typeCoinbase;
     Ref<Object> typeBlockchain;
     Ref<Object> typePaypal;
+    Ref<Object> copyTransactionButton;  // shown when the cash-out has a transaction identifier
     std::optional<WithdrawData> withdrawData;
     // The scene's sound-and-haptics component, looked up when the row is filled; may be absent.
     Ref<HapticAndSoundController> effectsController;

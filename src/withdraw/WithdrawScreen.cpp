@@ -48,26 +48,37 @@ Button* MakeButton(UiParent parent, const std::string& name, const std::string& 
     return b;
 }
 
-// The collapsed form of a way is a bar that opens and closes its expanded form.
+// A copy button named for what it copies: "COPY" over the name of the thing; returns the name's
+// label.
+Text* CopyButton(UiParent parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size, std::function<void()> onCopy,
+                 Object** buttonOut) {
+    Button* b = MakeButton(parent, name, "", anchor, pos, size, COPY, std::move(onCopy));
+    if (buttonOut) *buttonOut = &b->object();
+    Label(b, "Copy", "COPY", 32, MUTED, {0.5f, 1}, {0, -10}, {size.x - 20, 44});
+    return Label(b, "What", "", 44, Color::White(), {0.5f, 0}, {0, 14}, {size.x - 20, 60});
+}
+
+// The collapsed form of a way is a bar that opens its expanded form (and closes the others).
 struct Way {
     Object* section;
     Object* expanded;
     Object* feesToHigh;
 };
-Way MakeWay(UiParent list, const std::string& name, const std::string& title, Color color) {
+Way MakeWay(UiParent list, WithdrawUIController* c, const std::string& name, const std::string& title, Color color) {
     UiRect* section = Block(list, name + "Section", 120, color);
     Label(section, "Title", title, 52, Color::White(), {0.5f, 0.5f}, {0, 0});
     UiRect* expanded = Block(list, name + "SectionExpanded", 330, CARD);
-    Object* expandedObject = &expanded->object();
-    Button* toggle = Ui::CreateButton(section, "Toggle", "", {1000, 120}, Color::Clear(), [expandedObject] {
-        expandedObject->SetActive(!expandedObject->activeSelf());
-    });
+    Ref<Object> expandedObject(&expanded->object());
+    Button* toggle = Ui::CreateButton(section, "Toggle", "", {1000, 120}, Color::Clear(),
+                                      [self = Ref<WithdrawUIController>(c), expandedObject] {
+                                          if (WithdrawUIController* w = self.get()) w->ToggleWaySection(expandedObject);
+                                      });
     UiRect::Of(&toggle->object())->Stretch();
-    expandedObject->SetActive(false);
+    expanded->object().SetActive(false);
     // Shown in the section's place while the way is closed.
     UiRect* fees = Block(list, name + "FeesToHigh", 70);
     Label(fees, "Text", title + ": fees are too high right now", 34, WARN, {0.5f, 0.5f}, {0, 0}, {980, 60});
-    return {&section->object(), expandedObject, &fees->object()};
+    return {&section->object(), &expanded->object(), &fees->object()};
 }
 
 // The page itself: its heading, the close button, the loader, and the controller on the page.
@@ -81,8 +92,8 @@ Page BuildPage(App& app, Object* canvasObject) {
     page->object().AddComponent<WithdrawHTTPService>();
     auto* c = page->object().AddComponent<WithdrawUIController>();
     c->entireWithdrawPage = &page->object();
-    Label(page, "Heading", "Cash Out", 72, Color::White(), {0.5f, 1}, {0, -80}, {900, 110});
-    MakeButton(page, "CloseButton", "Close", {1, 1}, {-30, -40}, {220, 90}, Color::Hex(0x3A4A5A),
+    Label(page, "Heading", "Cash Out", 72, Color::White(), {0.5f, 1}, {0, -50}, {560, 110});
+    MakeButton(page, "CloseButton", "Close", {1, 1}, {-30, -45}, {220, 100}, Color::Hex(0x3A4A5A),
                [p = &page->object()] { p->SetActive(false); });
 
     UiRect* loader = Ui::CreateElement(page, "Loader", {600, 120});
@@ -91,14 +102,34 @@ Page BuildPage(App& app, Object* canvasObject) {
     return {page, c};
 }
 
-// The scrolling list that holds the notices, the ways, the pending request and the history.
+// The scrolling list that holds the balance, the notices, the ways, the pending request and the
+// history; it reaches from under the heading to the page's bottom in a window of any shape.
 Object* BuildList(UiImage* page, WithdrawUIController* c) {
     ScrollView* scroll = Ui::CreateScrollView(page, "Content", {1000, 1640});
-    UiRect::Of(&scroll->object())->Place({0.5f, 1}, {0, -180}, {1000, 1640});
+    UiRect* rect = UiRect::Of(&scroll->object());
+    rect->SetAnchors({0.5f, 0}, {0.5f, 1});
+    rect->pivot = {0.5f, 1};
+    rect->anchoredPosition = {0, -180};
+    rect->sizeDelta = {1000, -200};
     c->withdrawRootContentPanel = &scroll->object();
     Object* list = &scroll->content->object();
     if (auto* layout = list->GetComponent<VerticalLayout>()) layout->spacing = 16;
     return list;
+}
+
+// The balance and the way to the minimum, at the top of the list.
+void BuildBalance(Object* list, WithdrawUIController* c) {
+    UiRect* card = Block(list, "BalanceCard", 260, CARD);
+    Label(card, "Caption", "YOUR BALANCE", 36, MUTED, {0.5f, 1}, {0, -20}, {940, 50});
+    c->balanceText = Label(card, "Balance", "0 points", 72, Color::White(), {0.5f, 1}, {0, -72}, {940, 96});
+    c->toMinimumText = Label(card, "ToMinimum", "", 40, ACCENT, {0.5f, 0}, {0, 56}, {940, 56});
+    UiImage* track = Ui::CreateImage(card, "ToMinimumTrack", nullptr, {860, 20}, Color::Hex(0x14213D));
+    UiRect::Of(&track->object())->Place({0.5f, 0}, {0, 24}, {860, 20});
+    UiImage* bar = Ui::CreateImage(track, "ToMinimumBar", nullptr, {860, 20}, GREEN);
+    UiRect::Of(&bar->object())->Stretch();
+    bar->fillMode = FillMode::Horizontal;
+    bar->fillAmount = 0;
+    c->toMinimumBar = bar;
 }
 
 void BuildNotices(Object* list, WithdrawUIController* c) {
@@ -127,7 +158,7 @@ struct EmailWaySlots {
 };
 void BuildEmailWay(Object* list, WithdrawUIController* c, const std::string& name, const std::string& title, Color color,
                    EmailWaySlots slots) {
-    Way way = MakeWay(list, name, title, color);
+    Way way = MakeWay(list, c, name, title, color);
     slots.section = way.section;
     slots.expanded = way.expanded;
     slots.feesToHigh = way.feesToHigh;
@@ -145,7 +176,7 @@ void BuildEmailWay(Object* list, WithdrawUIController* c, const std::string& nam
 
 // The blockchain: a wallet, and a slider between the ETH and the USDT estimate.
 void BuildBlockchainWay(Object* list, WithdrawUIController* c) {
-    Way chain = MakeWay(list, "Blockchain", "ETH / USDT", BLOCKCHAIN);
+    Way chain = MakeWay(list, c, "Blockchain", "ETH / USDT", BLOCKCHAIN);
     chain.expanded->GetComponent<UiRect>()->sizeDelta.y = 440;
     c->blockchainSection = chain.section;
     c->blockchainSectionExpanded = chain.expanded;
@@ -177,71 +208,86 @@ void BuildBlockchainWay(Object* list, WithdrawUIController* c) {
                });
 }
 
-// The pending request: the way's colour strip, what and when, and its copy buttons.
+// The pending request: the way's colour strip with its name inside, what and when, and a copy
+// button for each of its destination and transaction.
 void BuildPending(Object* list, WithdrawUIController* c) {
-    UiRect* pending = Block(list, "PendingSection", 470, CARD);
+    constexpr float HEIGHT = 620, STRIP = 120;
+    UiRect* pending = Block(list, "PendingSection", HEIGHT, CARD);
     c->pendingSection = &pending->object();
-    UiRect* pendingPanel = Ui::CreateElement(pending, "PendingWithdraw", {1000, 470});
+    UiRect* pendingPanel = Ui::CreateElement(pending, "PendingWithdraw", {1000, HEIGHT});
     pendingPanel->Stretch();
     auto* p = pendingPanel->object().AddComponent<PendingWithdrawUIController>();
     c->pendingWithdrawUIController = p;
     for (auto [name, color, slot] : {std::tuple{"GradientBlockchain", BLOCKCHAIN, &p->gradientBlockchain},
                                      std::tuple{"GradientPayPal", PAYPAL, &p->gradientPayPal},
                                      std::tuple{"GradientCoinbase", COINBASE, &p->gradientCoinbase}}) {
-        UiImage* bar = Ui::CreateImage(pendingPanel, name, nullptr, {1000, 100}, color);
-        UiRect::Of(&bar->object())->Place({0.5f, 1}, {0, 0}, {1000, 100});
+        UiImage* bar = Ui::CreateImage(pendingPanel, name, nullptr, {1000, STRIP}, color);
+        UiRect::Of(&bar->object())->Place({0.5f, 1}, {0, 0}, {1000, STRIP});
         *slot = &bar->object();
     }
-    p->typeText = Label(pendingPanel, "Type", "", 52, Color::White(), {0.5f, 1}, {0, -50});
-    Label(pendingPanel, "Status", "Cash out pending", 40, MUTED, {0.5f, 1}, {0, -130});
-    p->amountText = Label(pendingPanel, "Amount", "", 64, ACCENT, {0.5f, 1}, {0, -210});
-    p->dateText = Label(pendingPanel, "Date", "", 36, MUTED, {0.5f, 1}, {0, -280});
+    p->typeText = Label(pendingPanel, "Type", "", 56, Color::White(), {0.5f, 1}, {0, -20}, {900, STRIP - 40});
+    Label(pendingPanel, "Status", "Cash out pending", 42, MUTED, {0.5f, 1}, {0, -STRIP - 20}, {900, 56});
+    p->amountText = Label(pendingPanel, "Amount", "", 66, ACCENT, {0.5f, 1}, {0, -STRIP - 86}, {900, 90});
+    p->dateText = Label(pendingPanel, "Date", "", 40, MUTED, {0.5f, 1}, {0, -STRIP - 186}, {900, 56});
     Ref<PendingWithdrawUIController> pendingRef(p);
-    Button* receiver = MakeButton(pendingPanel, "CopyReceiverButton", "", {0.5f, 0}, {-230, 30}, {420, 90}, COPY,
-                                  [pendingRef] {
-                                      if (auto* q = pendingRef.get()) q->CopyReceiver();
-                                  });
-    p->copyReceiverText = receiver->object().FindChild("Label")->GetComponent<Text>();
-    Button* transaction = MakeButton(pendingPanel, "TransactionButton", "", {0.5f, 0}, {230, 30}, {420, 90}, COPY,
+    p->copyReceiverText = CopyButton(pendingPanel, "CopyReceiverButton", {0.5f, 0}, {-240, 30}, {460, 140},
                                      [pendingRef] {
-                                         if (auto* q = pendingRef.get()) q->CopyTransaction();
-                                     });
-    p->copyTransactionText = transaction->object().FindChild("Label")->GetComponent<Text>();
-    p->transactionButton = &transaction->object();
+                                         if (auto* q = pendingRef.get()) q->CopyReceiver();
+                                     },
+                                     nullptr);
+    Object* transaction = nullptr;
+    p->copyTransactionText = CopyButton(pendingPanel, "TransactionButton", {0.5f, 0}, {240, 30}, {460, 140},
+                                        [pendingRef] {
+                                            if (auto* q = pendingRef.get()) q->CopyTransaction();
+                                        },
+                                        &transaction);
+    p->transactionButton = transaction;
 }
 
-// One finished cash-out of the history: the way's mark, the date, the amount, its status.
+// One finished cash-out of the history, in three lines on the left (the way and its outcome, the
+// amount, the date) and the copy button at the bottom right, apart at every window shape.
 Template HistoryRowTemplate() {
     return [](App& a) {
         Object* row = a.CreateObject("WithdrawHistoryItem");
         UiRect* r = UiRect::Of(row);
-        r->sizeDelta = {1000, 150};
+        r->sizeDelta = {1000, 250};
         row->AddComponent<UiImage>()->color = CARD;
         auto* item = row->AddComponent<WithdrawHistoryItemUIController>();
-        item->date = Label(row, "Date", "", 34, MUTED, {0, 1}, {220, -30}, {400, 60});
-        item->amountText = Label(row, "Amount", "", 44, ACCENT, {0, 0}, {300, 30}, {560, 70});
-        for (auto [name, color, slot] : {std::tuple{"TypeCoinbase", COINBASE, &item->typeCoinbase},
-                                         std::tuple{"TypeBlockchain", BLOCKCHAIN, &item->typeBlockchain},
-                                         std::tuple{"TypePaypal", PAYPAL, &item->typePaypal}}) {
-            UiImage* mark = Ui::CreateImage(row, name, nullptr, {16, 150}, color);
-            UiRect::Of(&mark->object())->Place({0, 0.5f}, {8, 0}, {16, 150});
+        for (auto [name, label, color, slot] : {std::tuple{"TypeCoinbase", "Coinbase", COINBASE, &item->typeCoinbase},
+                                                std::tuple{"TypeBlockchain", "Blockchain", BLOCKCHAIN, &item->typeBlockchain},
+                                                std::tuple{"TypePaypal", "PayPal", PAYPAL, &item->typePaypal}}) {
+            UiImage* mark = Ui::CreateImage(row, name, nullptr, {300, 64}, color);
+            UiRect::Of(&mark->object())->Place({0, 1}, {30, -24}, {300, 64});
+            mark->raycastTarget = false;
+            Label(mark, "Name", label, 40, Color::White(), {0.5f, 0.5f}, {0, 0}, {280, 56});
             *slot = &mark->object();
         }
-        item->statusCompleted = &Label(row, "StatusCompleted", "Completed", 36, GREEN, {1, 1}, {-150, -30}, {260, 60})->object();
-        item->statusFailed = &Label(row, "StatusFailed", "Failed", 36, WARN, {1, 1}, {-150, -30}, {260, 60})->object();
+        Text* completed = Label(row, "StatusCompleted", "Completed", 42, GREEN, {1, 1}, {-30, -28}, {320, 56});
+        completed->alignment = TextAlign::Right;
+        item->statusCompleted = &completed->object();
+        Text* failed = Label(row, "StatusFailed", "Failed", 42, WARN, {1, 1}, {-30, -28}, {320, 56});
+        failed->alignment = TextAlign::Right;
+        item->statusFailed = &failed->object();
+        item->amountText = Label(row, "Amount", "", 54, ACCENT, {0, 1}, {30, -100}, {640, 72});
+        item->amountText->alignment = TextAlign::Left;
+        item->date = Label(row, "Date", "", 40, MUTED, {0, 1}, {30, -178}, {640, 52});
+        item->date->alignment = TextAlign::Left;
         Ref<WithdrawHistoryItemUIController> itemRef(item);
-        MakeButton(row, "CopyTransactionButton", "Copy ID", {1, 0}, {-130, 20}, {220, 70}, Color::Hex(0x3A4A5A),
-                   [itemRef] {
-                       if (auto* i = itemRef.get()) i->CopyTransactionId();
-                   });
+        Button* copy = MakeButton(row, "CopyTransactionButton", "Copy ID", {1, 0}, {-30, 24}, {260, 96}, COPY, [itemRef] {
+            if (auto* i = itemRef.get()) i->CopyTransactionId();
+        });
+        if (Text* label = copy->object().FindChild("Label")->GetComponent<Text>()) label->fontSize = 44;
+        item->copyTransactionButton = &copy->object();
         return row;
     };
 }
 
 void BuildHistory(Object* list, WithdrawUIController* c) {
     UiRect* historyHeader = Block(list, "HistorySectionHeader", 80);
-    Label(historyHeader, "Text", "History", 48, Color::White(), {0.5f, 0.5f}, {0, 0});
-    c->historyTotalText = Label(historyHeader, "Total", "", 36, MUTED, {1, 0.5f}, {-150, 0}, {280, 60});
+    Label(historyHeader, "Text", "History", 52, Color::White(), {0, 0.5f}, {30, 0}, {440, 70})->alignment =
+        TextAlign::Left;
+    c->historyTotalText = Label(historyHeader, "Total", "", 40, MUTED, {1, 0.5f}, {-30, 0}, {440, 60});
+    c->historyTotalText->alignment = TextAlign::Right;
     c->historySectionHeader = &historyHeader->object();
     UiRect* noWithdraws = Block(list, "HistoryNoWithdraws", 80);
     Label(noWithdraws, "Text", "No cash outs yet", 40, MUTED, {0.5f, 0.5f}, {0, 0});
@@ -266,6 +312,7 @@ WithdrawUIController* WithdrawScreen::Build(App& app, Object* canvasObject) {
     const Page page = BuildPage(app, canvasObject);
     WithdrawUIController* c = page.controller;
     Object* list = BuildList(page.page, c);
+    BuildBalance(list, c);
     BuildNotices(list, c);
     BuildEmailWay(list, c, "Coinbase", "Coinbase", COINBASE,
                   {c->coinbaseSection, c->coinbaseSectionExpanded, c->feesToHigh_Coinbase, c->coinbaseEmail,

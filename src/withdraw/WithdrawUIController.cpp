@@ -13,8 +13,10 @@
 #include "withdraw/PendingWithdrawUIController.hpp"
 #include "withdraw/WithdrawHTTPService.hpp"
 #include "withdraw/WithdrawHistoryItemUIController.hpp"
+#include "withdraw/Payouts.hpp"
 #include "withdraw/WithdrawPriceQuotesCache.hpp"
 #include "protocol/FailureCodes.hpp"
+#include "types/Decimal.hpp"
 
 namespace skewer {
 
@@ -33,6 +35,10 @@ void Show(const Ref<Object>& o, bool shown) {
 bool Shown(const Ref<Object>& o) { return o && o->activeSelf(); }
 void SetText(const Ref<Text>& t, const std::string& text) {
     if (Text* p = t.get()) p->SetText(text);
+}
+int AccountPoints() {
+    const std::optional<User> account = AccountManager::GetAccount();
+    return account ? account->GamePoints : 0;
 }
 std::string TextOf(const Ref<InputField>& field) { return field ? field->text() : std::string(); }
 void ClearField(const Ref<InputField>& field) {
@@ -117,6 +123,7 @@ void WithdrawUIController::RefreshIfStale() {
 void WithdrawUIController::OpenWithdrawPanel() {
     RefreshIfStale();
     Show(entireWithdrawPage, true);
+    ShowBalance();
     SetLoading(true);
     if (userPendingWithdraw) {
         ShowPendingWithdraw();
@@ -169,7 +176,48 @@ int WithdrawUIController::MinimumPoints() {
 }
 
 std::string WithdrawUIController::NotAvailableText(int minimum) {
-    return "Cash outs open at " + Decimal(minimum).Format(0) + " points";
+    return "Cash outs open at " + PointsText(minimum);
+}
+
+std::string WithdrawUIController::PointsText(int points) {
+    return FormatCount(points) + (points == 1 ? " point" : " points");
+}
+
+std::string WithdrawUIController::ToMinimumText(int points, int minimum) {
+    if (points >= minimum) return "You can cash out your balance now";
+    return PointsText(minimum - points) + " more to cash out";
+}
+
+void WithdrawUIController::ShowBalance() {
+    const int points = AccountPoints();
+    const int minimum = MinimumPoints();
+    shownPoints_ = points;
+    SetText(balanceText, PointsText(points));
+    SetText(toMinimumText, ToMinimumText(points, minimum));
+    if (UiImage* bar = toMinimumBar.get())
+        bar->fillAmount = minimum > 0 ? std::clamp(static_cast<float>(points) / static_cast<float>(minimum), 0.0f, 1.0f) : 1;
+}
+
+void WithdrawUIController::LateUpdate() {
+    if (!Shown(entireWithdrawPage)) return;
+    const int points = AccountPoints();
+    if (points == shownPoints_) return;
+    const int minimum = MinimumPoints();
+    const bool wasOpen = shownPoints_ >= minimum;
+    ShowBalance();
+    // The ways opened or closed while the page shows (an award, a cash-out): what is offered follows,
+    // unless a request is pending or an answer is still out.
+    if (wasOpen != (points >= minimum) && !Shown(loader) && !Shown(pendingSection)) {
+        SetLoading(true);
+        ShowWithdrawOptions();
+    }
+}
+
+void WithdrawUIController::ToggleWaySection(const Ref<Object>& expanded) {
+    const bool open = !Shown(expanded);
+    for (const Ref<Object>* way : {&coinbaseSectionExpanded, &paypalSectionExpanded, &blockchainSectionExpanded})
+        Show(*way, false);
+    Show(expanded, open);
 }
 
 // The quotes come first: they carry the server's minimum, which decides whether ways are offered.
@@ -207,9 +255,9 @@ void WithdrawUIController::FetchWithdrawPriceQuotes(
 }
 
 std::string WithdrawUIController::EstimateText(const std::optional<Decimal>& quote, int decimals,
-                                               const std::string& unit) {
+                                               const std::string& unit, bool crypto) {
     if (!quote || !(*quote > Decimal::Zero())) return "";
-    return "\xE2\x89\x88 " + quote->Format(decimals) + unit;
+    return "\xE2\x89\x88 " + FormatPayout(*quote, decimals, crypto) + unit;
 }
 
 void WithdrawUIController::ShowQuotes(const WithdrawPriceQuotesCache& prices) {
@@ -224,9 +272,9 @@ void WithdrawUIController::ShowQuotes(const WithdrawPriceQuotesCache& prices) {
     Show(blockchainSection, prices.isBlockchainAvailable);
     // A quote that is missing or zero shows no estimate at all (never "≈ 0.00").
     auto quote = [&](const Decimal& v) { return prices.HasData ? std::optional<Decimal>(v) : std::nullopt; };
-    SetText(coinbaseEstimate, EstimateText(quote(prices.CreditsToBTC), 8, " BTC"));
+    SetText(coinbaseEstimate, EstimateText(quote(prices.CreditsToBTC), 8, " BTC", true));
     SetText(paypalEstimate, EstimateText(quote(prices.CreditsToUSDPaypal), 2, " USD"));
-    SetText(blockchainETHEstimate, EstimateText(quote(prices.CreditsToETH), 6, " ETH"));
+    SetText(blockchainETHEstimate, EstimateText(quote(prices.CreditsToETH), 6, " ETH", true));
     SetText(blockchainUSDTEstimate, EstimateText(quote(prices.CreditsToUSDT), 2, " USDT"));
     // Exactly one blockchain estimate shows: the one the slider selects, which is also what is sent.
     toggleEthUsdt();
@@ -371,7 +419,10 @@ void WithdrawUIController::ShowPendingWithdraw() {
     if (PendingWithdrawUIController* p = pendingWithdrawUIController.get()) p->SetPendingWithdrawUIData(userPendingWithdraw);
     clearUI();
     Show(pendingSection, true);
+    ShowHistoryNotice();
 }
+
+void WithdrawUIController::ShowHistoryNotice() { Show(historyNoWithdraws, historyEmpty_ && !Shown(pendingSection)); }
 
 void WithdrawUIController::clearUI() {
     for (const Ref<Object>* o : {&withdrawNotAvailable, &withdrawHeader, &feesToHighWarning, &feesToHigh_Blockchain,
@@ -379,6 +430,7 @@ void WithdrawUIController::clearUI() {
                                  &blockchainSection, &coinbaseSectionExpanded, &paypalSectionExpanded,
                                  &blockchainSectionExpanded, &pendingSection})
         Show(*o, false);
+    ShowHistoryNotice();
 }
 
 // ---- history ----
@@ -397,6 +449,7 @@ void WithdrawUIController::LoadWithdrawHistory() {
     hasRequestedWithdrawHistory = true;
     historyPagesLoaded_ = 0;
     withdrawHistoryTotal = 0;
+    historyEmpty_ = false;
     Show(historySectionHeader, false);
     Show(historyNoWithdraws, false);
     Show(historyMoreButton, false);
@@ -425,11 +478,12 @@ void WithdrawUIController::LoadHistoryPage(int page) {
             if (!reply.Succeeded) return;
             c.withdrawHistoryTotal = std::max(0, reply.TotalWithdraws);
             if (reply.TotalWithdraws <= 0) {
-                Show(c.historyNoWithdraws, true);
+                c.historyEmpty_ = true;
+                c.ShowHistoryNotice();
                 return;
             }
             Show(c.historySectionHeader, true);
-            SetText(c.historyTotalText, std::to_string(reply.TotalWithdraws) +
+            SetText(c.historyTotalText, FormatCount(reply.TotalWithdraws) +
                                             (reply.TotalWithdraws == 1 ? " cash out" : " cash outs"));
             c.historyPagesLoaded_ = page + 1;
             if (reply.Withdraws && c.withdrawHistoryDataTemplate) {
@@ -459,6 +513,7 @@ void WithdrawUIController::RemoveWithdrawHistoryData() {
     hasRequestedWithdrawHistory = false;
     withdrawHistoryTotal = 0;
     historyPagesLoaded_ = 0;
+    historyEmpty_ = false;
     Show(historySectionHeader, true);
     Show(historyNoWithdraws, false);
     Show(historyMoreButton, false);

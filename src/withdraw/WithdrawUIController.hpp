@@ -18,6 +18,7 @@ class InputField;
 class PendingWithdrawUIController;
 class Slider;
 class Text;
+class UiImage;
 class WithdrawHTTPService;
 class WithdrawPriceQuotesCache;
 
@@ -58,6 +59,9 @@ public:
     Ref<Object> historySectionHeader, historyNoWithdraws;
     Ref<Object> withdrawItemListRoot;
     Ref<Text> withdrawNotAvailableText;  // names the server's minimum
+    Ref<Text> balanceText;               // the account's points, "28,650 points"
+    Ref<Text> toMinimumText;             // how many points are still missing, or that a cash out is open
+    Ref<UiImage> toMinimumBar;           // filled as far as the balance is on its way to the minimum
     Ref<Text> historyTotalText;          // how many cash-outs the history holds
     Ref<Object> historyMoreButton;       // shown while older rows are still to come
     Template withdrawHistoryDataTemplate;  // a row carrying a WithdrawHistoryItemUIController
@@ -96,6 +100,14 @@ public:
     // The fewest points a cash-out may be of: the server's figure from the quotes, else the default.
     static int MinimumPoints();
     static std::string NotAvailableText(int minimum);
+    // "28,650 points" ("1 point").
+    static std::string PointsText(int points);
+    // The way to the minimum: how many points are missing, or that the ways are open.
+    static std::string ToMinimumText(int points, int minimum);
+    // The balance, the way to the minimum and its bar, from the stored account.
+    void ShowBalance();
+    // A way's bar: opens its expanded form and closes the others, or closes it when it is open.
+    void ToggleWaySection(const Ref<Object>& expanded);
     void RemoveWithdrawHistoryData();
     void ShowPendingWithdraw();
     void ShowWithdrawOptions();
@@ -103,11 +115,16 @@ public:
     void clearUserPoints();
     void clearUI();
 
-    // The estimate of a quote: "≈ 1,234.57 USD"; empty for a missing or zero quote.
-    static std::string EstimateText(const std::optional<Decimal>& quote, int decimals, const std::string& unit);
+    // The estimate of a quote: "≈ 1,234.57 USD"; empty for a missing or zero quote. A crypto
+    // estimate keeps its significant digits ("≈ 0.00000955 ETH").
+    static std::string EstimateText(const std::optional<Decimal>& quote, int decimals, const std::string& unit,
+                                    bool crypto = false);
 
 protected:
     void OnCreate() override;
+    // While the page shows: the balance follows an award or a cash-out, and the ways follow the
+    // balance across the minimum.
+    void LateUpdate() override;
 
 private:
     void ShowQuotes(const WithdrawPriceQuotesCache& prices);
@@ -121,12 +138,16 @@ private:
     template <class F> auto ForThisPlayer(F handler);
 
     void LoadHistoryPage(int page);
+    // "No cash outs yet" shows for an empty history, but never under a pending request.
+    void ShowHistoryNotice();
     // Older than REFRESH_SECONDS: what the server said is asked for again.
     void RefreshIfStale();
 
     int signOuts_ = 0;
     int historyPagesLoaded_ = 0;
     bool historyPageOut_ = false;
+    bool historyEmpty_ = false;  // the server counted no cash out
+    int shownPoints_ = -1;       // the balance the page shows
     std::optional<DateTime> lastAsked_;
 };
 

@@ -2,6 +2,9 @@
 #include <string>
 
 #include "SceneFixture.hpp"
+#include "economy/AccountManager.hpp"
+#include "shell/PopupManager.hpp"
+#include "types/WallClock.hpp"
 #include "game/Apple.hpp"
 #include "game/SoundManager.hpp"
 #include "engine/physics/Physics.hpp"
@@ -221,6 +224,42 @@ TEST_F(GameplayTest, ASecondFailureGoesStraightToGameOver) {
     EXPECT_FALSE(RunUntil([&] { return KnifeReady(); }, 1));
 }
 
+// Without energy the continue pays nothing ("No energy.."); the offer then says what the player
+// can still do where the ring was, instead of standing half empty.
+TEST_F(GameplayTest, AContinueWithoutEnergySaysWhatThePlayerCanStillDo) {
+    GameSettings::InitializeWithDefaults();
+    AccountManager::saveLocalGameUserData(GameUserData{0, 0, WallClock::UtcNow().AddHours(5).AddMinutes(59)});
+    LoadGame();
+    UseWheels(Wheel(9));
+    app.AdvanceFrames(1);
+    ASSERT_TRUE(Throw());
+    EXPECT_FALSE(Throw());
+    ASSERT_TRUE(RunUntil([&] { return Shown(gpm().adsShowView); }, 1));
+    Object* none = gpm().adsShowView->FindChild("noPointsView");
+    ASSERT_NE(none, nullptr);
+    EXPECT_FALSE(Shown(none));
+    Tap(gpm().continueButton);
+    ASSERT_TRUE(RunUntil([&] { return Shown(gpm().okButton); }, 3));
+    app.AdvanceFrames(1);
+    EXPECT_FALSE(Shown(gpm().pointsViewItem));
+    ASSERT_TRUE(Shown(none));
+    const std::string text = none->FindChild("Text")->GetComponent<Text>()->text;
+    EXPECT_NE(text.find("energy refills in 05:5"), std::string::npos) << text;
+    EXPECT_NE(text.find("tap OK to play on"), std::string::npos) << text;
+    // In the ring's place, above the score and clear of the OK button.
+    app.ui().Layout();
+    const ScreenRect shown = UiRect::Of(none)->rect();
+    EXPECT_TRUE(shown.Intersect(UiRect::Of(gpm().okButton.get())->rect()).Empty());
+    EXPECT_TRUE(shown.Intersect(UiRect::Of(gpm().adSocreLbl.get())->rect()).Empty());
+    ASSERT_TRUE(PopupManager::instance && PopupManager::instance->IsShown());
+    EXPECT_EQ(PopupManager::instance->POPUP_TITLE->text, "No energy..");
+    PopupManager::instance->Action_OK();
+    app.AdvanceFrames(1);
+    Tap(gpm().okButton);
+    ASSERT_TRUE(RunUntil([&] { return !Shown(gpm().adsShowView); }, 1));
+    EXPECT_FALSE(none->activeSelf());
+}
+
 TEST_F(GameplayTest, TheOfferLapsesAfter101WaitsWithAClick) {
     LoadGame();
     UseWheels(Wheel(5));
@@ -344,9 +383,18 @@ TEST_F(GameplayTest, LeavingForHomeRaisesOnStopGameFirst) {
     gpm().ShowGameOverPopup();
     app.AdvanceFrames(2);
     Tap(gpm().gameOverView->FindChild("HomeButton"));
-    app.AdvanceFrames(3);
+    app.AdvanceFrames(2);
     EXPECT_EQ(seen, std::vector<std::string>{"GameScene"});
+    // Home comes through the same fade as the way in: the cover fades out over the run first.
+    Object* cover = app.Find("ScreenFader");
+    ASSERT_NE(cover, nullptr);
+    EXPECT_TRUE(cover->activeInHierarchy());
+    EXPECT_EQ(app.activeSceneName(), "GameScene");
+    app.Advance(0.45);
     EXPECT_EQ(app.activeSceneName(), "HomeScene");
+    EXPECT_TRUE(cover->activeInHierarchy()) << "still covering while home fades in";
+    app.Advance(0.45);
+    EXPECT_FALSE(cover->activeInHierarchy());
     EXPECT_EQ(GamePlayManager::instance, nullptr);
     // The home screen's Play button opens the game again (after the first launch's how-to panel,
     // through the screen fader).

@@ -155,7 +155,7 @@ TEST_F(WithdrawRoadTest, AVerifiedPlayerCashesOutAndSeesItInTheHistory) {
     auto* row = later.withdrawHistoryObjects[0]->GetComponent<WithdrawHistoryItemUIController>();
     EXPECT_TRUE(row->statusCompleted->activeSelf());
     EXPECT_TRUE(row->typeBlockchain->activeSelf());
-    EXPECT_EQ(row->amountText->text, "0.000008 ETH");
+    EXPECT_EQ(row->amountText->text, "0.00000833 ETH");  // its significant digits, not "0.000008"
     row->CopyTransactionId();
     EXPECT_EQ(Device::GetClipboard(), "0xfeedbeef");
 }

@@ -7,6 +7,8 @@
 #include "game/SettingUI.hpp"
 #include "engine/Device.hpp"
 #include "http/Http.hpp"
+#include "engine/ui/Fonts.hpp"
+#include "withdraw/Payouts.hpp"
 #include "withdraw/PendingWithdrawUIController.hpp"
 #include "withdraw/WithdrawFixture.hpp"
 #include "withdraw/WithdrawHistoryItemUIController.hpp"
@@ -480,6 +482,227 @@ TEST_F(WithdrawUIControllerTest, OpeningAMinuteLaterAsksForThePendingRequestAndT
     EXPECT_FALSE(Shown(screen->pendingSection));
     EXPECT_TRUE(Shown(screen->withdrawNotAvailable));
     EXPECT_EQ(screen->withdrawHistoryObjects.size(), 1u);
+}
+
+// Crypto amounts keep their first three significant digits, however small; dollars stay at cents.
+TEST_F(WithdrawUIControllerTest, CryptoAmountsKeepTheDigitsThatMatter) {
+    const struct {
+        const char* value;
+        int decimals;
+        bool crypto;
+        const char* text;
+    } cases[] = {
+        {"0.00000955", 6, true, "0.00000955"},     // not "0.000010"
+        {"0.0000000123", 8, true, "0.0000000123"}, // not "0.00000001"
+        {"0.0123455", 6, true, "0.012346"},        // enough places already
+        {"1234.5", 6, true, "1,234.500000"},
+        {"0.004", 2, false, "0.00"},  // dollars: cents
+        {"0", 6, true, "0.000000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormatPayout(*Decimal::Parse(c.value), c.decimals, c.crypto), c.text) << c.value;
+
+    SignIn("a@example.com", 25000);
+    WithdrawPriceResponse r;
+    r.Succeeded = true;
+    r.CreditsToETH = *Decimal::Parse("0.00000955");
+    r.CreditsToBTC = *Decimal::Parse("0.000000321");
+    r.CreditsToUSDT = *Decimal::Parse("0.025");
+    r.isBlockchainAvailable = r.isCoinbaseAvailable = r.isPaypalAvailable = true;
+    server.Answer(QUOTES, ServerStandIn::Record(ToJson(r)));
+    server.Answer(HISTORY, History({Row("Blockchain", "ETH", "0.00000955", true)}));
+    Open();
+    EXPECT_EQ(TextOf(screen->blockchainETHEstimate), "\xE2\x89\x88 0.00000955 ETH");
+    EXPECT_EQ(TextOf(screen->coinbaseEstimate), "\xE2\x89\x88 0.000000321 BTC");
+    EXPECT_EQ(TextOf(screen->blockchainUSDTEstimate), "\xE2\x89\x88 0.03 USDT");
+    ASSERT_TRUE(RunFramesUntil(*app, [&] { return screen->withdrawHistoryObjects.size() == 1u; }));
+    EXPECT_EQ(screen->withdrawHistoryObjects[0]->GetComponent<WithdrawHistoryItemUIController>()->amountText->text,
+              "0.00000955 ETH");
+}
+
+// Opening a way's bar closes the others; opening it again closes it.
+TEST_F(WithdrawUIControllerTest, OneWayIsOpenAtATime) {
+    SignIn("a@example.com", 25000);
+    Open();
+    const Ref<Object>* ways[] = {&screen->coinbaseSectionExpanded, &screen->paypalSectionExpanded,
+                                 &screen->blockchainSectionExpanded};
+    const Ref<Object>* bars[] = {&screen->coinbaseSection, &screen->paypalSection, &screen->blockchainSection};
+    auto tapBar = [&](int i) {
+        app->AdvanceFrames(1);
+        headless->Tap(UiRect::Of((*bars[i])->FindChild("Toggle"))->ScreenCenter());
+        app->AdvanceFrames(2);
+    };
+    for (int open : {0, 2, 1}) {
+        tapBar(open);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(Shown(*ways[i]), i == open) << "opened " << open << ", way " << i;
+    }
+    tapBar(1);
+    for (const Ref<Object>* way : ways) EXPECT_FALSE(Shown(*way));
+}
+
+// The page shows the balance and how far it is from the minimum, and follows an award or a
+// cash-out while it is open.
+TEST_F(WithdrawUIControllerTest, TheBalanceAndTheWayToTheMinimumFollowThePlayer) {
+    SignIn("a@example.com", 12350);
+    Open();
+    EXPECT_EQ(TextOf(screen->balanceText), "12,350 points");
+    EXPECT_EQ(TextOf(screen->toMinimumText), "7,650 points more to cash out");
+    EXPECT_FLOAT_EQ(screen->toMinimumBar->fillAmount, 12350.0f / 20000.0f);
+    EXPECT_TRUE(Shown(screen->withdrawNotAvailable));
+
+    // An award answered by the server while the page shows.
+    std::optional<User> account = AccountManager::GetAccount();
+    account->GamePoints = 28650;
+    AccountManager::UpdateAccount(account, std::nullopt);
+    Settle();
+    EXPECT_EQ(TextOf(screen->balanceText), "28,650 points");
+    EXPECT_EQ(TextOf(screen->toMinimumText), "You can cash out your balance now");
+    EXPECT_FALSE(Shown(screen->withdrawNotAvailable));
+    EXPECT_TRUE(Shown(screen->paypalSection));
+
+    RequestWithdrawResponse ok;
+    ok.Succeeded = true;
+    ok.withdrawData = Pending("PayPal", "me@example.com");
+    server.Answer(REQUEST, ServerStandIn::Record(ToJson(ok)));
+    screen->paypalEmail->SetText("me@example.com");
+    screen->RequestPayPalWithdraw();
+    Settle();
+    EXPECT_EQ(TextOf(screen->balanceText), "0 points");
+    EXPECT_TRUE(Shown(screen->pendingSection));
+    EXPECT_FALSE(Shown(screen->withdrawNotAvailable));  // the pending request stays in view
+}
+
+// "No cash outs yet" would contradict a pending request above it, whichever answer comes first.
+TEST_F(WithdrawUIControllerTest, NoCashOutsYetNeverShowsUnderAPendingRequest) {
+    SignIn("a@example.com", 0);
+    server.Hold(PENDING);
+    server.AnswerOnce(PENDING, PendingReply(Pending("PayPal", "me@example.com")));
+    screen->checkAndOpenWithdrawPanel();
+    ASSERT_TRUE(RunFramesUntil(*app, [&] { return server.Answered(HISTORY) == 1; }));
+    app->AdvanceFrames(5);
+    server.Release(PENDING);
+    Settle();
+    ASSERT_TRUE(Shown(screen->pendingSection));
+    EXPECT_FALSE(Shown(screen->historyNoWithdraws));
+
+    // Without a pending request the empty history says so.
+    AccountManager::RemoveAccount();
+    AuthController::OnAccountSignedOut.Invoke();
+    SignIn("b@example.com", 0);
+    Open();
+    EXPECT_FALSE(Shown(screen->pendingSection));
+    EXPECT_TRUE(Shown(screen->historyNoWithdraws));
+}
+
+// Where a draw command's ink lies in window pixels (origin top-left): a text's glyphs (one em
+// high) at its alignment, anything else its rectangle.
+ScreenRect InkOf(const DrawCommand& c) {
+    if (c.kind != DrawCommand::Kind::Text) return {c.center - c.size * 0.5f, c.center + c.size * 0.5f};
+    const float w = Fonts::Measure(c.text, c.fontSize, c.bold, c.face).x;
+    const float left = c.align == TextAlign::Left    ? c.center.x - c.size.x / 2
+                       : c.align == TextAlign::Right ? c.center.x + c.size.x / 2 - w
+                                                     : c.center.x - w / 2;
+    const float em = static_cast<float>(c.fontSize);
+    return {{left, c.center.y - em / 2}, {left + w, c.center.y + em / 2}};
+}
+
+// Rows of the history and the pending panel at the three window shapes and the smallest window:
+// every part is drawn inside its block and apart from the others, every label inside its button.
+TEST_F(WithdrawUIControllerTest, HistoryRowsAndThePendingPanelLieApartAtEveryWindowShape) {
+    SignIn("a@example.com", 0);
+    server.Answer(PENDING, PendingReply(Pending("Blockchain", WALLET, "0xfeed")));
+    server.Answer(HISTORY, History({Row("Blockchain", "ETH", "12345.678901", true, "0xbeef"),
+                                    Row("Coinbase", "BTC", "0.000123456789", false, "cb-1"),
+                                    Row("PayPal", "USD", "1234.5", true, "pp-1")}));
+    Open();
+    ASSERT_TRUE(RunFramesUntil(*app, [&] { return screen->withdrawHistoryObjects.size() == 3u; }));
+    for (const Ref<Object>& row : screen->withdrawHistoryObjects)
+        row->GetComponent<WithdrawHistoryItemUIController>()->date->SetText("2026-01-31 12:00 UTC");
+    auto* scroll = screen->withdrawRootContentPanel->GetComponent<ScrollView>();
+    const struct {
+        int width, height;
+    } sizes[] = {{450, 800}, {900, 600}, {300, 1000}, {240, 400}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        headless->SetScreenSize(size.width, size.height);
+        const float H = static_cast<float>(size.height);
+        auto toDraw = [H](const ScreenRect& r) { return ScreenRect{{r.min.x, H - r.max.y}, {r.max.x, H - r.min.y}}; };
+        // Scrolls the block to the top of the view and lays out; the block's rectangle, top-left origin.
+        auto bringUp = [&](Object* block) {
+            scroll->SetScrollOffset({0, 0});
+            app->ui().Layout();
+            const UiRect* content = scroll->content.get();
+            const float offset = (content->rect().max.y - UiRect::Of(block)->rect().max.y) / content->scale().y;
+            scroll->SetScrollOffset({0, offset});
+            app->ui().Layout();
+            return toDraw(UiRect::Of(block)->rect());
+        };
+        auto inkOfText = [&](const Text& t, const ScreenRect& block, const DrawList& list) {
+            const ScreenRect box = toDraw(UiRect::Of(&t.object())->rect());
+            for (const DrawCommand& c : list)
+                if (c.kind == DrawCommand::Kind::Text && c.text == t.text && box.Contains(c.center) && block.Contains(c.center))
+                    return InkOf(c);
+            ADD_FAILURE() << "\"" << t.text << "\" is not drawn";
+            return ScreenRect{};
+        };
+        auto inside = [](const ScreenRect& inner, const ScreenRect& outer) {
+            return inner.min.x >= outer.min.x - 0.5f && inner.max.x <= outer.max.x + 0.5f && inner.min.y >= outer.min.y - 0.5f &&
+                   inner.max.y <= outer.max.y + 0.5f;
+        };
+        struct Part {
+            std::string name;
+            ScreenRect ink;
+        };
+        auto apart = [&](const std::vector<Part>& parts, const ScreenRect& block) {
+            for (std::size_t i = 0; i < parts.size(); ++i) {
+                EXPECT_TRUE(inside(parts[i].ink, block)) << parts[i].name << " leaves its block";
+                for (std::size_t j = i + 1; j < parts.size(); ++j)
+                    EXPECT_TRUE(parts[i].ink.Intersect(parts[j].ink).Empty()) << parts[i].name << " over " << parts[j].name;
+            }
+        };
+        // A button and its labels: the labels inside it; the button is the part.
+        auto button = [&](Object* b, const std::vector<const Text*>& labels, const ScreenRect& block, const DrawList& list) {
+            const ScreenRect rect = toDraw(UiRect::Of(b)->rect());
+            for (const Text* label : labels) EXPECT_TRUE(inside(inkOfText(*label, block, list), rect)) << label->text << " leaves its button";
+            return Part{b->name, rect};
+        };
+
+        for (const Ref<Object>& rowRef : screen->withdrawHistoryObjects) {
+            auto* row = rowRef->GetComponent<WithdrawHistoryItemUIController>();
+            const ScreenRect block = bringUp(&row->object());
+            DrawList list;
+            app->ui().AppendDrawCommands(list);
+            Object* mark = row->typeBlockchain->activeSelf() ? row->typeBlockchain.get()
+                           : row->typeCoinbase->activeSelf() ? row->typeCoinbase.get()
+                                                             : row->typePaypal.get();
+            const Text* status = (row->statusCompleted->activeSelf() ? row->statusCompleted : row->statusFailed)->GetComponent<Text>();
+            Object* copy = row->copyTransactionButton.get();
+            SCOPED_TRACE(row->amountText->text);
+            apart({button(mark, {mark->FindChild("Name")->GetComponent<Text>()}, block, list),
+                   {"status", inkOfText(*status, block, list)},
+                   {"amount", inkOfText(*row->amountText, block, list)},
+                   {"date", inkOfText(*row->date, block, list)},
+                   button(copy, {copy->FindChild("Label")->GetComponent<Text>()}, block, list)},
+                  block);
+        }
+
+        PendingWithdrawUIController& p = *screen->pendingWithdrawUIController;
+        const ScreenRect block = bringUp(screen->pendingSection.get());
+        DrawList list;
+        app->ui().AppendDrawCommands(list);
+        Object* receiver = p.copyReceiverText->object().transform().parent();
+        Object* strip = p.gradientBlockchain.get();
+        const ScreenRect stripRect = toDraw(UiRect::Of(strip)->rect());
+        const ScreenRect title = inkOfText(*p.typeText, block, list);
+        EXPECT_TRUE(inside(title, stripRect)) << "the title straddles its strip";
+        apart({{"strip", stripRect},
+               {"status", inkOfText(*p.object().FindChild("Status")->GetComponent<Text>(), block, list)},
+               {"amount", inkOfText(*p.amountText, block, list)},
+               {"date", inkOfText(*p.dateText, block, list)},
+               button(receiver, {p.copyReceiverText.get(), receiver->FindChild("Copy")->GetComponent<Text>()}, block, list),
+               button(p.transactionButton.get(),
+                      {p.copyTransactionText.get(), p.transactionButton->FindChild("Copy")->GetComponent<Text>()}, block, list)},
+              block);
+    }
 }
 
 } // namespace

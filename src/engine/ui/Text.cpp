@@ -55,12 +55,39 @@ void WrapParagraph(const std::string& paragraph, int px, bool bold, FontFace fac
     out.push_back(line);
 }
 
+bool IsDigit(const std::string& s, std::size_t offset, std::size_t length) {
+    return length == 1 && s[offset] >= '0' && s[offset] <= '9';
+}
+
+float WidestDigit(int px, bool bold, FontFace face) {
+    float widest = 0;
+    for (char d = '0'; d <= '9'; ++d) widest = std::max(widest, Fonts::Measure(std::string_view(&d, 1), px, bold, face).x);
+    return widest;
+}
+
 } // namespace
+
+float Text::CellWidth(const std::string& line, std::size_t offset, std::size_t length, int pixelSize) const {
+    if (IsDigit(line, offset, length)) return WidestDigit(pixelSize, bold, face);
+    return Fonts::Measure(std::string_view(line).substr(offset, length), pixelSize, bold, face).x;
+}
+
+float Text::LineWidth(const std::string& line, int pixelSize) const {
+    if (!fixedDigits) return Fonts::Measure(line, pixelSize, bold, face).x;
+    float width = 0;
+    for (std::size_t i = 0; i < line.size();) {
+        const std::size_t next = NextCodePoint(line, i);
+        width += CellWidth(line, i, next - i, pixelSize);
+        i = next;
+    }
+    return width;
+}
 
 const Text::Lines& Text::LinesFor(int pixelSize, float widthPixels) const {
     if (cachedText_ == text && cachedSize_ == pixelSize && cachedWrap_ == wrap && cachedBold_ == bold && cachedFace_ == face &&
-        (!wrap || cachedWidth_ == widthPixels))
+        cachedFixedDigits_ == fixedDigits && (!wrap || cachedWidth_ == widthPixels))
         return lines_;
+    cachedFixedDigits_ = fixedDigits;
     cachedText_ = text;
     cachedSize_ = pixelSize;
     cachedWidth_ = widthPixels;
@@ -75,7 +102,7 @@ const Text::Lines& Text::LinesFor(int pixelSize, float widthPixels) const {
         else
             lines_.text.push_back(paragraph);
     }
-    for (const std::string& line : lines_.text) lines_.widths.push_back(Fonts::Measure(line, pixelSize, bold, face).x);
+    for (const std::string& line : lines_.text) lines_.widths.push_back(LineWidth(line, pixelSize));
     return lines_;
 }
 
@@ -88,7 +115,12 @@ int Text::PixelsAt(int fontSize, float scale) {
     return px >= 3 ? std::max(px, MIN_TEXT_PIXELS) : px;
 }
 
-float Text::preferredWidth() const { return Fonts::Measure(text, fontSize, bold, face).x; }
+float Text::preferredWidth() const {
+    if (!fixedDigits) return Fonts::Measure(text, fontSize, bold, face).x;
+    float widest = 0;
+    for (const std::string& line : Split(text, '\n')) widest = std::max(widest, LineWidth(line, fontSize));
+    return widest;
+}
 
 float Text::preferredHeight() const {
     if (text.empty()) return 0;

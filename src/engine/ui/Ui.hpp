@@ -158,6 +158,9 @@ public:
     Color outlineColor = Color::Clear();
     Vec2 shadowOffset{0, 0};  // x right, y down
     Color shadowColor = Color::Clear();
+    // Every digit takes the cell of the widest digit, centred in it, so that a counting number
+    // (a countdown, a score) keeps its width and its digits their places.
+    bool fixedDigits = false;
 
     void SetText(std::string value) { text = std::move(value); }
     // The pixel size the face is drawn at under `scale` screen pixels per reference unit: never
@@ -173,6 +176,10 @@ public:
         std::vector<float> widths;
     };
     const Lines& LinesFor(int pixelSize, float widthPixels) const;
+    // The width of one line in pixels at a font size in pixels (with fixedDigits, as the cells
+    // add up), and the width of the cell of its character at `offset`.
+    float LineWidth(const std::string& line, int pixelSize) const;
+    float CellWidth(const std::string& line, std::size_t offset, std::size_t length, int pixelSize) const;
 
 private:
     mutable Lines lines_;
@@ -182,6 +189,7 @@ private:
     mutable bool cachedWrap_ = false;
     mutable bool cachedBold_ = false;
     mutable FontFace cachedFace_ = FontFace::Body;
+    mutable bool cachedFixedDigits_ = false;
 };
 
 // Something that takes presses: interactable unless switched off here or by an OpacityGroup

@@ -657,7 +657,28 @@ void UiSystem::AppendText(const Item& item, const Text& text, Color tint, DrawLi
             cmd.clipMin = {item.clip.min.x, h - item.clip.max.y};
             cmd.clipMax = {item.clip.max.x, h - item.clip.min.y};
         }
-        out.push_back(std::move(cmd));
+        if (!text.fixedDigits) {
+            out.push_back(std::move(cmd));
+            continue;
+        }
+        // One command per character, centred in its cell, the cells side by side from the aligned edge.
+        const std::string& chars = lines.text[i];
+        float x = text.alignment == TextAlign::Left    ? boxCenter - boxWidth / 2
+                  : text.alignment == TextAlign::Right ? boxCenter + boxWidth / 2 - lines.widths[i]
+                                                       : boxCenter - lines.widths[i] / 2;
+        for (std::size_t at = 0; at < chars.size();) {
+            std::size_t next = at + 1;
+            while (next < chars.size() && (static_cast<unsigned char>(chars[next]) & 0xC0) == 0x80) ++next;
+            const float cell = text.CellWidth(chars, at, next - at, px);
+            DrawCommand glyph = cmd;
+            glyph.text = chars.substr(at, next - at);
+            glyph.align = TextAlign::Center;
+            glyph.center.x = x + cell / 2;
+            glyph.size.x = cell + 2;  // a glyph as wide as its cell is never broken by the renderer
+            out.push_back(std::move(glyph));
+            x += cell;
+            at = next;
+        }
     }
 }
 
