@@ -10,6 +10,11 @@
 #include "scenes/GameLevels.hpp"
 #include "scenes/GameScene.hpp"
 #include "scenes/Scenes.hpp"
+#include "accounts/AuthController.hpp"
+#include "economy/AccountManager.hpp"
+#include "game/SettingUI.hpp"
+#include "services/Ads.hpp"
+#include "shell/PopupManager.hpp"
 
 namespace skewer::Gallery {
 namespace {
@@ -87,6 +92,110 @@ bool BossStage(App& app, int boss, std::string& why) {
     Gpm()->cLevel = 5;
     Gpm()->upcomingBoss = boss;
     return true;
+}
+
+// The home screen, settled, as the player first sees it.
+bool Home(App& app, std::string& why) {
+    if (!app.LoadSceneNow(GamePlayManager::HOME_SCENE)) {
+        why = "the home scene did not load";
+        return false;
+    }
+    Run(app, 0.5);
+    if (Object* howTo = app.Find("howToPopup")) howTo->SetActive(false);
+    if (PopupManager* popup = PopupManager::instance; popup && popup->IsShown()) popup->Action_CLOSE();
+    return true;
+}
+
+bool Open(App& app, const char* name, std::string& why) {
+    Object* o = nullptr;
+    for (auto& candidate : app.objects())  // hidden ones too
+        if (candidate->name == name && !candidate->destroyRequested()) o = candidate.get();
+    if (!o) {
+        why = std::string("no ") + name + " in the home scene";
+        return false;
+    }
+    o->SetActive(true);
+    Run(app, 0.4);
+    return true;
+}
+
+// A signed-in player's account as the device keeps it.
+User GalleryAccount() {
+    User user;
+    user.Email = "sam.player@example.com";
+    user.Username = "sam_plays";
+    user.provider = "email";
+    user.EmailConfirmed = true;
+    user.NumberOfRefferals = 3;
+    return user;
+}
+
+// The home screen's popups, settings screens, account pages and the banner of the advertising
+// stand-in over it (the offerwall and the account chooser come with their own window tests).
+void AddScreenShots(std::vector<Shot>& shots) {
+    struct PopupShot {
+        const char* name;
+        PopupType type;
+        const char* title;
+        const char* body;
+        IconStyle icon;
+    };
+    static const PopupShot popups[] = {
+        {"popup-info", PopupType::Info, "Oops..", "The requested user does not exist. Please create an account first.",
+         IconStyle::NONE},
+        {"popup-question", PopupType::Question, "Confirm Sign Out?",
+         "If you sign out, any unsaved game progress or points will be deleted. Make sure your points are synchronized "
+         "before signing out.",
+         IconStyle::CONFUSED},
+        {"popup-rating", PopupType::Rating, "100 Free Points!", "", IconStyle::HAPPY},
+    };
+    for (const PopupShot& p : popups)
+        shots.push_back({p.name, [&p](App& app, std::string& why) {
+                             if (!Home(app, why)) return false;
+                             PopupManager* popup = PopupManager::instance;
+                             if (!popup) {
+                                 why = "the home scene has no popup";
+                                 return false;
+                             }
+                             popup->ShowPopup(p.type, p.title, p.body, nullptr, nullptr, nullptr, nullptr, nullptr, p.icon);
+                             Run(app, 0.4);
+                             return popup->IsShown();
+                         }});
+    shots.push_back({"settings", [](App& app, std::string& why) {
+                         if (!Home(app, why)) return false;
+                         if (SettingUI* settings = SettingUI::intance) settings->ShowUI();
+                         Run(app, 0.4);
+                         return true;
+                     }});
+    shots.push_back({"options", [](App& app, std::string& why) { return Home(app, why) && Open(app, "OptionsPanel", why); }});
+    shots.push_back({"sign-in", [](App& app, std::string& why) {
+                         if (!Home(app, why) || !Open(app, "accountLoginPage", why)) return false;
+                         // An address longer than its field: it scrolls inside it.
+                         if (AuthController* auth = AuthController::instance; auth && auth->login_email) {
+                             auth->login_email->ActivateInputField();
+                             auth->login_email->SetText("a.rather.long.address.for.a.field@example.com");
+                         }
+                         Run(app, 0.2);
+                         return true;
+                     }});
+    shots.push_back({"account", [](App& app, std::string& why) {
+                         if (!Home(app, why)) return false;
+                         AccountManager::saveLocalAccountData(GalleryAccount());
+                         return Open(app, "accountPage", why);
+                     }});
+    shots.push_back({"banner", [](App& app, std::string& why) {
+                         if (!Home(app, why)) return false;
+                         AdsService* ads = Ads::Service();
+                         if (!ads) {
+                             why = "no advertising layer";
+                             return false;
+                         }
+                         ads->Initialize([] {});
+                         Run(app, 1.5);
+                         ads->ShowBanner(BannerPosition::BOTTOM, BannerType::Banner);
+                         Run(app, 0.3);
+                         return app.Find("SimulatedBanner") != nullptr || (why = "no banner came", false);
+                     }});
 }
 
 std::vector<Shot> MakeShots() {
@@ -200,6 +309,7 @@ std::vector<Shot> MakeShots() {
                          Run(app, 0.5);
                          return true;
                      }});
+    AddScreenShots(shots);
     return shots;
 }
 
