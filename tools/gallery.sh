@@ -3,7 +3,7 @@
 # game over, boss intro, each boss, boss defeated, pause, the advertisement and the banner; home
 # with and without the first launch's card, the shop, both settings screens, more games, the
 # account pages, the cash-out page with its ways, its pending request and history, every popup
-# kind, the offerwall and the account chooser) into build/gallery/<width>x<height>/, for windows
+# kind and the offerwall) into build/gallery/<width>x<height>/, for windows
 # of 450x800, 900x600, 300x1000 and the smallest, 240x400 (or the sizes given as arguments, such
 # as 720x1280). Runs the real scenes in a window on a virtual display
 # (Xvfb) with SDL's software renderer: the same scenes as the screenshot tests. Then every page of

@@ -13,7 +13,6 @@
 #include "economy/AccountManager.hpp"
 #include "engine/ui/Ui.hpp"
 #include "services/Ads.hpp"
-#include "services/SignIn.hpp"
 #include "services/Surveys.hpp"
 #include "shell/AppOpenPrompts.hpp"
 #include "shell/PopupManager.hpp"
@@ -121,9 +120,13 @@ WithdrawData Finished(const char* way, const char* currency, const char* payout,
     return d;
 }
 
-// Home's screens, the account pages, the cash-out page, every popup kind and the stand-in screens.
+// Home's screens, the account pages, the cash-out page, every popup kind and the offerwall.
 void AddHomeShots(std::vector<Shot>& shots) {
     shots.push_back({"home", [](App& app, std::string& why) { return LoadHome(app, why); }});
+    shots.push_back({"home-energy-countdown", [](App& app, std::string& why) {
+                         AccountManager::saveLocalGameUserData(GameUserData{0, 0, WallClock::UtcNow().AddHours(5).AddMinutes(42)});
+                         return LoadHome(app, why);
+                     }});
     shots.push_back({"home-first-launch", [](App& app, std::string& why) {
                          if (!app.LoadSceneNow(GamePlayManager::HOME_SCENE)) {
                              why = "the home scene did not load";
@@ -156,6 +159,14 @@ void AddHomeShots(std::vector<Shot>& shots) {
     for (const auto& p : pages)
         shots.push_back({p.shot, [page = std::string(p.page), button = std::string(p.button ? p.button : "")](App& app,
                                                                                                          std::string& why) {
+                             if (page == "accountPage") {
+                                 // A signed-in player's page: the account is stored before the start.
+                                 User account;
+                                 account.Email = "sam@example.com";
+                                 account.Username = "sam_plays";
+                                 account.GamePoints = 28650;
+                                 AccountManager::SetAccount(account, "email", GameUserData{17, 3, {}});
+                             }
                              if (!LoadHome(app, why) || !ShowNamed(app, page, why)) return false;
                              if (!button.empty() && !Press(app, button, why)) return false;
                              Run(app, 0.6);
@@ -165,6 +176,9 @@ void AddHomeShots(std::vector<Shot>& shots) {
                          WithdrawUIController* page = CashOutPage(app, 12350, why);
                          if (!page) return false;
                          page->checkAndOpenWithdrawPanel();
+                         WithdrawHistoryResponse none;
+                         none.Succeeded = true;
+                         page->ShowHistoryPage(0, none);
                          Run(app, 0.4);
                          return true;
                      }});
@@ -173,6 +187,9 @@ void AddHomeShots(std::vector<Shot>& shots) {
                          if (!page) return false;
                          page->checkAndOpenWithdrawPanel();
                          page->ToggleWaySection(page->blockchainSectionExpanded);
+                         WithdrawHistoryResponse none;
+                         none.Succeeded = true;
+                         page->ShowHistoryPage(0, none);
                          Run(app, 0.4);
                          return true;
                      }});
@@ -237,17 +254,6 @@ void AddHomeShots(std::vector<Shot>& shots) {
                          }
                          surveys->Initialize(SurveyParams{});
                          surveys->ShowOfferwall();
-                         Run(app, 0.5);
-                         return true;
-                     }});
-    shots.push_back({"account-chooser", [](App& app, std::string& why) {
-                         if (!LoadHome(app, why)) return false;
-                         GoogleSignInService* google = SignIn::Google();
-                         if (!google) {
-                             why = "no Google sign-in service";
-                             return false;
-                         }
-                         google->SignIn([](const GoogleSignInTask&) {});
                          Run(app, 0.5);
                          return true;
                      }});

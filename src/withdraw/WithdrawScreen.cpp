@@ -85,8 +85,8 @@ Way MakeWay(UiParent list, WithdrawUIController* c, const std::string& name, con
                });
     expanded->object().SetActive(false);
     // Shown in the section's place while the way is closed.
-    UiRect* fees = Block(list, name + "FeesToHigh", 70);
-    Label(fees, "Text", title + ": fees are too high right now", 34, WARN, {0.5f, 0.5f}, {0, 0}, {980, 60});
+    UiRect* fees = Block(list, name + "FeesToHigh", 100);
+    Label(fees, "Text", title + ": fees are too high right now", 34, WARN, {0.5f, 0.5f}, {0, 0}, {900, 100})->wrap = true;
     return {&section->object(), &expanded->object(), &fees->object()};
 }
 
@@ -129,13 +129,13 @@ Object* BuildList(UiImage* page, WithdrawUIController* c) {
 
 // The balance and the way to the minimum, at the top of the list.
 void BuildBalance(Object* list, WithdrawUIController* c) {
-    UiRect* card = Block(list, "BalanceCard", 290, true);
+    UiRect* card = Block(list, "BalanceCard", 310, true);
     Label(card, "Caption", "YOUR BALANCE", 38, MUTED, {0.5f, 1}, {0, -26}, {940, 50});
     c->balanceText = Title(card, "Balance", "0 points", 76, Color::White(), {0.5f, 1}, {0, -78}, {940, 100});
-    c->toMinimumText = Label(card, "ToMinimum", "", 40, ACCENT, {0.5f, 0}, {0, 66}, {940, 56});
-    UiImage* track = Ui::CreateImage(card, "ToMinimumTrack", UiArt::Pill(), {860, 26}, TRACK);
-    UiRect::Of(&track->object())->Place({0.5f, 0}, {0, 34}, {860, 26});
-    UiImage* bar = Ui::CreateImage(track, "ToMinimumBar", UiArt::Pill(), {860, 26}, GREEN);
+    c->toMinimumText = Label(card, "ToMinimum", "", 40, ACCENT, {0.5f, 0}, {0, 96}, {940, 56});
+    UiImage* track = Ui::CreateImage(card, "ToMinimumTrack", nullptr, {860, 26}, TRACK);
+    UiRect::Of(&track->object())->Place({0.5f, 0}, {0, 50}, {860, 26});
+    UiImage* bar = Ui::CreateImage(track, "ToMinimumBar", nullptr, {860, 26}, GREEN);
     UiRect::Of(&bar->object())->Stretch();
     bar->fillMode = FillMode::Horizontal;
     bar->fillAmount = 0;
@@ -143,17 +143,19 @@ void BuildBalance(Object* list, WithdrawUIController* c) {
 }
 
 void BuildNotices(Object* list, WithdrawUIController* c) {
-    UiRect* header = Block(list, "WithdrawHeader", 90);
-    Label(header, "Text", "Choose how to cash out your whole balance", 40, MUTED, {0.5f, 0.5f}, {0, 0}, {980, 80});
+    // The notices wrap: the smallest window draws their text larger than its share of the page.
+    UiRect* header = Block(list, "WithdrawHeader", 100);
+    Label(header, "Text", "Choose how to cash out your whole balance", 38, MUTED, {0.5f, 0.5f}, {0, 0}, {900, 100})->wrap =
+        true;
     c->withdrawHeader = &header->object();
     UiRect* notAvailable = Block(list, "WithdrawNotAvailable", 160, true);
     c->withdrawNotAvailableText = Title(notAvailable, "Text", WithdrawUIController::NotAvailableText(
                                                                   WithdrawUIController::MIN_WITHDRAW_POINTS),
                                         50, ACCENT, {0.5f, 0.5f}, {0, 0}, {940, 120});
     c->withdrawNotAvailable = &notAvailable->object();
-    UiRect* fees = Block(list, "FeesToHighWarning", 90);
+    UiRect* fees = Block(list, "FeesToHighWarning", 110);
     Label(fees, "Text", "Some ways are closed while their fees are too high", 36, WARN, {0.5f, 0.5f}, {0, 0},
-          {980, 80});
+          {900, 100})->wrap = true;
     c->feesToHighWarning = &fees->object();
 }
 
