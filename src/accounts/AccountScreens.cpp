@@ -65,6 +65,8 @@ void MainMenuUIController::setUsername() {
         Show(self->fillUsername, Empty(updated->Username));
         Show(self->showInviteStats, !Empty(updated->Username));
         SetLabel(self->username, Displayed(updated->Username));
+        SetLabel(self->joinedFriends, std::to_string(updated->NumberOfRefferals < 0 ? 0 : updated->NumberOfRefferals));
+        if (AccountPageUIController* page = self->accountPage.get()) page->setAccountData(*updated);
     });
 }
 
@@ -77,6 +79,7 @@ void MainMenuUIController::setReferral() {
         Show(self->requestReferralCodeNotification, Empty(updated->InvitedBy));
         Show(self->invitedBy, !Empty(updated->InvitedBy));
         SetLabel(self->invitedByUsername, Displayed(updated->InvitedBy));
+        if (AccountPageUIController* page = self->accountPage.get()) page->setAccountData(*updated);
     });
 }
 

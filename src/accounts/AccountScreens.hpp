@@ -8,6 +8,7 @@
 
 namespace skewer {
 
+class AccountPageUIController;
 class AuthController;
 class Button;
 class InputField;
@@ -28,6 +29,8 @@ public:
     Ref<Text> email, username, invitedByUsername, joinedFriends;
     Ref<UserController> userController;
     Ref<InputField> referral_username, set_username;
+    // The account page that shows these entries too: it shows a new username or inviter at once.
+    Ref<AccountPageUIController> accountPage;
 
     void checkAndEnableRequestReferral();
     void enableCorrectProfilePanel();

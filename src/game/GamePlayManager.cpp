@@ -10,6 +10,7 @@
 #include "game/Knife.hpp"
 #include "game/KnifeCounter.hpp"
 #include "game/KnifeShop.hpp"
+#include "game/ScreenFader.hpp"
 #include "game/SettingUI.hpp"
 #include "game/SoundManager.hpp"
 #include "game/Toast.hpp"
@@ -401,7 +402,16 @@ void GamePlayManager::RestartGame() {
 void GamePlayManager::BackToHome() {
     Click();
     OnStopGame.Invoke();
-    LoadSceneByName(app(), HOME_SCENE);
+    // The run ends here: game time runs again, so that the fade plays out of a pause too.
+    if (paused_) {
+        paused_ = false;
+        Time::SetTimeScale(1);
+    }
+    // Home fades in as the game did on the way in; a game scene built on its own has no fader.
+    if (ScreenFader::instance)
+        CUtils::LoadScene(HOME_SCENE, true);
+    else
+        LoadSceneByName(app(), HOME_SCENE);
 }
 
 void GamePlayManager::OpenShop() {

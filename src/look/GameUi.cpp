@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "look/UiArt.hpp"
+#include "engine/App.hpp"
 #include "engine/Time.hpp"
 
 namespace skewer::GameUi {
@@ -183,6 +184,24 @@ UiRect* ModalPanel(UiParent parent, const char* name, Color backdrop) {
     // Far past the stage: the bars of a window of another shape are dimmed as well.
     UiRect::Of(&dim->object())->Stretch(-4000);
     return panel;
+}
+
+Canvas* WholeScreenCanvas(App& app, std::string name, int sortingOrder) {
+    Canvas* canvas = Ui::CreateCanvas(app, std::move(name), REFERENCE, 0.5f, sortingOrder);
+    auto* fit = canvas->object().AddComponent<WholeInWindow>();
+    fit->canvas = canvas;
+    fit->Fit();
+    return canvas;
+}
+
+void WholeInWindow::Fit() {
+    Canvas* c = canvas.get();
+    const int w = app().backend().ScreenWidth(), h = app().backend().ScreenHeight();
+    if (!c || w <= 0 || h <= 0) return;
+    const float window = static_cast<float>(w) / static_cast<float>(h);
+    const float reference = c->referenceResolution.x / c->referenceResolution.y;
+    // Wider than the reference: its height is what must fit; narrower: its width.
+    c->matchWidthOrHeight = window > reference ? 1.0f : 0.0f;
 }
 
 void PressGuard::SetGuard(bool on) {

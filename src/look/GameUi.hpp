@@ -54,6 +54,20 @@ UiRect* ModalPanel(UiParent parent, const char* name, Color backdrop = DIM);
 // being processed.
 UiImage* LoadingMark(UiParent parent, const char* name, Vec2 size, Color color = ACCENT);
 
+// A canvas of the reference size that keeps the whole reference rectangle inside the window of
+// any shape: it scales by the window's width or height, whichever is shorter for it. Screens that
+// place their parts by fixed offsets (the stand-ins of outside services) stay whole and in view.
+Canvas* WholeScreenCanvas(App& app, std::string name, int sortingOrder);
+
+class WholeInWindow : public Component {
+public:
+    Ref<Canvas> canvas;
+    void Fit();
+
+protected:
+    void Update() override { Fit(); }
+};
+
 // Keeps a result panel from taking presses for its first `seconds` after it shows: a tap meant
 // as a throw in the instant a run ends must not press the panel's buttons. The panel's buttons
 // show dimmed until then.

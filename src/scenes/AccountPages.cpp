@@ -107,6 +107,25 @@ void OnSubmit(InputField* field, std::function<void()> submit) {
     field->onSubmit += [submit](const std::string&) { submit(); };
 }
 
+// The sign-in page offers the address it holds, selected, in the form it shows: after a sign-out
+// typing a new address replaces the old one instead of running on after it.
+class OfferLastAddress : public Component {
+public:
+    Ref<InputField> signInEmail, signUpEmail;
+
+    void Offer() {
+        for (InputField* field : {signInEmail.get(), signUpEmail.get()}) {
+            if (!field || !field->object().activeInHierarchy() || field->text().empty()) continue;
+            field->ActivateInputField();
+            field->SelectAll();
+            return;
+        }
+    }
+
+protected:
+    void OnEnable() override { Offer(); }
+};
+
 // ---- the pages ----
 
 void BuildLoginPage(Canvas* canvas, AccountPages& out, Object* forgotPage) {
@@ -134,6 +153,11 @@ void BuildLoginPage(Canvas* canvas, AccountPages& out, Object* forgotPage) {
     };
     inTab->onClick += [tint] { tint(false); };
     upTab->onClick += [tint] { tint(true); };
+    auto* offer = out.loginPage->AddComponent<OfferLastAddress>();
+    for (Button* tab : {inTab, upTab})
+        tab->onClick += [ref = Ref<OfferLastAddress>(offer)] {
+            if (ref) ref->Offer();
+        };
 
     // Sign in.
     Caption(signInForm, "emailCaption", "E-MAIL", {0, 330});
@@ -174,6 +198,8 @@ void BuildLoginPage(Canvas* canvas, AccountPages& out, Object* forgotPage) {
     Caption(signUpForm, "repeatCaption", "REPEAT PASSWORD", {0, -90});
     auth->signup_repeat_password = Field(signUpForm, "signup_repeat_password", "The same password again", {0, -160});
     auth->signup_repeat_password->password = true;
+    offer->signInEmail = auth->login_email.get();
+    offer->signUpEmail = auth->signup_email.get();
     auth->signup_error_repeat = Mark(signUpForm, "signup_error_repeat", "The two passwords are not the same.", {0, -235});
     MakeButton(signUpForm, "emailSignUpButton", "CREATE ACCOUNT", {0, -340}, {600, 130}, GREEN, SignInWith(auth, "EMAIL_SIGNUP"));
     signUpForm->object().SetActive(false);
@@ -327,6 +353,7 @@ void BuildAccountPage(Canvas* canvas, AccountPages& out, UserController* userCon
 
     MakeButton(card, "signOutButton", "SIGN OUT", {0, -450}, {520, 120}, SIGN_OUT_RED, Call(auth, &AuthController::AskForSignOut));
     MakeButton(card, "closeAccountButton", "CLOSE", {0, -620}, {420, 110}, MUTED, Close(out.accountPage));
+    profile->accountPage = page;
     out.accountPageController = page;
     out.accountPage->SetActive(false);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/App.hpp"
 #include "engine/ui/Ui.hpp"
+#include "look/GameUi.hpp"
 
 namespace skewer {
 namespace {
@@ -24,40 +25,45 @@ const std::vector<SimIdentity>& AccountChooser::DefaultIdentities() {
 AccountChooser* AccountChooser::Show(App& app, const std::string& title, const std::vector<SimIdentity>& suggestions,
                                      std::function<void(const SimIdentity&)> picked, std::function<void()> cancelled) {
     App::BuildScope scope(app);
-    Canvas* canvas = Ui::CreateCanvas(app, "AccountChooser", {1080, 1920}, 0.5f, CHOOSER_SORTING_ORDER);
+    Canvas* canvas = GameUi::WholeScreenCanvas(app, "AccountChooser", CHOOSER_SORTING_ORDER);
     auto* chooser = canvas->object().AddComponent<AccountChooser>();
     chooser->picked_ = std::move(picked);
     chooser->cancelled_ = std::move(cancelled);
 
-    Ui::CreatePanel(canvas, "Dim", Color{0, 0, 0, 0.6f});
-    UiImage* box = Ui::CreatePanel(canvas, "Box", Color::Hex(0xFAFAFA));
-    UiRect::Of(&box->object())->Place({0.5f, 0.5f}, {0, 0}, {900, 1100});
+    GameUi::ModalPanel(canvas, "Dim");
+    // A card that grows with the accounts it offers.
+    UiImage* box = GameUi::Card(canvas, "Box", {0, 0}, {900, 900});
     auto* list = box->object().AddComponent<VerticalLayout>();
     list->spacing = 24;
-    list->padding = Padding{48, 48, 48, 48};
+    list->padding = Padding{50, 50, 60, 60};
     list->childAlignment = ChildAlignment::UpperCenter;
+    list->childForceExpandWidth = false;
+    list->fitContent = true;
 
-    Ui::CreateText(box, "Title", title, 52, Color::Hex(0x202124), {800, 90})->bold = true;
-    Ui::CreateText(box, "Hint", "Choose an account", 38, Color::Hex(0x5F6368), {800, 60});
+    GameUi::Title(box, "Title", title, 60, GameUi::ACCENT, {0.5f, 0.5f}, {0, 0}, {800, 90});
+    GameUi::Body(box, "Hint", "Choose an account", 38, Color::Hex(0xC9CCE0), {0.5f, 0.5f}, {0, 0}, {800, 60});
     Ref<AccountChooser> self(chooser);
     int index = 0;
     for (const SimIdentity& identity : suggestions) {
-        Ui::CreateButton(box, "Account" + std::to_string(index++), identity.name + "\n" + identity.email, {800, 150},
-                         Color::Hex(0xE8F0FE), [self, identity] {
-                             if (self) self->Pick(identity);
-                         });
+        Button* account = GameUi::MakeButton(box, ("Account" + std::to_string(index++)).c_str(),
+                                             (identity.name + "\n" + identity.email).c_str(), {0, 0}, {800, 160},
+                                             GameUi::BLUE, [self, identity] {
+                                                 if (self) self->Pick(identity);
+                                             });
+        if (Object* l = account->object().FindChild("Label"))
+            if (Text* t = l->GetComponent<Text>()) t->fontSize = 40;
     }
-    InputField* field = Ui::CreateInputField(box, "Email", "Use another account (e-mail)", {800, 110}, 38);
+    InputField* field = GameUi::Field(box, "Email", "Use another account (e-mail)", {800, 110}, 38);
     field->contentType = ContentType::Email;
     Ref<InputField> fieldRef(field);
-    Ui::CreateButton(box, "Continue", "Continue", {800, 120}, Color::Hex(0x1A73E8), [self, fieldRef] {
+    GameUi::MakeButton(box, "Continue", "CONTINUE", {0, 0}, {600, 130}, GameUi::GREEN, [self, fieldRef] {
         if (!self || !fieldRef) return;
         const std::string email = fieldRef->text();
         const auto at = email.find('@');
         if (at == std::string::npos || at == 0 || at + 1 >= email.size()) return;  // not an address yet
         self->Pick({email, NameFor(email)});
     });
-    Ui::CreateButton(box, "Cancel", "Cancel", {800, 120}, Color::Hex(0xDADCE0), [self] {
+    GameUi::SecondaryButton(box, "Cancel", "CANCEL", {0, 0}, {440, 110}, [self] {
         if (self) self->Cancel();
     });
     return chooser;

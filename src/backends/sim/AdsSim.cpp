@@ -13,6 +13,8 @@
 #include "engine/Random.hpp"
 #include "engine/Tasks.hpp"
 #include "engine/ui/Ui.hpp"
+#include "look/GameUi.hpp"
+#include "look/UiArt.hpp"
 #include "types/Files.hpp"
 #include "types/Json.hpp"
 #include "types/Log.hpp"
@@ -24,7 +26,6 @@ namespace {
 
 constexpr int CANVAS_ORDER = 200;  // in front of every screen and the popup
 constexpr double SKIP_AFTER_SECONDS = 1.0;
-const Vec2 REFERENCE{1080, 1920};
 
 int Index(SupportedAdTypes type) { return static_cast<int>(type); }
 
@@ -269,26 +270,26 @@ void AdsSim::Show(SupportedAdTypes type, InterstitialClosed interstitialClosed, 
 void AdsSim::BuildView(const Request& request, double seconds) {
     App& app = *App::current();
     App::BuildScope scope(app);
-    Canvas* canvas = Ui::CreateCanvas(app, "SimulatedAdvertisement", REFERENCE, 0.5f, CANVAS_ORDER);
+    Canvas* canvas = GameUi::WholeScreenCanvas(app, "SimulatedAdvertisement", CANVAS_ORDER);
     app.KeepAcrossLoads(&canvas->object());
-    UiImage* panel = Ui::CreatePanel(canvas, "AdPanel", Color::Hex(0x101820));
-    auto label = [&](const char* name, const std::string& text, int size, Color color, Vec2 anchor, Vec2 pos) {
-        Text* t = Ui::CreateText(panel, name, text, size, color, {1000, 140});
-        t->bold = true;
-        UiRect::Of(&t->object())->Place(anchor, pos, {1000, 140});
-        return t;
-    };
-    label("Tag", request.type == SupportedAdTypes::Rewarded ? "REWARDED VIDEO" : "ADVERTISEMENT", 44,
-          Color::Hex(0x8A9BB0), {0.5f, 1}, {0, -120});
-    label("Network", request.network, 110, Color::Hex(0xFFC93C), {0.5f, 0.5f}, {0, 200});
-    label("Body", "A simulated advertisement", 44, Color::Hex(0xC8D2DC), {0.5f, 0.5f}, {0, 40});
-    Text* counter = label("Countdown", "", 160, Color::White(), {0.5f, 0.5f}, {0, -220});
+    UiImage* panel = Ui::CreatePanel(canvas, "AdPanel", Color::Hex(0x141829));
+    Object* stage = &panel->object();
+    const bool rewarded = request.type == SupportedAdTypes::Rewarded;
+    GameUi::Body(stage, "Tag", rewarded ? "REWARDED VIDEO" : "ADVERTISEMENT", 44, Color::Hex(0x8A90B0), {0.5f, 1},
+                 {0, -140}, {1000, 80}, true);
+    UiImage* card = GameUi::Card(stage, "Screen", {0, 120}, {960, 620});
+    GameUi::Title(card, "Network", request.network, 110, GameUi::ACCENT, {0.5f, 0.5f}, {0, 120}, {880, 160});
+    GameUi::Body(card, "Body", "A simulated advertisement", 44, Color::Hex(0xE4E6F2), {0.5f, 0.5f}, {0, -40}, {880, 80});
+    UiImage* mark = Ui::CreateImage(card, "VideoMark", UiArt::VideoMark(), {120, 120}, Color::Hex(0xFFFFFF, 0.8f));
+    mark->raycastTarget = false;
+    UiRect::Of(&mark->object())->SetPosition({0, -180});
+    Text* counter = GameUi::Title(stage, "Countdown", "", 160, Color::White(), {0.5f, 0.5f}, {0, -420}, {600, 200});
     std::weak_ptr<AdsSim> weak = weak_from_this();
-    Button* skip = Ui::CreateButton(panel, "SkipButton", "Skip", {260, 100}, Color::Hex(0x3A4A5A), [weak] {
+    Button* skip = GameUi::SecondaryButton(stage, "SkipButton", "SKIP", {0, 0}, {260, 100}, [weak] {
         if (auto sim = weak.lock()) sim->Skip();
     });
     UiRect::Of(&skip->object())->Place({1, 1}, {-40, -40}, {260, 100});
-    Button* close = Ui::CreateButton(panel, "CloseButton", "Close", {260, 100}, Color::Hex(0x3DBE5A), [weak] {
+    Button* close = GameUi::MakeButton(stage, "CloseButton", "CLOSE", {0, 0}, {260, 100}, GameUi::GREEN, [weak] {
         if (auto sim = weak.lock()) sim->Close();
     });
     UiRect::Of(&close->object())->Place({1, 1}, {-40, -40}, {260, 100});
@@ -359,17 +360,20 @@ void AdsSim::DrawBanner() {
     App* app = App::current();
     if (!network || !app) return;  // no banner to fill the slot with
     App::BuildScope scope(*app);
-    Canvas* canvas = Ui::CreateCanvas(*app, "SimulatedBanner", REFERENCE, 0.5f, CANVAS_ORDER - 1);
+    Canvas* canvas = GameUi::WholeScreenCanvas(*app, "SimulatedBanner", CANVAS_ORDER - 1);
     app->KeepAcrossLoads(&canvas->object());
     const bool top = bannerPosition_ == BannerPosition::TOP;
-    UiImage* strip = Ui::CreateImage(canvas, "BannerStrip", nullptr, {1080, 168}, Color::Hex(0xF4F1EA));
-    UiRect::Of(&strip->object())->SetAnchors({0, top ? 1.0f : 0.0f}, {1, top ? 1.0f : 0.0f});
+    UiImage* strip = Ui::CreateImage(canvas, "BannerStrip", nullptr, {1080, 168}, Color::Hex(0x2A3052));
     UiRect* r = UiRect::Of(&strip->object());
+    r->SetAnchors({0, top ? 1.0f : 0.0f}, {1, top ? 1.0f : 0.0f});
     r->pivot = {0.5f, top ? 1.0f : 0.0f};
     r->anchoredPosition = {0, 0};
     r->sizeDelta = {0, 168};
-    Text* t = Ui::CreateText(strip, "BannerText", "Banner · " + bannerNetwork_, 48, Color::Hex(0x2B2B2B), {1000, 120});
-    UiRect::Of(&t->object())->Place({0.5f, 0.5f}, {0, 0}, {1000, 120});
+    UiImage* tag = Ui::CreateImage(strip, "AdTag", UiArt::Pill(), {90, 56}, GameUi::ACCENT);
+    tag->raycastTarget = false;
+    UiRect::Of(&tag->object())->Place({0.5f, 0.5f}, {-420, 0}, {90, 56});
+    GameUi::Title(tag, "Ad", "AD", 34, GameUi::INK, {0.5f, 0.5f}, {0, 0}, {90, 56})->outline = 0;
+    GameUi::Title(strip, "BannerText", "Banner · " + bannerNetwork_, 48, Color::White(), {0.5f, 0.5f}, {40, 0}, {760, 120});
     banner_ = &canvas->object();
 }
 

@@ -14,6 +14,7 @@
 #include "types/Json.hpp"
 #include "types/Log.hpp"
 #include "engine/ui/Ui.hpp"
+#include "look/GameUi.hpp"
 #include "types/WallClock.hpp"
 
 namespace skewer {
@@ -173,20 +174,14 @@ void NotificationsSim::ShowBanner(const std::string& title, const std::string& t
     if (!app || !app->backend().Draws()) return;
     if (Object* old = banner_.get()) app->Destroy(old);
     // An overlay in front of every screen that lets presses through to what lies under it.
-    Canvas* canvas = Ui::CreateCanvas(*app, "NotificationBanner", {1080, 1920}, 0.5f, 10000);
+    Canvas* canvas = GameUi::WholeScreenCanvas(*app, "NotificationBanner", 10000);
     Object* root = &canvas->object();
     app->KeepAcrossLoads(root);
-    UiRect* box = Ui::CreateElement(canvas, "Banner", {1000, 210});
-    box->Place({0.5f, 1}, {0, -40}, {1000, 210});
-    auto* background = box->object().AddComponent<UiImage>();
-    background->color = Color::Hex(0x20242c, 0.94f);
-    background->raycastTarget = false;
-    Text* heading = Ui::CreateText(box, "Title", title, 44, Color::White(), {940, 70});
-    UiRect::Of(&heading->object())->Place({0.5f, 1}, {0, -22}, {940, 70});
-    heading->bold = true;
+    UiImage* box = GameUi::Card(canvas, "Banner", {0, 0}, {1000, 230});
+    UiRect::Of(&box->object())->Place({0.5f, 1}, {0, -40}, {1000, 230});
+    Text* heading = GameUi::Title(box, "Title", title, 46, GameUi::ACCENT, {0.5f, 1}, {0, -30}, {920, 70});
     heading->alignment = TextAlign::Left;
-    Text* body = Ui::CreateText(box, "Text", text, 36, Color::Hex(0xd8dce4), {940, 100});
-    UiRect::Of(&body->object())->Place({0.5f, 1}, {0, -92}, {940, 100});
+    Text* body = GameUi::Body(box, "Text", text, 36, Color::Hex(0xE4E6F2), {0.5f, 1}, {0, -100}, {920, 100});
     body->alignment = TextAlign::Left;
     body->wrap = true;
     banner_ = root;

@@ -3,13 +3,13 @@
 #include "engine/App.hpp"
 #include "engine/GameCode.hpp"
 #include "engine/ui/Ui.hpp"
+#include "look/GameUi.hpp"
 #include "types/Log.hpp"
 
 namespace skewer {
 
 namespace {
 constexpr int CANVAS_ORDER = 190;  // over the screens and the popup, under a simulated advertisement
-const Vec2 REFERENCE{1080, 1920};
 } // namespace
 
 SurveySim::SurveySim() {
@@ -67,26 +67,32 @@ void SurveySim::Redraw() {
     App* app = App::current();
     if (!app) return;
     App::BuildScope scope(*app);
-    Canvas* canvas = Ui::CreateCanvas(*app, "SimulatedOfferwall", REFERENCE, 0.5f, CANVAS_ORDER);
+    Canvas* canvas = GameUi::WholeScreenCanvas(*app, "SimulatedOfferwall", CANVAS_ORDER);
     app->KeepAcrossLoads(&canvas->object());
-    UiImage* panel = Ui::CreatePanel(canvas, "OfferwallPanel", Color::Hex(0x14213D));
-    Text* title = Ui::CreateText(panel, "Title", "Paid surveys", 72, Color::White(), {1000, 120});
-    title->bold = true;
-    UiRect::Of(&title->object())->Place({0.5f, 1}, {0, -140}, {1000, 120});
+    UiImage* panel = Ui::CreatePanel(canvas, "OfferwallPanel", Color::Hex(0x141829));
+    GameUi::Title(panel, "Title", "Paid surveys", 80, GameUi::ACCENT, {0.5f, 1}, {0, -150}, {700, 120});
     std::weak_ptr<SurveySim> weak = weak_from_this();
-    Button* close = Ui::CreateButton(panel, "CloseButton", "Close", {240, 100}, Color::Hex(0x3A4A5A), [weak] {
+    Button* close = GameUi::SecondaryButton(panel, "CloseButton", "CLOSE", {0, 0}, {240, 100}, [weak] {
         if (auto sim = weak.lock()) sim->HideOfferwall();
     });
     UiRect::Of(&close->object())->Place({1, 1}, {-40, -40}, {240, 100});
+    // The offers in a list under the title that scrolls when they are many.
+    ScrollView* list = Ui::CreateScrollView(panel, "Offers", {1000, 1000});
+    UiRect* listRect = UiRect::Of(&list->object());
+    listRect->SetAnchors({0.5f, 0}, {0.5f, 1});
+    listRect->sizeDelta = {1000, -300};
+    listRect->anchoredPosition = {0, -140};
+    Object* content = list->content ? &list->content->object() : &list->object();
+    if (auto* column = content->GetComponent<VerticalLayout>()) {
+        column->spacing = 30;
+        column->childForceExpandWidth = false;
+        column->childAlignment = ChildAlignment::UpperCenter;
+    }
     for (std::size_t i = 0; i < surveys.size(); ++i) {
         const Survey& s = surveys[i];
-        const float y = -360.0f - 260.0f * static_cast<float>(i);
-        UiImage* row = Ui::CreateImage(panel, "Survey" + std::to_string(i), nullptr, {1000, 230}, Color::Hex(0x22345A));
-        UiRect::Of(&row->object())->Place({0.5f, 1}, {0, y}, {1000, 230});
-        Text* text = Ui::CreateText(row, "Reward",
-                                    std::to_string(s.reward) + " points · " + std::to_string(s.minutes) + " min", 52,
-                                    Color::Hex(0xFFC93C), {900, 90});
-        UiRect::Of(&text->object())->Place({0.5f, 1}, {0, -20}, {900, 90});
+        UiImage* row = GameUi::Card(content, ("Survey" + std::to_string(i)).c_str(), {0, 0}, {980, 270});
+        GameUi::Title(row, "Reward", std::to_string(s.reward) + " points \xC2\xB7 " + std::to_string(s.minutes) + " min", 54,
+                      GameUi::ACCENT, {0.5f, 1}, {0, -40}, {900, 90});
         const std::string id = s.id;
         auto act = [weak, id](int action) {
             auto sim = weak.lock();
@@ -99,12 +105,14 @@ void SurveySim::Redraw() {
                 return;
             }
         };
-        const char* labels[3] = {"Complete", "Reject", "Leave"};
-        const Color colors[3] = {Color::Hex(0x3DBE5A), Color::Hex(0xC0392B), Color::Hex(0x7F8C8D)};
+        const char* names[3] = {"CompleteButton", "RejectButton", "LeaveButton"};
+        const char* labels[3] = {"COMPLETE", "REJECT", "LEAVE"};
+        const Color colors[3] = {GameUi::GREEN, Color::Hex(0xE0563B), GameUi::MUTED};
         for (int a = 0; a < 3; ++a) {
-            Button* b = Ui::CreateButton(row, std::string(labels[a]) + "Button", labels[a], {280, 90}, colors[a],
-                                         [act, a] { act(a); });
-            UiRect::Of(&b->object())->Place({0.5f, 0}, {-320.0f + 320.0f * static_cast<float>(a), 20}, {280, 90});
+            Button* b = GameUi::MakeButton(row, names[a], labels[a], {0, 0}, {280, 100}, colors[a], [act, a] { act(a); });
+            if (Object* l = b->object().FindChild("Label"))
+                if (Text* t = l->GetComponent<Text>()) t->fontSize = 36;
+            UiRect::Of(&b->object())->Place({0.5f, 0}, {-310.0f + 310.0f * static_cast<float>(a), 30}, {280, 100});
         }
     }
     wall_ = &canvas->object();

@@ -180,8 +180,16 @@ TEST_F(AccountPagesTest, SignUpVerifySignOutThenGoogleWithFacebookLinked) {
     EXPECT_FALSE(pages.accountPage->activeSelf());
     EXPECT_TRUE(Shown("sendToSignUp"));
 
-    // Google through the stand-in: a real RS256 token that the server verifies.
+    // The form that opens offers the old address selected: typing replaces it.
     Tap("signInButton");
+    InputField* email = pages.auth->signup_email.get();
+    EXPECT_EQ(email->text(), "ann@example.com");
+    EXPECT_TRUE(email->isFocused());
+    EXPECT_TRUE(email->allSelected());
+    Type("bob@example.com");
+    EXPECT_EQ(email->text(), "bob@example.com");
+
+    // Google through the stand-in: a real RS256 token that the server verifies.
     google->ScriptNext({SignInScript::Kind::Identity, {"gina@example.com", "Gina"}});
     Tap("googleButton");
     ASSERT_TRUE(Until([&] { return Account().has_value(); }));
@@ -272,6 +280,35 @@ TEST_F(ServerAndStandIns, TheHomeScreenStartsThroughTheAccountController) {
     EXPECT_EQ(app->Find("AccountChooser"), nullptr) << "a silent sign-in shows nothing";
     EXPECT_TRUE(AccountManager::hasActiveSignIn) << "the server confirmed the stored account";
     EXPECT_TRUE(Shown("settingsButton"));
+}
+
+// A username set on the account page shows there at once, with the friends' row in place of the
+// field, and in the menu's profile panel, without reopening anything.
+TEST_F(ServerAndStandIns, AUsernameSetOnTheAccountPageShowsAtOnce) {
+    InstallMissingStandIns();
+    RegisterScenes(*app);
+    ASSERT_TRUE(app->LoadSceneNow("HomeScene"));
+    ASSERT_TRUE(Until([&] { return guestStarts > 0; }));
+    if (Object* howTo = app->Find("howToPopup")) howTo->SetActive(false);
+    app->AdvanceFrames(2);
+    Tap("signInButton");
+    google->ScriptNext({SignInScript::Kind::Identity, {"gina@example.com", "Gina"}});
+    Tap("googleButton");
+    ASSERT_TRUE(Until([&] { return newAccounts > 0; }));
+    app->AdvanceFrames(2);
+    Tap("settingsButton");
+    ASSERT_TRUE(Shown("fillUsername"));
+    Tap("set_username");
+    Type("gina_plays");
+    Tap("setUsernameButton");
+    ASSERT_TRUE(Until([&] { return Account() && Account()->Username.value_or("") == "gina_plays"; }));
+    app->AdvanceFrames(2);
+    ASSERT_TRUE(Shown("accountPage"));
+    Object* page = Shown("accountPage");
+    EXPECT_EQ(page->FindChild("Card/username")->GetComponent<Text>()->text, "@gina_plays");
+    EXPECT_FALSE(Shown("fillUsername"));
+    EXPECT_TRUE(Shown("showInviteStats"));
+    EXPECT_EQ(Shown("signedUpProfile")->FindChild("username")->GetComponent<Text>()->text, "@gina_plays");
 }
 
 } // namespace

@@ -53,8 +53,8 @@ TEST(MoneyWindowTest, AVideoCoversTheWindowAndTheBannerSitsInItsSlot) {
         ASSERT_TRUE(app.backend().Screenshot(app, bannerPath));
         Picture banner(bannerPath);
         ASSERT_TRUE(banner.ok()) << IMG_GetError();
-        EXPECT_EQ(banner.At(10, 795), 0xF4F1EAu) << "the strip along the bottom";
-        EXPECT_NE(banner.At(10, 400), 0xF4F1EAu);
+        EXPECT_EQ(banner.At(10, 795), 0x2A3052u) << "the strip along the bottom";
+        EXPECT_NE(banner.At(10, 400), 0x2A3052u);
 
         bool closed = false;
         sim->ShowRewardedVideo([&](bool, const std::string&) { closed = true; });
@@ -68,10 +68,11 @@ TEST(MoneyWindowTest, AVideoCoversTheWindowAndTheBannerSitsInItsSlot) {
         for (int y = 0; y < 800; y += 10)
             for (int x = 0; x < 450; x += 10) {
                 const unsigned c = shot.At(x, y);
-                panel += c == 0x101820u ? 1 : 0;
+                panel += c == 0x141829u ? 1 : 0;
                 bright += ((c >> 16) & 0xFF) > 200 && ((c >> 8) & 0xFF) > 150 ? 1 : 0;
             }
-        EXPECT_GT(panel, 45 * 80 * 8 / 10) << "the advertisement covers the window, banner included";
+        // Its backdrop everywhere but under the card of the advertisement and its words.
+        EXPECT_GT(panel, 45 * 80 / 2) << "the advertisement covers the window, banner included";
         EXPECT_GT(bright, 3) << "the network's name and the countdown are drawn";
         EXPECT_FALSE(closed);
         if (!std::getenv("SKEWER_KEEP_SHOTS")) std::filesystem::remove(path);
@@ -151,8 +152,12 @@ TEST(MoneyWindowTest, TheOfferwallListsTheSurveysWithTheirRewards) {
         ASSERT_TRUE(app.backend().Screenshot(app, path));
         Picture shot(path);
         ASSERT_TRUE(shot.ok()) << IMG_GetError();
-        int rows = 0;  // the rows' own colour, down the middle of the window
-        for (int y = 0; y < 800; ++y) rows += shot.At(30, y) == 0x22345Au ? 1 : 0;
+        int rows = 0;  // the rows' cards (bluer than the backdrop), down their left side
+        for (int y = 0; y < 800; ++y) {
+            const unsigned c = shot.At(30, y);
+            const int r = static_cast<int>((c >> 16) & 0xFF), b = static_cast<int>(c & 0xFF);
+            rows += b >= 70 && b - r >= 30 ? 1 : 0;
+        }
         EXPECT_GT(rows, 3 * 80) << "three survey rows";
         if (!std::getenv("SKEWER_KEEP_SHOTS")) std::filesystem::remove(path);
     }
