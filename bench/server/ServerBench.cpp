@@ -1,10 +1,11 @@
 // RegisterPoints over loopback against the real server at 1, 8, 64 and 512 keep-alive clients,
-// beside the ceiling that the cipher sets: every call costs the server one decryption and one
-// encryption, each with its own key derivation. The server runs on one half of the cores and the
-// clients on the other (threads inherit the affinity of the thread that starts them), and the
-// ceiling is measured on the server's half in the same run. A call that fails is counted and
-// reported, never a reason to stop. SignUps measures the server's resident size across 512
-// sign-ups at the real password cost.
+// beside the ceiling that the cipher sets: a decryption and an encryption, each with its own key
+// derivation (the server itself derives one key per call: it answers under the request's). The
+// server runs on its cores and the clients on theirs (SKEWER_BENCH_CORES; threads inherit the
+// affinity of the thread that starts them), and the ceiling is measured on the server's cores in
+// the same run. A call that fails is counted and reported, never a reason to stop. SignUps
+// measures the server's resident size across 512 sign-ups at the real password cost.
+// SKEWER_BENCH_WORKERS overrides the server's worker count; SKEWER_BENCH_AWARDS the awards a run.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <sched.h>
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -37,18 +39,67 @@ namespace {
 
 constexpr const char* PASS = "Bn3Kd8Qw1Zr6Tx0Lm4Hv9Ys2Fc7Jp5Gu1Ea3Io8Wk6Nb0Rq4Mt2Vz9Xl5Cy7S";
 constexpr int AWARDS_PER_ACCOUNT = 20;  // a full pool of energy
-// Awards per client: about 8000 calls a run at any number of clients, at least one account's worth.
-int AwardsPerClient(int clients) { return std::max(AWARDS_PER_ACCOUNT, 8000 / clients / AWARDS_PER_ACCOUNT * AWARDS_PER_ACCOUNT); }
+// Awards per client: about 8000 calls a run (SKEWER_BENCH_AWARDS, for a longer one under a
+// profiler) at any number of clients, at least one account's worth.
+int AwardsPerClient(int clients) {
+    const int total = std::getenv("SKEWER_BENCH_AWARDS") ? std::atoi(std::getenv("SKEWER_BENCH_AWARDS")) : 8000;
+    return std::max(AWARDS_PER_ACCOUNT, total / clients / AWARDS_PER_ACCOUNT * AWARDS_PER_ACCOUNT);
+}
 
-// The cores of the server (the first half) and of the clients (the rest).
+// A list of cores such as "10-14" or "2,3,8-9".
+std::vector<int> ParseCores(const char* spec) {
+    std::vector<int> out;
+    for (const char* p = spec; *p && *p != '/';) {
+        char* end = nullptr;
+        const long first = std::strtol(p, &end, 10);
+        if (end == p) break;
+        long last = first;
+        if (*end == '-') last = std::strtol(end + 1, &end, 10);
+        for (long c = first; c <= last; ++c) out.push_back(static_cast<int>(c));
+        p = *end == ',' ? end + 1 : end;
+    }
+    return out;
+}
+
+// The cores of the server and of the clients: SKEWER_BENCH_CORES names them as "SERVER/CLIENTS"
+// ("10-12/13-14"), or one list that is split in two halves (the server's the larger one), else
+// the cores this process may use are split so.
+struct CoreSets {
+    std::vector<int> server, clients;
+};
+const CoreSets& BenchCores() {
+    static const CoreSets sets = [] {
+        CoreSets out;
+        const char* spec = std::getenv("SKEWER_BENCH_CORES");
+        if (spec && std::strchr(spec, '/')) {
+            out.server = ParseCores(spec);
+            out.clients = ParseCores(std::strchr(spec, '/') + 1);
+        } else {
+            std::vector<int> all = spec ? ParseCores(spec) : std::vector<int>{};
+            if (all.empty()) {
+                cpu_set_t set;
+                CPU_ZERO(&set);
+                sched_getaffinity(0, sizeof set, &set);
+                for (int c = 0; c < CPU_SETSIZE; ++c)
+                    if (CPU_ISSET(c, &set)) all.push_back(c);
+            }
+            const auto half = static_cast<std::ptrdiff_t>((all.size() + 1) / 2);
+            out.server.assign(all.begin(), all.begin() + half);
+            out.clients.assign(all.begin() + half, all.end());
+        }
+        if (out.server.empty()) out.server.push_back(0);
+        if (out.clients.empty()) out.clients = out.server;
+        return out;
+    }();
+    return sets;
+}
+int ServerCores() { return static_cast<int>(BenchCores().server.size()); }
 cpu_set_t Cores(bool server) {
-    const int all = std::max(2, static_cast<int>(std::thread::hardware_concurrency()));
     cpu_set_t set;
     CPU_ZERO(&set);
-    for (int i = server ? 0 : all / 2; i < (server ? all / 2 : all); ++i) CPU_SET(i, &set);
+    for (int c : server ? BenchCores().server : BenchCores().clients) CPU_SET(c, &set);
     return set;
 }
-int ServerCores() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency()) / 2); }
 void PinTo(bool server) {
     const cpu_set_t set = Cores(server);
     sched_setaffinity(0, sizeof set, &set);
@@ -146,8 +197,8 @@ struct Bench {
         config.passPhrase = PASS;
         config.service.passwordCost = PasswordCost{1, 1024, 1};
         config.service.signInsPerAddressPerMinute = 1 << 20;  // every client comes from loopback
-        // A keep-alive connection holds its worker while it is open, so every client needs one.
-        config.workers = std::max(ServerCores(), clients);
+        // The server's own choice for its cores, unless SKEWER_BENCH_WORKERS names a number.
+        config.workers = std::getenv("SKEWER_BENCH_WORKERS") ? std::atoi(std::getenv("SKEWER_BENCH_WORKERS")) : 0;
         PinTo(true);  // the server's threads start from here
         server = std::make_unique<GameServer>(std::move(config));
         server->Start();
@@ -271,6 +322,8 @@ void RegisterPoints(benchmark::State& state, const char* engine) {
         // cipher's CPU per call over the server's CPU per call (the process less its clients).
         const double serverCpu = ProcessCpuSeconds() - current->processCpuAtStart - current->clientCpu;
         state.counters["cpu_of_ceiling"] = cipherCpuPerCall / (serverCpu / static_cast<double>(all.size()));
+        state.counters["server_cpu_us"] = serverCpu / static_cast<double>(all.size()) * 1e6;
+        state.counters["cipher_cpu_us"] = cipherCpuPerCall * 1e6;
         state.counters["failed"] = static_cast<double>(current->failed.load());
         delete current;
         current = nullptr;

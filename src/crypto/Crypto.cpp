@@ -150,6 +150,8 @@ std::optional<Bytes> Crypto::Pbkdf2HmacSha1(std::span<const std::uint8_t> passwo
     return derived;
 }
 
+void Crypto::Cleanse(std::span<std::uint8_t> secret) { OPENSSL_cleanse(secret.data(), secret.size()); }
+
 std::optional<Bytes> Crypto::Aes128CbcEncrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv,
                                               std::span<const std::uint8_t> plain) {
     return AesCbc(true, key, iv, plain);

@@ -38,6 +38,9 @@ public:
                                                  std::span<const std::uint8_t> iv,
                                                  std::span<const std::uint8_t> cipher);
 
+    // Overwrites key material with zeros in a way the compiler does not drop.
+    static void Cleanse(std::span<std::uint8_t> secret);
+
     // Standard Base64 (RFC 4648: `+`, `/`, `=` padding, no line breaks).
     static std::string Base64Encode(std::span<const std::uint8_t> data);
     // Strict: the length is a multiple of 4, only the alphabet, padding only as the last one or

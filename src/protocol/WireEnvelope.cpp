@@ -17,6 +17,12 @@ std::string WireEnvelope::Seal(std::string_view content, std::string_view passPh
     return ToJson(envelope);
 }
 
+std::string WireEnvelope::SealUnder(std::string_view content, const StringCipherKey& key) {
+    EncryptedData envelope;
+    envelope.data = StringCipher::EncryptUnder(content, key);
+    return ToJson(envelope);
+}
+
 std::string WireEnvelope::Plain(std::string_view content) {
     EncryptedData envelope;
     envelope.data = std::string(content);
@@ -24,10 +30,15 @@ std::string WireEnvelope::Plain(std::string_view content) {
 }
 
 std::optional<std::string> WireEnvelope::Open(std::string_view body, std::string_view passPhrase) {
+    StringCipherKey used;
+    return Open(body, passPhrase, used);
+}
+
+std::optional<std::string> WireEnvelope::Open(std::string_view body, std::string_view passPhrase, StringCipherKey& used) {
     const std::optional<EncryptedData> envelope = ParseJson<EncryptedData>(body);
     if (!envelope || !envelope->data) return std::nullopt;
     try {
-        return StringCipher::Decrypt(*envelope->data, passPhrase);
+        return StringCipher::Decrypt(*envelope->data, passPhrase, used);
     } catch (const StringCipherError&) {
         return std::nullopt;
     }

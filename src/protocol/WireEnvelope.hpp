@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/StringCipher.hpp"
 #include "types/Json.hpp"
 
 namespace skewer {
@@ -24,6 +25,10 @@ struct WireEnvelope {
     // The content of an envelope; std::nullopt when `body` is not a JSON object with a `data`
     // text that decrypts with `passPhrase`.
     static std::optional<std::string> Open(std::string_view body, std::string_view passPhrase);
+    // Open, keeping the message's key in `used` for the answer (SealUnder).
+    static std::optional<std::string> Open(std::string_view body, std::string_view passPhrase, StringCipherKey& used);
+    // The envelope of `content` under the key of the message it answers, with a fresh IV.
+    static std::string SealUnder(std::string_view content, const StringCipherKey& key);
 };
 
 } // namespace skewer

@@ -164,7 +164,7 @@ const char* ServeUsage() {
            "  --tls-cert FILE, --tls-key FILE   serve HTTPS with this certificate and key (SIGHUP reloads them)\n"
            "  --public-url URL       the base URL players reach (reset links point there; default: the\n"
            "                         server's own address)\n"
-           "  --workers N            request threads, 1 to 256 (default: one per core, at least 4)\n"
+           "  --workers N            request threads, 1 to 256 (default: eight per core, at most 256)\n"
            "  --trusted-proxy ADDRESS  a proxy whose X-Forwarded-For is believed (repeatable)\n"
            "  --access-log           log one line per request\n"
            "  --log-level LEVEL      debug, info (the default) or error\n";

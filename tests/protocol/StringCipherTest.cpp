@@ -75,6 +75,24 @@ TEST(StringCipherTest, EveryEncryptionHasFreshSaltAndIv) {
     EXPECT_NE(StringCipher::Generate256BitsOfRandomEntropy(), StringCipher::Generate256BitsOfRandomEntropy());
 }
 
+// The server's answer: under the request's salt and key, with an IV of its own, read by the plain
+// Decrypt of any holder of the pass phrase.
+TEST(StringCipherTest, AnswerUnderTheKeyOfTheMessageKeepsItsSaltWithFreshIvs) {
+    const std::string request = MakeCipherText("request", PHRASE, 0x11, 0x22);
+    StringCipherKey used;
+    EXPECT_EQ(StringCipher::Decrypt(request, PHRASE, used), "request");
+    EXPECT_EQ(ToHex(used.salt), std::string(32, '1'));
+    const std::string a = StringCipher::EncryptUnder("answer \xF0\x9F\x94\xAA", used);
+    const std::string b = StringCipher::EncryptUnder("answer \xF0\x9F\x94\xAA", used);
+    EXPECT_EQ(StringCipher::Decrypt(a, PHRASE), "answer \xF0\x9F\x94\xAA");
+    EXPECT_EQ(StringCipher::Decrypt(b, PHRASE), "answer \xF0\x9F\x94\xAA");
+    const Bytes da = *Crypto::Base64Decode(a);
+    const Bytes db = *Crypto::Base64Decode(b);
+    EXPECT_TRUE(std::equal(da.begin(), da.begin() + 16, Bytes(16, 0x11).begin()));
+    EXPECT_FALSE(std::equal(da.begin() + 16, da.begin() + 32, db.begin() + 16));  // IV
+    EXPECT_FALSE(std::equal(da.begin() + 16, da.begin() + 32, Bytes(16, 0x22).begin()));
+}
+
 TEST(StringCipherTest, Utf8TextRoundTrips) {
     const std::string texts[] = {
         "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e, \xC3\xB1" "and\xC3\xBA",

@@ -375,6 +375,29 @@ TEST_F(ConsoleTest, MetricsAreInThePrometheusTextFormat) {
     }
 }
 
+// Energy spent is what each submission took from the count: one per award, and for a pending
+// sync also what the device spent offline; replays and refusals spend none.
+TEST_F(ConsoleTest, TheDashboardCountsTheEnergyEachSubmissionSpent) {
+    auto ann = Player();
+    ASSERT_TRUE(SignUp(*ann, "ann@example.com").Succeeded);
+    PointsSyncDTO pending = Award("ann@example.com", 500);
+    pending.EnergyToSync = 12;  // 20 - 1, brought down to the device's 12: 8 spent
+    ASSERT_TRUE(SyncOffline(*ann, pending).Succeeded);
+    ASSERT_TRUE(SyncOffline(*ann, pending).Succeeded);  // a replay
+    const PointsSyncDTO award = Award("ann@example.com", 10);
+    ASSERT_TRUE(Register(*ann, award).Succeeded);
+    ASSERT_TRUE(Register(*ann, award).Succeeded);
+    EXPECT_EQ(Register(*ann, Award("ann@example.com", 0)).ErrorMessage, "INVALID_REQUEST");
+    const Json dashboard = ops.Dashboard();
+    for (const char* span : {"hour", "day"}) {
+        std::int64_t energy = 0, awards = 0;
+        for (const Json& v : dashboard[span]["energySpent"]) energy += v.get<std::int64_t>();
+        for (const Json& v : dashboard[span]["awards"]) awards += v.get<std::int64_t>();
+        EXPECT_EQ(energy, 9) << span;
+        EXPECT_EQ(awards, 2) << span;
+    }
+}
+
 // The console in a real browser (headless Chromium through Selenium), checked from the player's
 // side. With SKEWER_CONSOLE_GALLERY_DIR set it also leaves a screenshot of every page there.
 TEST_F(ConsoleTest, AnOperatorRunsTheServiceInABrowser) {

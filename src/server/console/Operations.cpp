@@ -770,10 +770,13 @@ Json Operations::Dashboard() {
             };
             const SqlValue b = span.bucket, s = since;
             std::vector<std::int64_t> awards = zeros(), issued = zeros();
-            for (const SqlRow& r : c.Query("SELECT created_ms / ?, COUNT(*), COALESCE(SUM(points), 0) FROM submissions WHERE created_ms >= ? GROUP BY 1",
+            std::vector<std::int64_t> energy = zeros();
+            for (const SqlRow& r : c.Query("SELECT created_ms / ?, COUNT(*), COALESCE(SUM(points), 0), COALESCE(SUM(energy_spent), 0) "
+                                           "FROM submissions WHERE created_ms >= ? GROUP BY 1",
                                            {b, s})) {
                 add(awards, r.Int(0), r.Int(1));
                 add(issued, r.Int(0), r.Int(2));
+                add(energy, r.Int(0), r.Int(3));
             }
             std::vector<std::int64_t> accounts = zeros();
             for (const SqlRow& r : c.Query("SELECT created_ms / ?, COUNT(*) FROM accounts WHERE created_ms >= ? GROUP BY 1", {b, s}))
@@ -783,7 +786,7 @@ Json Operations::Dashboard() {
                 add(requested, r.Int(0), r.Int(1));
             for (const SqlRow& r : c.Query("SELECT finished_ms / ?, status, COUNT(*) FROM withdrawals WHERE finished_ms >= ? GROUP BY 1, 2", {b, s}))
                 add(r.Text(1) == "completed" ? completed : failed, r.Int(0), r.Int(2));
-            std::vector<std::int64_t> energy = zeros();
+            // Hours from before submissions kept their energy still have it in the statistics.
             std::vector<std::optional<std::int64_t>> outstanding(static_cast<std::size_t>(span.count));
             for (const SqlRow& r : c.Query("SELECT hour_ms, name, value FROM statistics WHERE hour_ms >= ? AND name IN ('energy_spent', 'points_outstanding') "
                                            "ORDER BY hour_ms",

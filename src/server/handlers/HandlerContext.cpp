@@ -91,10 +91,18 @@ Account HandlerContext::SessionAccount(SqlConnection& c, const ServiceCall& call
 }
 
 GameSettingsDTO HandlerContext::Settings(SqlConnection& c, const std::string& gameId) const {
-    const std::optional<GameStore::StoredSettings> stored = GameStore::Settings(c, gameId);
+    std::optional<GameStore::StoredSettings> stored = GameStore::Settings(c, gameId);
     if (!stored) throw Refusal{failure::UNKNOWN_GAME};
+    // Every award reads the settings; they are parsed again only when their text changed.
+    {
+        std::lock_guard lock(settingsMutex_);
+        const auto it = parsedSettings_.find(gameId);
+        if (it != parsedSettings_.end() && it->second.first == stored->body) return it->second.second;
+    }
     std::optional<GameSettingsDTO> s = ParseJson<GameSettingsDTO>(stored->body);
     if (!s) throw std::runtime_error("the stored settings of a game do not read");
+    std::lock_guard lock(settingsMutex_);
+    parsedSettings_.insert_or_assign(gameId, std::make_pair(std::move(stored->body), *s));
     return *s;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -64,6 +66,11 @@ struct HandlerContext {
     void CheckAddressLimit(const ServiceCall& call);
     // Mails of one kind per account: one a minute, ten a day.
     bool MailAllowed(const std::string& kind, std::int64_t accountId);
+
+private:
+    // Per game: the settings text last read and what it parsed to.
+    mutable std::mutex settingsMutex_;
+    mutable std::map<std::string, std::pair<std::string, GameSettingsDTO>> parsedSettings_;
 };
 
 // Value helpers of the replies.

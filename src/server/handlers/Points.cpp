@@ -5,7 +5,6 @@
 #include "protocol/GameRules.hpp"
 #include "server/handlers/Handlers.hpp"
 #include "server/storage/AccountStore.hpp"
-#include "server/console/Operations.hpp"
 #include "server/storage/GameStore.hpp"
 #include "server/storage/Text.hpp"
 #include "types/Guid.hpp"
@@ -16,6 +15,11 @@ namespace {
 
 ServiceReply SubmitIn(HandlerContext& h, SqlConnection& c, const ServiceCall& call, const PointsSyncDTO& rec,
                       const std::string& guid, bool offline) {
+    // Every read of a submission is known from the call itself: on PostgreSQL they go out in one
+    // round trip with the BEGIN (the account's row locked first, then the game's, as below).
+    if (const std::optional<Session> s = h.sessions.Read(call.cookieHeader))
+        c.Prefetch({AccountStore::ByIdRead(c, s->accountId, true), GameStore::FindSubmissionRead(guid),
+                    GameStore::SettingsRead(rec.GameId.value_or("")), GameStore::LockGameDataRead(c, s->accountId, rec.GameId.value_or(""))});
     const Account a = h.SessionAccount(c, call);
     if (const std::optional<GameStore::Submission> seen = GameStore::FindSubmission(c, guid)) {
         if (seen->accountId != a.id) throw Refusal{failure::ALREADY_SYNCED};
@@ -66,14 +70,29 @@ ServiceReply SubmitIn(HandlerContext& h, SqlConnection& c, const ServiceCall& ca
     GameUserData after = g;
     after.EnergyCount = ClampInt(energy);
     after.PointsHeight = ClampInt(std::int64_t{g.PointsHeight} + 1);
-    GameStore::SaveGameData(c, a.id, gameId, {energy, ToMs(g.RechargeTimestamp), std::int64_t{g.PointsHeight} + 1});
-    // The dashboard's energy spent: what this submission took from the count.
-    CountStatistic(c, "energy_spent", g.EnergyCount - energy, h.Now());
     const bool isAd = !offline && rec.AdsProvider && !rec.AdsProvider->empty();
-    const Account changed = AccountStore::AddPoints(c, a.id, total, isAd, isAd ? h.Now() : a.lastAdMs, guestSync || a.guestPointsSynced);
-    // The reply from the rows as written, without reading them back.
+    // The account is locked since it was read: the reply is built from it as it will be written,
+    // and the writes then go in one statement, nothing read back.
+    const std::int64_t now = h.Now();
+    Account changed = a;
+    changed.points += total;
+    changed.adsWatched += isAd ? 1 : 0;
+    if (isAd) changed.lastAdMs = now;
+    changed.guestPointsSynced = guestSync || a.guestPointsSynced;
     const std::string reply = UserReplyOf(changed, after);
-    GameStore::AddSubmission(c, guid, a.id, reply, total, h.Now());
+    GameStore::Accepted accepted;
+    accepted.syncGuid = guid;
+    accepted.accountId = a.id;
+    accepted.gameId = gameId;
+    accepted.reply = reply;
+    accepted.points = total;
+    accepted.energySpent = g.EnergyCount - energy;  // the dashboard's energy spent
+    accepted.nowMs = now;
+    accepted.gameData = {energy, ToMs(g.RechargeTimestamp), std::int64_t{g.PointsHeight} + 1};
+    accepted.isAd = isAd;
+    accepted.lastAdMs = changed.lastAdMs;
+    accepted.guestPointsSynced = changed.guestPointsSynced;
+    GameStore::RecordSubmission(c, accepted);
     return ServiceReply{reply};
 }
 

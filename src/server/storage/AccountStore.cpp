@@ -66,6 +66,10 @@ SqlValue OrNull(const std::optional<std::string>& v) { return v ? SqlValue(*v) :
 
 std::optional<Account> AccountStore::ById(SqlConnection& c, std::int64_t id, bool lock) { return Find(c, "id = ?", {id}, lock); }
 
+SqlStatement AccountStore::ByIdRead(SqlConnection& c, std::int64_t id, bool lock) {
+    return {std::string("SELECT ") + ACCOUNT_COLUMNS + " FROM accounts WHERE id = ?" + (lock ? c.ForUpdate() : ""), {id}};
+}
+
 std::optional<Account> AccountStore::ByEmail(SqlConnection& c, const std::string& email, bool lock) {
     return Find(c, "email_lower = ?", {Lower(email)}, lock);
 }
@@ -122,13 +126,6 @@ void AccountStore::SetReferrer(SqlConnection& c, std::int64_t id, const Account&
 
 void AccountStore::ConfirmEmail(SqlConnection& c, std::int64_t id) {
     c.Execute("UPDATE accounts SET email_confirmed = 1 WHERE id = ?", {id});
-}
-
-Account AccountStore::AddPoints(SqlConnection& c, std::int64_t id, std::int64_t points, bool isAd, std::int64_t lastAdMs,
-                                bool guestPointsSynced) {
-    return Returned(c, "UPDATE accounts SET points = points + ?, ads_watched = ads_watched + ?, last_ad_ms = ?, "
-                       "guest_points_synced = ? WHERE id = ?",
-                    {points, std::int64_t{isAd ? 1 : 0}, lastAdMs, std::int64_t{guestPointsSynced ? 1 : 0}, id});
 }
 
 void AccountStore::SpendAllPoints(SqlConnection& c, std::int64_t id) { c.Execute("UPDATE accounts SET points = 0 WHERE id = ?", {id}); }

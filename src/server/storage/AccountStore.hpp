@@ -23,6 +23,8 @@ struct Account {
 class AccountStore {
 public:
     static std::optional<Account> ById(SqlConnection& c, std::int64_t id, bool lock);
+    // The read ById makes, for SqlConnection::Prefetch.
+    static SqlStatement ByIdRead(SqlConnection& c, std::int64_t id, bool lock);
     static std::optional<Account> ByEmail(SqlConnection& c, const std::string& email, bool lock);
     // `provider` is "google" or "facebook"; `subject` the provider's id of the player.
     static std::optional<Account> ByProviderId(SqlConnection& c, const std::string& provider, const std::string& subject,
@@ -44,9 +46,6 @@ public:
     static void SetUsername(SqlConnection& c, std::int64_t id, const std::string& username);
     static void SetReferrer(SqlConnection& c, std::int64_t id, const Account& referrer);
     static void ConfirmEmail(SqlConnection& c, std::int64_t id);
-    // The account as changed.
-    static Account AddPoints(SqlConnection& c, std::int64_t id, std::int64_t points, bool isAd, std::int64_t lastAdMs,
-                             bool guestPointsSynced);
     static void SpendAllPoints(SqlConnection& c, std::int64_t id);
     // A new password ends every session of the account.
     static void SetPassword(SqlConnection& c, std::int64_t id, const std::string& passwordHash);

@@ -193,6 +193,11 @@ ALTER TABLE outbox ADD COLUMN expires_ms BIGINT;
 UPDATE outbox SET body = '' WHERE sent_ms IS NOT NULL;
 UPDATE outbox SET expires_ms = created_ms + 3600000 WHERE sent_ms IS NULL;
 )SQL",
+    // 7: the energy a submission spent lives on its row, not in one hourly counter that every
+    // award would update (and, on PostgreSQL, hold locked until its commit).
+    R"SQL(
+ALTER TABLE submissions ADD COLUMN energy_spent BIGINT NOT NULL DEFAULT 0;
+)SQL",
 };
 
 std::string ForEngine(std::string_view step, SqlEngine engine) {

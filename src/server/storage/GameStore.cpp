@@ -2,8 +2,11 @@
 
 namespace skewer::backend {
 
+SqlStatement GameStore::SettingsRead(const std::string& gameId) { return {"SELECT version, body FROM game_settings WHERE game_id = ?", {gameId}}; }
+
 std::optional<GameStore::StoredSettings> GameStore::Settings(SqlConnection& c, const std::string& gameId) {
-    std::optional<SqlRow> row = c.QueryOne("SELECT version, body FROM game_settings WHERE game_id = ?", {gameId});
+    const SqlStatement read = SettingsRead(gameId);
+    std::optional<SqlRow> row = c.QueryOne(read.sql, read.params);
     if (!row) return std::nullopt;
     return StoredSettings{row->Int(0), row->Text(1)};
 }
@@ -24,10 +27,14 @@ std::vector<GameStore::CatalogueEntry> GameStore::Catalogue(SqlConnection& c) {
     return out;
 }
 
+SqlStatement GameStore::LockGameDataRead(SqlConnection& c, std::int64_t accountId, const std::string& gameId) {
+    return {std::string("SELECT energy, recharge_ms, points_height FROM game_data WHERE account_id = ? AND game_id = ?") + c.ForUpdate(),
+            {accountId, gameId}};
+}
+
 std::optional<GameStore::GameData> GameStore::LockGameData(SqlConnection& c, std::int64_t accountId, const std::string& gameId) {
-    std::optional<SqlRow> row = c.QueryOne(
-        std::string("SELECT energy, recharge_ms, points_height FROM game_data WHERE account_id = ? AND game_id = ?") + c.ForUpdate(),
-        {accountId, gameId});
+    const SqlStatement read = LockGameDataRead(c, accountId, gameId);
+    std::optional<SqlRow> row = c.QueryOne(read.sql, read.params);
     if (!row) return std::nullopt;
     return GameData{row->Int(0), row->Int(1), row->Int(2)};
 }
@@ -42,16 +49,41 @@ void GameStore::SaveGameData(SqlConnection& c, std::int64_t accountId, const std
               {d.energy, d.rechargeMs, d.pointsHeight, accountId, gameId});
 }
 
+SqlStatement GameStore::FindSubmissionRead(const std::string& syncGuid) {
+    return {"SELECT account_id, reply FROM submissions WHERE sync_guid = ?", {syncGuid}};
+}
+
 std::optional<GameStore::Submission> GameStore::FindSubmission(SqlConnection& c, const std::string& syncGuid) {
-    std::optional<SqlRow> row = c.QueryOne("SELECT account_id, reply FROM submissions WHERE sync_guid = ?", {syncGuid});
+    const SqlStatement read = FindSubmissionRead(syncGuid);
+    std::optional<SqlRow> row = c.QueryOne(read.sql, read.params);
     if (!row) return std::nullopt;
     return Submission{row->Int(0), row->Text(1)};
 }
 
-void GameStore::AddSubmission(SqlConnection& c, const std::string& syncGuid, std::int64_t accountId, const std::string& reply,
-                              std::int64_t points, std::int64_t nowMs) {
-    c.Execute("INSERT INTO submissions (sync_guid, account_id, reply, points, created_ms) VALUES (?, ?, ?, ?, ?)",
-              {syncGuid, accountId, reply, points, nowMs});
+void GameStore::RecordSubmission(SqlConnection& c, const Accepted& s) {
+    const SqlParams submission{s.syncGuid, s.accountId, s.reply, s.points, s.energySpent, s.nowMs};
+    const SqlParams gameData{s.gameData.energy, s.gameData.rechargeMs, s.gameData.pointsHeight, s.accountId, s.gameId};
+    const SqlParams account{s.points, std::int64_t{s.isAd ? 1 : 0}, s.lastAdMs, std::int64_t{s.guestPointsSynced ? 1 : 0}, s.accountId};
+    constexpr const char* INSERT_SUBMISSION =
+        "INSERT INTO submissions (sync_guid, account_id, reply, points, energy_spent, created_ms) VALUES (?, ?, ?, ?, ?, ?)";
+    constexpr const char* UPDATE_GAME_DATA = "UPDATE game_data SET energy = ?, recharge_ms = ?, points_height = ? WHERE account_id = ? AND game_id = ?";
+    constexpr const char* UPDATE_ACCOUNT = "UPDATE accounts SET points = points + ?, ads_watched = ads_watched + ?, last_ad_ms = ?, "
+                                           "guest_points_synced = ? WHERE id = ?";
+    if (c.engine() == SqlEngine::Sqlite) {
+        // In-process statements cost no round trip; SQLite has no writing WITH clauses.
+        c.Execute(INSERT_SUBMISSION, submission);
+        c.Execute(UPDATE_GAME_DATA, gameData);
+        c.Execute(UPDATE_ACCOUNT, account);
+        return;
+    }
+    SqlParams all = submission;
+    all.insert(all.end(), gameData.begin(), gameData.end());
+    all.insert(all.end(), account.begin(), account.end());
+    // A failed insert (the SyncGUID taken) fails the whole statement: the updates go with it. It
+    // travels with the COMMIT, so the caller meets that failure when the transaction commits.
+    static const std::string ONE_STATEMENT = std::string("WITH submission AS (") + INSERT_SUBMISSION + "), game AS (" + UPDATE_GAME_DATA +
+                                             ") " + UPDATE_ACCOUNT;
+    c.ExecuteAtCommit(ONE_STATEMENT, all);
 }
 
 } // namespace skewer::backend

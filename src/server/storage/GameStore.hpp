@@ -17,6 +17,10 @@ public:
         std::string body;  // the GameSettingsDTO record
     };
     static std::optional<StoredSettings> Settings(SqlConnection& c, const std::string& gameId);
+    // The reads of Settings, LockGameData and FindSubmission, for SqlConnection::Prefetch.
+    static SqlStatement SettingsRead(const std::string& gameId);
+    static SqlStatement LockGameDataRead(SqlConnection& c, std::int64_t accountId, const std::string& gameId);
+    static SqlStatement FindSubmissionRead(const std::string& syncGuid);
     static bool GameExists(SqlConnection& c, const std::string& gameId);
     static void AddSettingsIfMissing(SqlConnection& c, const std::string& gameId, std::int64_t version, const std::string& body);
 
@@ -39,9 +43,24 @@ public:
         std::string reply;
     };
     static std::optional<Submission> FindSubmission(SqlConnection& c, const std::string& syncGuid);
-    // SqlError (UniqueViolation) when another call took `syncGuid` first.
-    static void AddSubmission(SqlConnection& c, const std::string& syncGuid, std::int64_t accountId, const std::string& reply,
-                              std::int64_t points, std::int64_t nowMs);
+
+    // An accepted submission and everything it changes: the submission with its reply, the
+    // game's energy and height, and the account's points (ads watched, last ad, guest sync).
+    struct Accepted {
+        std::string syncGuid;
+        std::int64_t accountId = 0;
+        std::string gameId;
+        std::string reply;
+        std::int64_t points = 0, energySpent = 0, nowMs = 0;
+        GameData gameData;  // as it is afterwards
+        bool isAd = false;
+        std::int64_t lastAdMs = 0;
+        bool guestPointsSynced = false;
+    };
+    // One statement on PostgreSQL, sent with the COMMIT; three on SQLite. The caller holds the
+    // account's and the game data's rows locked. SqlError (UniqueViolation) when another call
+    // took the SyncGUID first (on PostgreSQL from the commit); then nothing of it is written.
+    static void RecordSubmission(SqlConnection& c, const Accepted& s);
 };
 
 } // namespace skewer::backend

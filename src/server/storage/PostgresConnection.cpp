@@ -1,6 +1,9 @@
 #include <libpq-fe.h>
 
+#include <optional>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "server/storage/Sql.hpp"
 
@@ -51,19 +54,93 @@ public:
     SqlEngine engine() const override { return SqlEngine::Postgres; }
 
     SqlRows Query(const std::string& sql, const SqlParams& params) override {
-        std::vector<std::string> texts(params.size());
-        std::vector<const char*> values(params.size(), nullptr);
-        for (std::size_t i = 0; i < params.size(); ++i) {
-            if (const auto* n = std::get_if<std::int64_t>(&params[i])) {
-                texts[i] = std::to_string(*n);
-                values[i] = texts[i].c_str();
-            } else if (const auto* s = std::get_if<std::string>(&params[i])) {
-                values[i] = s->c_str();
+        Texts texts(params);
+        for (auto it = prefetched_.begin(); it != prefetched_.end(); ++it)
+            if (it->sql == sql && it->texts == texts) {
+                SqlRows rows = std::move(it->rows);
+                prefetched_.erase(it);
+                return rows;
             }
-        }
         const std::string& name = Prepared(sql, static_cast<int>(params.size()));
-        PGresult* res = PQexecPrepared(conn_, name.c_str(), static_cast<int>(params.size()), values.data(), nullptr, nullptr, 0);
-        Check(res);
+        std::vector<Step> steps;
+        if (beginPending_) steps.push_back(Step::Command("BEGIN"));
+        steps.push_back(Step::Statement(name, texts));
+        beginPending_ = false;
+        std::vector<PGresult*> results = RoundTrip(steps);
+        SqlRows rows = Rows(results.back());
+        for (PGresult* r : results) PQclear(r);
+        return rows;
+    }
+
+    void Prefetch(const std::vector<SqlStatement>& reads) override {
+        std::vector<Texts> texts;
+        texts.reserve(reads.size());
+        std::vector<const std::string*> names;
+        for (const SqlStatement& read : reads) {
+            texts.emplace_back(read.params);
+            names.push_back(&Prepared(read.sql, static_cast<int>(read.params.size())));
+        }
+        std::vector<Step> steps;
+        if (beginPending_) steps.push_back(Step::Command("BEGIN"));
+        for (std::size_t i = 0; i < reads.size(); ++i) steps.push_back(Step::Statement(*names[i], texts[i]));
+        beginPending_ = false;
+        std::vector<PGresult*> results = RoundTrip(steps);
+        const std::size_t first = results.size() - reads.size();
+        for (std::size_t i = 0; i < reads.size(); ++i) prefetched_.push_back({reads[i].sql, texts[i], Rows(results[first + i])});
+        for (PGresult* r : results) PQclear(r);
+    }
+
+    // Held back and sent with the COMMIT, in one round trip; its error comes from Commit().
+    void ExecuteAtCommit(const std::string& sql, const SqlParams& params) override {
+        atCommit_.push_back({Prepared(sql, static_cast<int>(params.size())), Texts(params)});
+    }
+
+    void ExecuteScript(const std::string& sql) override {
+        if (beginPending_) {
+            beginPending_ = false;
+            Simple("BEGIN");
+        }
+        Simple(sql);
+    }
+
+    // BEGIN goes out with the transaction's first statement, COMMIT with the writes held for it:
+    // a transaction costs no round trip of its own.
+    void Begin() override {
+        beginPending_ = true;
+        lostAtBegin_ = false;
+        atCommit_.clear();
+        prefetched_.clear();
+    }
+    void Commit() override {
+        prefetched_.clear();
+        if (beginPending_ && atCommit_.empty()) {
+            beginPending_ = false;  // nothing was sent: there is nothing to commit
+            return;
+        }
+        std::vector<Step> steps;
+        if (beginPending_) steps.push_back(Step::Command("BEGIN"));
+        for (const Held& h : atCommit_) steps.push_back(Step::Statement(h.name, h.texts));
+        steps.push_back(Step::Command("COMMIT"));
+        beginPending_ = false;
+        std::vector<Held> held;
+        held.swap(atCommit_);
+        for (PGresult* r : RoundTrip(steps)) PQclear(r);
+    }
+    void Rollback() override {
+        atCommit_.clear();
+        prefetched_.clear();
+        if (beginPending_) {
+            beginPending_ = false;
+            return;
+        }
+        Simple("ROLLBACK");
+    }
+    const char* ForUpdate() const override { return " FOR UPDATE"; }
+    bool Broken() const override { return PQstatus(conn_) != CONNECTION_OK; }
+    bool LostAtBegin() const override { return lostAtBegin_; }
+
+private:
+    static SqlRows Rows(PGresult* res) {
         SqlRows rows;
         const int nrows = PQntuples(res);
         const int ncols = PQnfields(res);
@@ -80,23 +157,103 @@ public:
             }
             rows.push_back(std::move(row));
         }
-        PQclear(res);
         return rows;
     }
 
-    void ExecuteScript(const std::string& sql) override {
+    // The parameters of a statement as libpq takes them: text, or nothing for NULL.
+    struct Texts {
+        explicit Texts(const SqlParams& params) {
+            texts.reserve(params.size());
+            for (const SqlValue& p : params) {
+                if (const auto* n = std::get_if<std::int64_t>(&p)) {
+                    texts.emplace_back(std::to_string(*n));
+                } else if (const auto* t = std::get_if<std::string>(&p)) {
+                    texts.emplace_back(*t);
+                } else {
+                    texts.emplace_back(std::nullopt);
+                }
+            }
+        }
+        std::vector<const char*> Values() const {
+            std::vector<const char*> out;
+            out.reserve(texts.size());
+            for (const std::optional<std::string>& t : texts) out.push_back(t ? t->c_str() : nullptr);
+            return out;
+        }
+        bool operator==(const Texts&) const = default;
+        std::vector<std::optional<std::string>> texts;
+    };
+    struct Held {
+        std::string name;
+        Texts texts;
+    };
+    // One statement of a round trip: a prepared one by name, or a command without parameters.
+    struct Step {
+        const char* command = nullptr;
+        const std::string* name = nullptr;
+        const Texts* texts = nullptr;
+        static Step Command(const char* text) { return Step{text, nullptr, nullptr}; }
+        static Step Statement(const std::string& name, const Texts& texts) { return Step{nullptr, &name, &texts}; }
+    };
+
+    // Sends every step and then reads every result (libpq's pipeline mode): one round trip for
+    // all of them. The results come back in order; the first failure is thrown, after which the
+    // database skipped the rest.
+    std::vector<PGresult*> RoundTrip(const std::vector<Step>& steps) {
+        const bool beginFirst = steps.front().command && std::string_view(steps.front().command) == "BEGIN";
+        std::vector<PGresult*> results;
+        const auto fail = [&] {
+            for (PGresult* r : results) PQclear(r);
+            if (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF) PQexitPipelineMode(conn_);
+            if (beginFirst && Broken()) lostAtBegin_ = true;
+            throw SqlError(SqlError::Kind::Unavailable, std::string("the link to PostgreSQL failed: ") + PQerrorMessage(conn_));
+        };
+        if (steps.size() == 1 && steps.front().name) {
+            // A lone statement needs no pipeline.
+            const Step& st = steps.front();
+            const std::vector<const char*> values = st.texts->Values();
+            PGresult* res = PQexecPrepared(conn_, st.name->c_str(), static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0);
+            Check(res);
+            return {res};
+        }
+        if (PQenterPipelineMode(conn_) != 1) fail();
+        for (const Step& st : steps) {
+            const std::vector<const char*> values = st.texts ? st.texts->Values() : std::vector<const char*>{};
+            const int sent = st.command ? PQsendQueryParams(conn_, st.command, 0, nullptr, nullptr, nullptr, nullptr, 0)
+                                        : PQsendQueryPrepared(conn_, st.name->c_str(), static_cast<int>(values.size()), values.data(),
+                                                              nullptr, nullptr, 0);
+            if (sent != 1) fail();
+        }
+        if (PQpipelineSync(conn_) != 1) fail();
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            PGresult* r = PQgetResult(conn_);
+            if (!r) fail();
+            results.push_back(r);
+            // Each statement's results end with a null one.
+            if (PQgetResult(conn_) != nullptr) fail();
+        }
+        PGresult* sync = PQgetResult(conn_);
+        const bool synced = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+        PQclear(sync);
+        if (!synced || PQexitPipelineMode(conn_) != 1) fail();
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            const ExecStatusType status = PQresultStatus(results[i]);
+            if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) continue;
+            if (i == 0 && beginFirst && Broken()) lostAtBegin_ = true;
+            PGresult* failed = results[i];
+            for (PGresult* r : results)
+                if (r != failed) PQclear(r);
+            Check(failed);  // throws, and clears it
+        }
+        return results;
+    }
+
+    void Simple(const std::string& sql) {
         PGresult* res = PQexec(conn_, sql.c_str());
         Check(res);
         PQclear(res);
     }
 
-    void Begin() override { ExecuteScript("BEGIN"); }
-    void Commit() override { ExecuteScript("COMMIT"); }
-    void Rollback() override { ExecuteScript("ROLLBACK"); }
-    const char* ForUpdate() const override { return " FOR UPDATE"; }
-    bool Broken() const override { return PQstatus(conn_) != CONNECTION_OK; }
-
-private:
     // A database host that does not answer holds a call for at most a few seconds; the URL's own
     // connect_timeout, when it names one, wins.
     static PGconn* Connect(const std::string& url) {
@@ -122,7 +279,9 @@ private:
         }
         const char* field = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
         const std::string code = field ? field : "";
-        std::string message = PQerrorMessage(conn_);
+        // The result's own message: in a pipeline the connection's may belong to another statement.
+        const char* own = res ? PQresultErrorMessage(res) : nullptr;
+        std::string message = own && *own ? own : PQerrorMessage(conn_);
         PQclear(res);
         SqlError::Kind kind = SqlError::Kind::Other;
         if (code == "23505") kind = SqlError::Kind::UniqueViolation;
@@ -136,6 +295,15 @@ private:
 
     PGconn* conn_;
     std::unordered_map<std::string, std::string> prepared_;  // statement text -> prepared name
+    bool beginPending_ = false;  // Begin() was called and BEGIN not yet sent
+    bool lostAtBegin_ = false;   // the link was gone when the transaction's BEGIN went out
+    std::vector<Held> atCommit_;
+    struct Fetched {
+        std::string sql;
+        Texts texts;
+        SqlRows rows;
+    };
+    std::vector<Fetched> prefetched_;  // reads sent ahead, each answered once
 };
 
 } // namespace

@@ -22,6 +22,12 @@ namespace skewer::backend {
 using SqlValue = std::variant<std::nullptr_t, std::int64_t, std::string>;
 using SqlParams = std::vector<SqlValue>;
 
+// A statement with its parameters.
+struct SqlStatement {
+    std::string sql;
+    SqlParams params;
+};
+
 // One row of a result; a column is std::nullopt for SQL NULL.
 struct SqlRow {
     std::vector<std::optional<std::string>> columns;
@@ -66,6 +72,16 @@ public:
     virtual const char* ForUpdate() const = 0;
     // True once the link to the database is gone: the connection is closed, never pooled again.
     virtual bool Broken() const { return false; }
+    // True when the link was found gone as the transaction's BEGIN went out (PostgreSQL sends it
+    // with the first statement): nothing of the transaction ran.
+    virtual bool LostAtBegin() const { return false; }
+    // A write whose result nothing needs: PostgreSQL sends it with the COMMIT, in one round trip,
+    // so its error (a unique key taken, say) comes from Commit(). Elsewhere it runs at once.
+    virtual void ExecuteAtCommit(const std::string& sql, const SqlParams& params) { Execute(sql, params); }
+    // The reads a transaction is about to make, all known up front: PostgreSQL sends them (with
+    // the BEGIN) in one round trip and answers each Query of the same statement and parameters
+    // from what came back, once. Elsewhere nothing happens until they are queried.
+    virtual void Prefetch(const std::vector<SqlStatement>& reads) { (void)reads; }
 
     // The pool's count of outages when this connection was opened (Database's bookkeeping).
     std::uint64_t openedInEpoch = 0;
@@ -231,8 +247,8 @@ template <class F> auto Database::Transaction(F&& work) -> decltype(work(std::de
             }
             if (e.kind() == SqlError::Kind::Conflict && attempt < 20) continue;
             // A pooled connection that died while idle (the database restarted) fails at BEGIN,
-            // before anything was sent: the call runs again on a fresh one.
-            if (!begun && broken && attempt == 1) continue;
+            // before anything ran: the call runs again on a fresh one.
+            if ((!begun || c.LostAtBegin()) && broken && attempt == 1) continue;
             throw;
         } catch (...) {
             if (!c.Broken()) {

@@ -1,5 +1,7 @@
 #include "server/transport/GameServer.hpp"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -23,10 +25,14 @@ namespace skewer::backend {
 
 namespace {
 
-// An empty body is a call without one; anything else must be an envelope that opens.
-std::optional<std::string> OpenBody(const std::string& body, const std::string& passPhrase) {
+// An empty body is a call without one; anything else must be an envelope that opens. `key` keeps
+// the body's key, so that the answer goes under it.
+std::optional<std::string> OpenBody(const std::string& body, const std::string& passPhrase, std::optional<StringCipherKey>& key) {
     if (body.empty()) return std::string();
-    return WireEnvelope::Open(body, passPhrase);
+    key.emplace();
+    std::optional<std::string> opened = WireEnvelope::Open(body, passPhrase, *key);
+    if (!opened) key.reset();
+    return opened;
 }
 
 // The balancer appends the address it saw to X-Forwarded-For, so the last entry is the one to
@@ -40,12 +46,23 @@ std::string PlayerAddress(const HttpRequest& req, const std::vector<std::string>
     return last.empty() ? req.remoteAddress : last;
 }
 
+// Eight workers per core the process may run on (a container's or taskset's share, not the
+// machine's): a call spends most of its time waiting for its commit to reach the disk (or the
+// standby), and the calls waiting meanwhile share one flush.
+int DefaultWorkers() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set)
+                                                                  : static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(8 * cores, 8, 256);
+}
+
 } // namespace
 
 GameServer::GameServer(ServerConfig config) : config_(std::move(config)) {
     accessLog_ = config_.accessLog;
     if (config_.passPhrase.empty()) throw std::runtime_error("the server needs the cipher pass phrase");
-    if (config_.workers <= 0) config_.workers = std::max(4, static_cast<int>(std::thread::hardware_concurrency()));
+    if (config_.workers <= 0) config_.workers = DefaultWorkers();
     db_ = Database::Open(config_.database);
     HttpOptions http;
     http.host = config_.host;
@@ -175,7 +192,8 @@ void GameServer::ApiCall(const HttpRequest& req, HttpResponse& res) {
     ServiceCall call;
     call.method = req.method;
     call.path = req.path;
-    std::optional<std::string> body = OpenBody(req.body, pass);
+    std::optional<StringCipherKey> key;
+    std::optional<std::string> body = OpenBody(req.body, pass, key);
     if (!body) {
         res.body = WireEnvelope::Seal(FailureReply(req.path, failure::INVALID_REQUEST), pass);
         return;
@@ -188,7 +206,9 @@ void GameServer::ApiCall(const HttpRequest& req, HttpResponse& res) {
     res.status = reply.status;
     if (reply.setCookie) res.headers.emplace_back("Set-Cookie", *reply.setCookie);
     res.headers.emplace_back("Cache-Control", "no-store");
-    res.body = WireEnvelope::Seal(reply.json, pass);
+    // The answer to a body goes under that body's key with a fresh IV: the same format, and the
+    // second key derivation of the call saved. A call without a body gets a fresh salt.
+    res.body = key ? WireEnvelope::SealUnder(reply.json, *key) : WireEnvelope::Seal(reply.json, pass);
 }
 
 void GameServer::ResetPage(const HttpRequest& req, HttpResponse& res) {
