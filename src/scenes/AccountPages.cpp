@@ -126,6 +126,21 @@ protected:
     void OnEnable() override { Offer(); }
 };
 
+// The account page shows the profile's entries as the account has them each time it opens, by
+// whatever way it is opened (the menu, the verification page).
+class ProfileOnShow : public Component {
+public:
+    Ref<MainMenuUIController> profile;
+
+protected:
+    void OnEnable() override {
+        if (MainMenuUIController* p = profile.get()) {
+            p->checkAndEnableRequestReferral();
+            p->enableCorrectProfilePanel();
+        }
+    }
+};
+
 // ---- the pages ----
 
 void BuildLoginPage(Canvas* canvas, AccountPages& out, Object* forgotPage) {
@@ -354,6 +369,7 @@ void BuildAccountPage(Canvas* canvas, AccountPages& out, UserController* userCon
     MakeButton(card, "signOutButton", "SIGN OUT", {0, -450}, {520, 120}, SIGN_OUT_RED, Call(auth, &AuthController::AskForSignOut));
     MakeButton(card, "closeAccountButton", "CLOSE", {0, -620}, {420, 110}, MUTED, Close(out.accountPage));
     profile->accountPage = page;
+    out.accountPage->AddComponent<ProfileOnShow>()->profile = profile;
     out.accountPageController = page;
     out.accountPage->SetActive(false);
 }
@@ -374,17 +390,7 @@ void BuildProfilePanel(AccountPages& out) {
     profile->email = Body(signedUp, "email", "", 26, Color::Hex(0xC9CCE0), {0.5f, 1}, {0, 0}, {400, 40});
     profile->username = Title(signedUp, "username", "", 34, ACCENT, {0.5f, 1}, {0, -34}, {400, 50});
     auto* accountButton = signedUp->object().AddComponent<AccountSettingsButtonController>();
-    // The account page's profile entries follow the account each time the page opens.
-    Ref<MainMenuUIController> profileRef(profile);
-    Ref<Object> accountRef(out.accountPage);
-    auto openAccount = [profileRef, accountRef] {
-        if (MainMenuUIController* p = profileRef.get()) {
-            p->checkAndEnableRequestReferral();
-            p->enableCorrectProfilePanel();
-        }
-        if (accountRef) accountRef->SetActive(true);
-    };
-    Button* settings = MakeButton(signedUp, "settingsButton", "ACCOUNT", {0, 0}, {360, 100}, BLUE, openAccount);
+    Button* settings = MakeButton(signedUp, "settingsButton", "ACCOUNT", {0, 0}, {360, 100}, BLUE, Open(out.accountPage));
     Button* verify = MakeButton(signedUp, "verifyButton", "VERIFY E-MAIL", {0, 0}, {360, 100}, ACCENT, Open(out.verifyPage));
     for (Button* b : {settings, verify}) {
         Rect(b)->Place({0.5f, 1}, {0, -88}, {360, 100});

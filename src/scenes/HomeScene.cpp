@@ -219,7 +219,7 @@ Object* BuildOptions(Canvas* canvas, Object* host) {
         const char* name;
         const char* label;
         float y;
-    } rows[] = {{"soundSlider", "FEEDBACK SOUNDS", 360}, {"hapticSlider", "HAPTICS", 240}};
+    } rows[] = {{"soundSlider", "FEEDBACK SOUNDS", 380}, {"hapticSlider", "HAPTICS", 245}};
     for (const auto& row : rows) {
         Text* t = Label(card, std::string(row.name) + "Label", row.label, 46, Color::White(), {0.5f, 0.5f}, {-140, row.y},
                         {520, 80});
