@@ -42,6 +42,6 @@ measure() {
     'BEGIN { printf "%-10s %5.1f %% of a core\n", n, 100 * t / hz / (s1 - s0) }'
 }
 
-echo "skewer-dash in a 720x1280 window, software renderer, ${seconds} s per case"
+echo "skewer-dash in its default window (450x800), software renderer, ${seconds} s per case"
 measure idle
 measure play --autoplay

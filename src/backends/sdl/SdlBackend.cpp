@@ -63,6 +63,10 @@ bool SdlBackend::Open(int width, int height, const std::string& title) {
     TtfFonts::Install();
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");  // touches come as touches, the mouse as the mouse
+    // A picture drawn in software goes to the window as it is (X11 shared memory), not through a
+    // second, OpenGL renderer: where there is no graphics driver that one runs on the processor
+    // too, and costs as much again as drawing the frame. The environment may still ask for it.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         Log::Error(std::string("the window could not be opened: ") + SDL_GetError() + "; run with --headless");
         return false;
@@ -396,6 +400,7 @@ void SdlBackend::Draw(const DrawCommand& cmd) {
             bool opaque = false;
             SDL_Texture* texture = cmd.sprite && cmd.sprite->image ? textures_.Get(cmd.sprite->image, &opaque) : nullptr;
             if (cmd.sprite && cmd.sprite->image && !texture) break;
+            if (texture && software_ && DrawReadySized(cmd, texture, opaque)) break;
             // An opaque picture drawn without fading is copied, not blended: much cheaper on the
             // software renderer (the backdrop covers the whole window every frame).
             if (texture) SDL_SetTextureBlendMode(texture, opaque && cmd.color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -403,6 +408,58 @@ void SdlBackend::Draw(const DrawCommand& cmd) {
             break;
         }
     }
+}
+
+bool SdlBackend::DrawReadySized(const DrawCommand& cmd, SDL_Texture* texture, bool opaque) {
+    // Only a whole, upright, unmirrored picture of some size: small ones cost little to scale, and
+    // a turned one is turned and scaled in one step anyway.
+    const bool turned = std::fmod(std::fabs(cmd.angle), 360.0f) > 1e-3f;
+    if (cmd.fill != FillMode::None || turned || cmd.flipX) return false;
+    const int w = static_cast<int>(std::lround(cmd.size.x)), h = static_cast<int>(std::lround(cmd.size.y));
+    if (w * h < MIN_SIZED_PIXELS) return false;
+    const bool sliced = cmd.slice.any();
+    int tw = 0, th = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+    if (!sliced && tw == w && th == h) return false;  // already its own size
+    // A sliced picture is known by its scale too; a plain one is one variant.
+    const int variant = sliced ? 1 + static_cast<int>(std::lround(cmd.sliceScale * 1000)) : 0;
+    bool painted = false;
+    SDL_Texture* ready = textures_.Sized(cmd.sprite->image, w, h, variant, framesDrawn_, [&](SDL_Texture* target) {
+        painted = true;
+        SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+        if (SDL_SetRenderTarget(renderer_, target) != 0) return false;
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+        SDL_RenderClear(renderer_);
+        SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+        SDL_GetTextureBlendMode(texture, &mode);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);  // the picture's own pixels, alpha and all
+        SDL_SetTextureColorMod(texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture, 255);
+        if (sliced) {
+            DrawCommand plain = cmd;
+            plain.color = Color::White();
+            DrawSliced(plain, texture, SDL_FRect{0, 0, static_cast<float>(w), static_cast<float>(h)});
+        } else {
+            SDL_RenderCopy(renderer_, texture, nullptr, nullptr);
+        }
+        SDL_SetTextureBlendMode(texture, mode);
+        return SDL_SetRenderTarget(renderer_, previous) == 0;
+    });
+    if (painted) {
+        // A change of target resets the clip: set this command's again.
+        clipOn_ = false;
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SetClip(cmd);
+    }
+    if (!ready) return false;
+    const SDL_Color c = ToSdl(cmd.color);
+    SDL_SetTextureBlendMode(ready, opaque && !sliced && c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(ready, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(ready, c.a);
+    const SDL_Rect dst{static_cast<int>(std::lround(cmd.center.x - cmd.size.x * 0.5f)),
+                       static_cast<int>(std::lround(cmd.center.y - cmd.size.y * 0.5f)), w, h};
+    SDL_RenderCopy(renderer_, ready, nullptr, &dst);
+    return true;
 }
 
 void SdlBackend::DrawQuad(const DrawCommand& cmd, SDL_Texture* texture) {

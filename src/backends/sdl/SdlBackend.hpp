@@ -72,6 +72,8 @@ public:
     static constexpr int AWAY_POLL_MILLISECONDS = 100;
     // Frames actually drawn and presented: a frame whose picture repeats the last is not.
     long long framesDrawn() const { return framesDrawn_; }
+    // Pictures the software renderer keeps ready at the size they are drawn at.
+    std::size_t picturesKeptAtSize() const { return textures_.sizedReady(); }
     static constexpr int WAKE_EARLY_MICROSECONDS = 300;
 
     // Commands painted over the UI every frame until cleared (diagnostics).
@@ -96,6 +98,10 @@ private:
     void DrawQuad(const DrawCommand& cmd, SDL_Texture* texture);
     void DrawRadial(const DrawCommand& cmd, SDL_Texture* texture);
     void DrawSliced(const DrawCommand& cmd, SDL_Texture* texture, const SDL_FRect& dst);
+    // Software renderer: draws the picture from a copy kept at the size it is drawn at (see
+    // TextureCache::Sized); false when there is none (yet), and nothing was drawn.
+    bool DrawReadySized(const DrawCommand& cmd, SDL_Texture* texture, bool opaque);
+    static constexpr int MIN_SIZED_PIXELS = 48 * 48;
     void DrawText(const DrawCommand& cmd);
     void SetClip(const DrawCommand& cmd);
 

@@ -60,6 +60,42 @@ SDL_Texture* TextureCache::Get(const std::shared_ptr<const Image>& image, bool* 
     return texture;
 }
 
+SDL_Texture* TextureCache::Sized(const std::shared_ptr<const Image>& image, int width, int height, int variant,
+                                 std::int64_t frame, const std::function<bool(SDL_Texture*)>& paint) {
+    if (!renderer_ || !image || width <= 0 || height <= 0) return nullptr;
+    if ((maxWidth_ > 0 && width > maxWidth_) || (maxHeight_ > 0 && height > maxHeight_)) return nullptr;
+    latestFrame_ = frame;
+    const SizedKey key{image->id, width, height, variant};
+    auto it = sized_.find(key);
+    if (it != sized_.end() && !SameObject(it->second.image, image)) {
+        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        sized_.erase(it);
+        it = sized_.end();
+    }
+    if (it == sized_.end()) {
+        if (sized_.size() >= MAX_SIZED) return nullptr;
+        it = sized_.emplace(key, SizedEntry{nullptr, image, -1, 0, false}).first;
+    }
+    SizedEntry& e = it->second;
+    if (e.lastFrame != frame) {
+        e.framesInARow = e.lastFrame == frame - 1 ? e.framesInARow + 1 : 1;
+        e.lastFrame = frame;
+    }
+    if (e.texture || e.failed || e.framesInARow < READY_AFTER_FRAMES) return e.texture;
+    e.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!e.texture || !paint(e.texture)) {
+        // Drawn as usual from now on; nothing is logged, as nothing is lost.
+        if (e.texture) SDL_DestroyTexture(e.texture);
+        e.texture = nullptr;
+        e.failed = true;
+    }
+    return e.texture;
+}
+
+std::size_t TextureCache::sizedReady() const {
+    return static_cast<std::size_t>(std::count_if(sized_.begin(), sized_.end(), [](const auto& e) { return e.second.texture != nullptr; }));
+}
+
 void TextureCache::Sweep() {
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (it->second.image.expired()) {
@@ -69,12 +105,24 @@ void TextureCache::Sweep() {
             ++it;
         }
     }
+    for (auto it = sized_.begin(); it != sized_.end();) {
+        if (it->second.image.expired() || it->second.lastFrame < lastSweepFrame_) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            it = sized_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    lastSweepFrame_ = latestFrame_;
 }
 
 void TextureCache::Clear() {
     for (auto& [id, e] : entries_)
         if (e.texture) SDL_DestroyTexture(e.texture);
     entries_.clear();
+    for (auto& [key, e] : sized_)
+        if (e.texture) SDL_DestroyTexture(e.texture);
+    sized_.clear();
 }
 
 } // namespace skewer

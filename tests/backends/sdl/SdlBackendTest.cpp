@@ -233,6 +233,65 @@ TEST_F(SdlBackendTest, SlicedPicturesKeepTheirBorderAndTextDrawsOutlineAndShadow
     std::filesystem::remove(path);
 }
 
+// The software renderer draws a scaled and a sliced picture from copies kept at their drawn size
+// once they have stayed at it for a few frames, and they look as when drawn directly.
+TEST_F(SdlBackendTest, PicturesKeptAtTheirDrawnSizeLookAsDrawnDirectly) {
+    ASSERT_TRUE(sdl->softwareRenderer());
+    Image gradient = Art::NewImage(40, 20, Color::White());
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            gradient.pixels[static_cast<std::size_t>(y * 40 + x)] = 0xFF000000u | static_cast<unsigned>(x * 6) << 16 |
+                                                                   static_cast<unsigned>(y * 12) << 8 | 0x40u;
+    DrawCommand scaled;  // pixels 25..225 x 50..150
+    scaled.kind = DrawCommand::Kind::Image;
+    scaled.sprite = std::make_shared<Sprite>(*Art::MakeSprite(std::move(gradient), "gradient"));
+    scaled.center = {125, 100};
+    scaled.size = {200, 100};
+    scaled.color = Color{1, 1, 1, 0.8f};
+    Image framed = Art::NewImage(30, 30, Color::Hex(0xFF0000));
+    Art::FillRect(framed, {10, 10}, {20, 20}, Color::White());
+    auto sprite = std::make_shared<Sprite>(*Art::MakeSprite(std::move(framed), "framed"));
+    sprite->border = {10, 10, 10, 10};
+    DrawCommand sliced;  // pixels 75..375 x 225..375
+    sliced.kind = DrawCommand::Kind::Image;
+    sliced.sprite = sprite;
+    sliced.center = {225, 300};
+    sliced.size = {300, 150};
+    sliced.slice = sprite->border;
+    sliced.sliceScale = 1;
+    DrawCommand mover;  // changes every frame, so that every frame is drawn
+    mover.kind = DrawCommand::Kind::Rect;
+    mover.size = {10, 10};
+    mover.color = Color::White();
+    const auto shoot = [&](const std::string& name) {
+        const auto path = (std::filesystem::temp_directory_path() / ("skewer-sized-" + name + std::to_string(getpid()) + ".png")).string();
+        EXPECT_TRUE(app->backend().Screenshot(*app, path));
+        return path;
+    };
+    mover.center = {400, 700};
+    sdl->overlay = {scaled, sliced, mover};
+    app->Frame(1.0 / 60);
+    EXPECT_EQ(sdl->picturesKeptAtSize(), 0u);
+    const std::string direct = shoot("direct");
+    for (int i = 1; i <= 4; ++i) {
+        mover.center = {400, 700.0f - static_cast<float>(i) * 20};
+        sdl->overlay = {scaled, sliced, mover};
+        app->Frame(1.0 / 60);
+    }
+    EXPECT_EQ(sdl->picturesKeptAtSize(), 2u);
+    const std::string kept = shoot("kept");
+    Picture a(direct), b(kept);
+    ASSERT_TRUE(a.ok() && b.ok());
+    int differing = 0;
+    for (int y = 40; y < 390; ++y)
+        for (int x = 20; x < 390; ++x) differing += Near(a.At(x, y), b.At(x, y)) ? 0 : 1;
+    EXPECT_LT(differing, 50) << "pixels that differ between the direct and the kept picture";
+    EXPECT_TRUE(Near(b.At(80, 300), 0xFF0000)) << "the sliced picture keeps its border";
+    EXPECT_TRUE(Near(b.At(92, 300), 0xFFFFFF));
+    std::filesystem::remove(direct);
+    std::filesystem::remove(kept);
+}
+
 // The window is never smaller than the game lays out in, even where no window manager keeps it so.
 TEST_F(SdlBackendTest, TheWindowKeepsItsMinimumSize) {
     sdl->SetWindowSize(100, 120);

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "support/LogCapture.hpp"
@@ -68,6 +69,44 @@ TEST_F(TextureCacheTest, APictureThatFailsIsRememberedNotRetriedEveryFrame) {
     failing[0].image.reset();
     cache.Sweep();
     EXPECT_EQ(cache.size(), 2u);
+}
+
+// A picture asked for at one size in frames in a row is painted once at that size and kept; one
+// whose size changes every frame never is; a paint that fails is not tried again; a sweep drops
+// what was not drawn since the sweep before.
+TEST_F(TextureCacheTest, APictureDrawnAtOneSizeIsKeptAtThatSize) {
+    const auto picture = Picture(8, 8, 8 * 8);
+    int paints = 0;
+    auto paint = [&](SDL_Texture* target) {
+        ++paints;
+        int w = 0, h = 0;
+        SDL_QueryTexture(target, nullptr, nullptr, &w, &h);
+        return w == 24 && h == 16;
+    };
+    std::int64_t frame = 0;
+    for (; frame < TextureCache::READY_AFTER_FRAMES - 1; ++frame)
+        EXPECT_EQ(cache.Sized(picture, 24, 16, 0, frame, paint), nullptr) << frame;
+    SDL_Texture* ready = cache.Sized(picture, 24, 16, 0, frame++, paint);
+    ASSERT_NE(ready, nullptr);
+    EXPECT_EQ(cache.Sized(picture, 24, 16, 0, frame, paint), ready);
+    EXPECT_EQ(cache.Sized(picture, 24, 16, 0, frame++, paint), ready) << "asked twice in one frame";
+    EXPECT_EQ(paints, 1);
+    EXPECT_EQ(cache.sizedReady(), 1u);
+
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(cache.Sized(picture, 10 + i, 10, 0, frame++, paint), nullptr) << "animated";
+    EXPECT_EQ(paints, 1);
+    // Asked for every other frame only: never in a row.
+    for (int i = 0; i < 6; ++i, frame += 2) EXPECT_EQ(cache.Sized(picture, 30, 30, 0, frame, paint), nullptr);
+
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(cache.Sized(picture, 20, 20, 0, frame++, paint), nullptr) << "the paint failed";
+    EXPECT_EQ(paints, 2);
+    EXPECT_EQ(cache.Sized(picture, 24, 16, 1, frame, paint), nullptr) << "another variant is another copy";
+
+    cache.Sweep();  // everything was drawn since the last sweep
+    EXPECT_EQ(cache.sizedReady(), 1u);
+    cache.Sized(picture, 8, 8, 0, frame + 1, paint);
+    cache.Sweep();  // the copy at 24x16 was not drawn since the sweep before
+    EXPECT_EQ(cache.sizedReady(), 0u);
 }
 
 } // namespace
