@@ -124,7 +124,14 @@ public:
         beginPending_ = false;
         std::vector<Held> held;
         held.swap(atCommit_);
-        for (PGresult* r : RoundTrip(steps)) PQclear(r);
+        try {
+            for (PGresult* r : RoundTrip(steps)) PQclear(r);
+        } catch (...) {
+            // The COMMIT went out with the BEGIN: a lost link leaves its outcome unknown, so the
+            // call must not run again as if nothing had reached the database.
+            lostAtBegin_ = false;
+            throw;
+        }
     }
     void Rollback() override {
         atCommit_.clear();
