@@ -80,7 +80,8 @@ public:
     virtual void ExecuteAtCommit(const std::string& sql, const SqlParams& params) { Execute(sql, params); }
     // The reads a transaction is about to make, all known up front: PostgreSQL sends them (with
     // the BEGIN) in one round trip and answers each Query of the same statement and parameters
-    // from what came back, once. Elsewhere nothing happens until they are queried.
+    // from what came back, once. Elsewhere nothing happens until they are queried. Only for reads
+    // that come before the transaction's first write (PostgreSQL's answer is from when they went).
     virtual void Prefetch(const std::vector<SqlStatement>& reads) { (void)reads; }
 
     // The pool's count of outages when this connection was opened (Database's bookkeeping).
