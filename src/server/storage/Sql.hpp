@@ -238,7 +238,9 @@ template <class F> auto Database::Transaction(F&& work) -> decltype(work(std::de
             }
         } catch (const SqlError& e) {
             // A connection that lost its link is dropped by the lease; rolling back on it is moot.
+            // (Read before the rollback, which may discard the connection.)
             const bool broken = c.Broken();
+            const bool nothingRan = !begun || c.LostAtBegin();
             if (!broken) {
                 try {
                     c.Rollback();
@@ -249,7 +251,7 @@ template <class F> auto Database::Transaction(F&& work) -> decltype(work(std::de
             if (e.kind() == SqlError::Kind::Conflict && attempt < 20) continue;
             // A pooled connection that died while idle (the database restarted) fails at BEGIN,
             // before anything ran: the call runs again on a fresh one.
-            if ((!begun || c.LostAtBegin()) && broken && attempt == 1) continue;
+            if (nothingRan && broken && attempt == 1) continue;
             throw;
         } catch (...) {
             if (!c.Broken()) {
