@@ -15,6 +15,11 @@
 #include "game/SettingUI.hpp"
 #include "services/Ads.hpp"
 #include "shell/PopupManager.hpp"
+#include "engine/ui/Ui.hpp"
+#include "services/Surveys.hpp"
+#include "types/WallClock.hpp"
+#include "withdraw/WithdrawPriceQuotesCache.hpp"
+#include "withdraw/WithdrawUIController.hpp"
 
 namespace skewer::Gallery {
 namespace {
@@ -131,7 +136,7 @@ User GalleryAccount() {
 }
 
 // The home screen's popups, settings screens, account pages and the banner of the advertising
-// stand-in over it (the offerwall and the account chooser come with their own window tests).
+// stand-in over it (the account chooser comes with its own window test).
 void AddScreenShots(std::vector<Shot>& shots) {
     struct PopupShot {
         const char* name;
@@ -195,6 +200,186 @@ void AddScreenShots(std::vector<Shot>& shots) {
                          ads->ShowBanner(BannerPosition::BOTTOM, BannerType::Banner);
                          Run(app, 0.3);
                          return app.Find("SimulatedBanner") != nullptr || (why = "no banner came", false);
+                     }});
+}
+
+// An object of the scene by name, shown or not.
+Object* Named(App& app, const std::string& name) {
+    for (const auto& o : app.objects())
+        if (o->name == name && !o->destroyRequested()) return o.get();
+    return nullptr;
+}
+
+// Presses a button as its click would, by name; false (with the reason) when there is none.
+bool Press(App& app, const std::string& name, std::string& why) {
+    Object* o = Named(app, name);
+    Button* b = o ? o->GetComponent<Button>() : nullptr;
+    if (!b) {
+        why = "there is no button " + name;
+        return false;
+    }
+    b->onClick.Invoke();
+    return true;
+}
+
+// Shows a hidden page of the scene by name.
+bool ShowNamed(App& app, const std::string& name, std::string& why) {
+    Object* o = Named(app, name);
+    if (!o) {
+        why = "there is no " + name;
+        return false;
+    }
+    o->SetActive(true);
+    return true;
+}
+
+// The cash-out page of a player with `points`, confirmed by the server, with prices known and
+// nothing to ask the server (the gallery has none).
+WithdrawUIController* CashOutPage(App& app, int points, std::string& why) {
+    if (!Home(app, why)) return nullptr;
+    User account;
+    account.Email = "sam@example.com";
+    account.GamePoints = points;
+    account.gameData = GameUserData{20, 3, {}};
+    AccountManager::saveLocalAccountData(account);
+    AccountManager::hasActiveSignIn = true;
+    WithdrawPriceResponse quotes;
+    quotes.Succeeded = true;
+    quotes.CreditsToETH = *Decimal::Parse("0.00000955");
+    quotes.CreditsToUSDT = *Decimal::Parse("28.65");
+    quotes.CreditsToBTC = *Decimal::Parse("0.00031415");
+    quotes.CreditsToUSDPaypal = *Decimal::Parse("28.65");
+    quotes.isBlockchainAvailable = quotes.isPaypalAvailable = true;
+    WithdrawPriceQuotesCache::instance() = std::make_shared<const WithdrawPriceQuotesCache>(quotes);
+    WithdrawUIController* page = nullptr;
+    for (const auto& o : app.objects())
+        if (auto* c = o->GetComponent<WithdrawUIController>()) page = c;
+    if (!page) {
+        why = "home has no cash-out page";
+        return nullptr;
+    }
+    page->hasRequestedPendingWithdraw = true;
+    page->hasRequestedWithdrawHistory = true;
+    return page;
+}
+
+WithdrawData Finished(const char* way, const char* currency, const char* payout, bool ok, const char* transaction) {
+    WithdrawData d;
+    d.WithdrawType = way;
+    d.Type = currency;
+    d.Payout = *Decimal::Parse(payout);
+    d.isSucceded = ok;
+    d.TransactionID = transaction;
+    d.Date = "2026-12-20 18:42 UTC";
+    return d;
+}
+
+// Home's own screens, the account pages not shown above, the cash-out page and the offerwall.
+void AddHomeShots(std::vector<Shot>& shots) {
+    shots.push_back({"home-energy-countdown", [](App& app, std::string& why) {
+                         AccountManager::saveLocalGameUserData(GameUserData{0, 0, WallClock::UtcNow().AddHours(5).AddMinutes(42)});
+                         return Home(app, why);
+                     }});
+    shots.push_back({"home-first-launch", [](App& app, std::string& why) {
+                         if (!app.LoadSceneNow(GamePlayManager::HOME_SCENE)) {
+                             why = "the home scene did not load";
+                             return false;
+                         }
+                         Run(app, 0.6);
+                         return true;
+                     }});
+    // Opened by their buttons, as a player does.
+    const struct {
+        const char* shot;
+        const char* button;
+    } buttons[] = {{"shop", "ShopButton"}, {"more-games", "MoreGamesButton"}, {"invite-refused", "InviteButton"}};
+    for (const auto& b : buttons)
+        shots.push_back({b.shot, [button = std::string(b.button)](App& app, std::string& why) {
+                             if (!Home(app, why) || !Press(app, button, why)) return false;
+                             Run(app, 0.6);
+                             return true;
+                         }});
+    const struct {
+        const char* shot;
+        const char* page;
+        const char* button;  // pressed on the page, or null
+    } pages[] = {{"account-sign-up", "accountLoginPage", "signUpTab"},
+                 {"account-new-password", "forgotPasswordPage", nullptr},
+                 {"account-verify", "verifyEmailPage", nullptr}};
+    for (const auto& p : pages)
+        shots.push_back({p.shot, [page = std::string(p.page), button = std::string(p.button ? p.button : "")](App& app,
+                                                                                                         std::string& why) {
+                             if (!Home(app, why) || !ShowNamed(app, page, why)) return false;
+                             if (!button.empty() && !Press(app, button, why)) return false;
+                             Run(app, 0.6);
+                             return true;
+                         }});
+    shots.push_back({"cashout-not-available", [](App& app, std::string& why) {
+                         WithdrawUIController* page = CashOutPage(app, 12350, why);
+                         if (!page) return false;
+                         page->checkAndOpenWithdrawPanel();
+                         WithdrawHistoryResponse none;
+                         none.Succeeded = true;
+                         page->ShowHistoryPage(0, none);
+                         Run(app, 0.4);
+                         return true;
+                     }});
+    shots.push_back({"cashout-ways", [](App& app, std::string& why) {
+                         WithdrawUIController* page = CashOutPage(app, 28650, why);
+                         if (!page) return false;
+                         page->checkAndOpenWithdrawPanel();
+                         page->ToggleWaySection(page->blockchainSectionExpanded);
+                         WithdrawHistoryResponse none;
+                         none.Succeeded = true;
+                         page->ShowHistoryPage(0, none);
+                         Run(app, 0.4);
+                         return true;
+                     }});
+    shots.push_back({"cashout-pending", [](App& app, std::string& why) {
+                         WithdrawUIController* page = CashOutPage(app, 0, why);
+                         if (!page) return false;
+                         WithdrawPendingDTO pending;
+                         pending.TotalCredits = 28650;
+                         pending.WithdrawType = "PayPal";
+                         pending.WalletAddressOrEmail = "sam.pay@example.com";
+                         pending.TransactionID = "PAYPAL-7731";
+                         pending.Date = "2026-12-24 09:12 UTC";
+                         pending.Type = "USD";
+                         page->userPendingWithdraw = pending;
+                         page->checkAndOpenWithdrawPanel();
+                         WithdrawHistoryResponse history;
+                         history.Succeeded = true;
+                         history.Withdraws = std::vector<WithdrawData>{
+                             Finished("Blockchain", "ETH", "0.00000955", true, "0x5a1f"),
+                             Finished("Coinbase", "BTC", "0.00031415", false, ""),
+                             Finished("PayPal", "USD", "1234.5", true, "PAYPAL-7002")};
+                         history.TotalWithdraws = 3;
+                         page->ShowHistoryPage(0, history);
+                         Run(app, 0.4);
+                         return true;
+                     }});
+    // The sad face of "No energy..", beside the popups of the other screens.
+    shots.push_back({"popup-sad", [](App& app, std::string& why) {
+                         if (!Home(app, why) || !PopupManager::instance) return false;
+                         PopupManager::instance->ShowPopup(
+                             PopupType::Info, "No energy..",
+                             "To earn points you must wait until your energy is refilled. Meanwhile, you can try one of "
+                             "our other games.",
+                             nullptr, nullptr, nullptr, nullptr, nullptr, IconStyle::SAD);
+                         Run(app, 0.5);
+                         return true;
+                     }});
+    shots.push_back({"offerwall", [](App& app, std::string& why) {
+                         if (!Home(app, why)) return false;
+                         SurveyService* surveys = Surveys::Service();
+                         if (!surveys) {
+                             why = "no survey service";
+                             return false;
+                         }
+                         surveys->Initialize(SurveyParams{});
+                         surveys->ShowOfferwall();
+                         Run(app, 0.5);
+                         return true;
                      }});
 }
 
@@ -301,15 +486,19 @@ std::vector<Shot> MakeShots() {
                          Run(app, 0.3);
                          return Gpm()->isPaused();
                      }});
-    shots.push_back({"home", [](App& app, std::string& why) {
-                         if (!app.LoadSceneNow(GamePlayManager::HOME_SCENE)) {
-                             why = "the home scene did not load";
-                             return false;
-                         }
+    shots.push_back({"home", [](App& app, std::string& why) { return Home(app, why); }});
+    shots.push_back({"offer-no-points", [](App& app, std::string& why) {
+                         AccountManager::saveLocalGameUserData(GameUserData{0, 0, WallClock::UtcNow().AddHours(5).AddMinutes(42)});
+                         if (!Fail(app, why)) return false;
+                         Run(app, 1);
+                         Gpm()->OnShowAds();
                          Run(app, 0.5);
+                         if (PopupManager* popup = PopupManager::instance) popup->Action_OK();  // "No energy.."
+                         Run(app, 0.3);
                          return true;
                      }});
     AddScreenShots(shots);
+    AddHomeShots(shots);
     return shots;
 }
 

@@ -5,6 +5,8 @@
 
 #include "engine/App.hpp"
 #include "engine/ui/Ui.hpp"
+#include "look/GameUi.hpp"
+#include "look/UiArt.hpp"
 #include "withdraw/PendingWithdrawUIController.hpp"
 #include "withdraw/WithdrawHTTPService.hpp"
 #include "withdraw/WithdrawHistoryItemUIController.hpp"
@@ -14,36 +16,45 @@ namespace skewer {
 
 namespace {
 
-const Color PAGE = Color::Hex(0x14213D);
-const Color CARD = Color::Hex(0x22345A);
-const Color ACCENT = Color::Hex(0xFFC93C);
-const Color GREEN = Color::Hex(0x3DBE5A);
-const Color MUTED = Color::Hex(0xAAB4C3);
-const Color COPY = Color::Hex(0x3B5285);  // the copy buttons, a shade lighter than the card they sit on
-const Color WARN = Color::Hex(0xE67E22);
+// The game's colours: the home screen's backdrop, its cards and buttons.
+const Color PAGE = Color::Hex(0x1B1F33);
+const Color CARD = Color::White();  // the card picture carries its own colours
+const Color ACCENT = GameUi::ACCENT;
+const Color GREEN = GameUi::GREEN;
+const Color MUTED = Color::Hex(0xBBBFD6);
+const Color COPY = Color::Hex(0x4A4F6A);  // the copy buttons, the grey of the home screen's small menu
+const Color TRACK = Color::Hex(0x12152A);
+const Color WARN = Color::Hex(0xF08A3C);
 const Color BLOCKCHAIN = Color::Hex(0x5B4B9A);
 const Color PAYPAL = Color::Hex(0x1F5FAF);
 const Color COINBASE = Color::Hex(0x1652F0);
 
+// Captions and sentences in the reading face.
 Text* Label(UiParent parent, const std::string& name, const std::string& text, int size, Color color, Vec2 anchor,
             Vec2 pos, Vec2 box = {900, 80}) {
-    Text* t = Ui::CreateText(parent, name, text, size, color, box);
-    UiRect::Of(&t->object())->Place(anchor, pos, box);
-    return t;
+    return GameUi::Body(parent, name.c_str(), text, size, color, anchor, pos, box, true);
+}
+// Titles and amounts in the display face.
+Text* Title(UiParent parent, const std::string& name, const std::string& text, int size, Color color, Vec2 anchor,
+            Vec2 pos, Vec2 box = {900, 100}) {
+    return GameUi::Title(parent, name.c_str(), text, size, color, anchor, pos, box);
 }
 
-// A block of the page's list: an element of the page's width and the given height.
-UiRect* Block(UiParent parent, const std::string& name, float height, Color color = Color::Clear()) {
-    if (color.a > 0) {
-        UiImage* image = Ui::CreateImage(parent, name, nullptr, {1000, height}, color);
+// A block of the page's list: an element of the page's width and the given height, on one of the
+// game's cards when `card` is set.
+UiRect* Block(UiParent parent, const std::string& name, float height, bool card = false) {
+    if (card) {
+        UiImage* image = Ui::CreateImage(parent, name, UiArt::Card(), {1000, height}, CARD);
+        image->raycastTarget = false;
         return UiRect::Of(&image->object());
     }
     return Ui::CreateElement(parent, name, {1000, height});
 }
 
+// One of the game's raised buttons, placed at `anchor`.
 Button* MakeButton(UiParent parent, const std::string& name, const std::string& label, Vec2 anchor, Vec2 pos,
                    Vec2 size, Color color, std::function<void()> onClick) {
-    Button* b = Ui::CreateButton(parent, name, label, size, color, std::move(onClick));
+    Button* b = GameUi::MakeButton(parent, name.c_str(), label.c_str(), {0, 0}, size, color, std::move(onClick));
     UiRect::Of(&b->object())->Place(anchor, pos, size);
     return b;
 }
@@ -54,8 +65,8 @@ Text* CopyButton(UiParent parent, const std::string& name, Vec2 anchor, Vec2 pos
                  Object** buttonOut) {
     Button* b = MakeButton(parent, name, "", anchor, pos, size, COPY, std::move(onCopy));
     if (buttonOut) *buttonOut = &b->object();
-    Label(b, "Copy", "COPY", 32, MUTED, {0.5f, 1}, {0, -10}, {size.x - 20, 44});
-    return Label(b, "What", "", 44, Color::White(), {0.5f, 0}, {0, 14}, {size.x - 20, 60});
+    Label(b, "Copy", "COPY", 32, MUTED, {0.5f, 1}, {0, -14}, {size.x - 20, 44});
+    return Title(b, "What", "", 44, Color::White(), {0.5f, 0}, {0, 22}, {size.x - 20, 60});
 }
 
 // The collapsed form of a way is a bar that opens its expanded form (and closes the others).
@@ -65,19 +76,17 @@ struct Way {
     Object* feesToHigh;
 };
 Way MakeWay(UiParent list, WithdrawUIController* c, const std::string& name, const std::string& title, Color color) {
-    UiRect* section = Block(list, name + "Section", 120, color);
-    Label(section, "Title", title, 52, Color::White(), {0.5f, 0.5f}, {0, 0});
-    UiRect* expanded = Block(list, name + "SectionExpanded", 330, CARD);
+    UiRect* section = Block(list, name + "Section", 130);
+    UiRect* expanded = Block(list, name + "SectionExpanded", 330, true);
     Ref<Object> expandedObject(&expanded->object());
-    Button* toggle = Ui::CreateButton(section, "Toggle", "", {1000, 120}, Color::Clear(),
-                                      [self = Ref<WithdrawUIController>(c), expandedObject] {
-                                          if (WithdrawUIController* w = self.get()) w->ToggleWaySection(expandedObject);
-                                      });
-    UiRect::Of(&toggle->object())->Stretch();
+    MakeButton(section, "Toggle", title, {0.5f, 0.5f}, {0, 0}, {1000, 130}, color,
+               [self = Ref<WithdrawUIController>(c), expandedObject] {
+                   if (WithdrawUIController* w = self.get()) w->ToggleWaySection(expandedObject);
+               });
     expanded->object().SetActive(false);
     // Shown in the section's place while the way is closed.
-    UiRect* fees = Block(list, name + "FeesToHigh", 70);
-    Label(fees, "Text", title + ": fees are too high right now", 34, WARN, {0.5f, 0.5f}, {0, 0}, {980, 60});
+    UiRect* fees = Block(list, name + "FeesToHigh", 100);
+    Label(fees, "Text", title + ": fees are too high right now", 34, WARN, {0.5f, 0.5f}, {0, 0}, {900, 100})->wrap = true;
     return {&section->object(), &expanded->object(), &fees->object()};
 }
 
@@ -92,12 +101,13 @@ Page BuildPage(App& app, Object* canvasObject) {
     page->object().AddComponent<WithdrawHTTPService>();
     auto* c = page->object().AddComponent<WithdrawUIController>();
     c->entireWithdrawPage = &page->object();
-    Label(page, "Heading", "Cash Out", 72, Color::White(), {0.5f, 1}, {0, -50}, {560, 110});
-    MakeButton(page, "CloseButton", "Close", {1, 1}, {-30, -45}, {220, 100}, Color::Hex(0x3A4A5A),
+    Title(page, "Heading", "Cash Out", 84, Color::White(), {0.5f, 1}, {0, -45}, {560, 120});
+    MakeButton(page, "CloseButton", "Close", {1, 1}, {-30, -45}, {220, 110}, COPY,
                [p = &page->object()] { p->SetActive(false); });
 
-    UiRect* loader = Ui::CreateElement(page, "Loader", {600, 120});
-    Label(loader, "Text", "Loading...", 56, MUTED, {0.5f, 0.5f}, {0, 0});
+    UiRect* loader = Ui::CreateElement(page, "Loader", {600, 320});
+    GameUi::LoadingMark(loader, "Mark", {170, 170});
+    Label(loader, "Text", "Loading...", 52, MUTED, {0.5f, 0}, {0, 0}, {600, 80});
     c->loader = &loader->object();
     return {page, c};
 }
@@ -119,13 +129,13 @@ Object* BuildList(UiImage* page, WithdrawUIController* c) {
 
 // The balance and the way to the minimum, at the top of the list.
 void BuildBalance(Object* list, WithdrawUIController* c) {
-    UiRect* card = Block(list, "BalanceCard", 260, CARD);
-    Label(card, "Caption", "YOUR BALANCE", 36, MUTED, {0.5f, 1}, {0, -20}, {940, 50});
-    c->balanceText = Label(card, "Balance", "0 points", 72, Color::White(), {0.5f, 1}, {0, -72}, {940, 96});
-    c->toMinimumText = Label(card, "ToMinimum", "", 40, ACCENT, {0.5f, 0}, {0, 56}, {940, 56});
-    UiImage* track = Ui::CreateImage(card, "ToMinimumTrack", nullptr, {860, 20}, Color::Hex(0x14213D));
-    UiRect::Of(&track->object())->Place({0.5f, 0}, {0, 24}, {860, 20});
-    UiImage* bar = Ui::CreateImage(track, "ToMinimumBar", nullptr, {860, 20}, GREEN);
+    UiRect* card = Block(list, "BalanceCard", 310, true);
+    Label(card, "Caption", "YOUR BALANCE", 38, MUTED, {0.5f, 1}, {0, -26}, {940, 50});
+    c->balanceText = Title(card, "Balance", "0 points", 76, Color::White(), {0.5f, 1}, {0, -78}, {940, 100});
+    c->toMinimumText = Label(card, "ToMinimum", "", 40, ACCENT, {0.5f, 0}, {0, 96}, {940, 56});
+    UiImage* track = Ui::CreateImage(card, "ToMinimumTrack", nullptr, {860, 26}, TRACK);
+    UiRect::Of(&track->object())->Place({0.5f, 0}, {0, 50}, {860, 26});
+    UiImage* bar = Ui::CreateImage(track, "ToMinimumBar", nullptr, {860, 26}, GREEN);
     UiRect::Of(&bar->object())->Stretch();
     bar->fillMode = FillMode::Horizontal;
     bar->fillAmount = 0;
@@ -133,17 +143,19 @@ void BuildBalance(Object* list, WithdrawUIController* c) {
 }
 
 void BuildNotices(Object* list, WithdrawUIController* c) {
-    UiRect* header = Block(list, "WithdrawHeader", 90);
-    Label(header, "Text", "Choose how to cash out your whole balance", 40, MUTED, {0.5f, 0.5f}, {0, 0}, {980, 80});
+    // The notices wrap: the smallest window draws their text larger than its share of the page.
+    UiRect* header = Block(list, "WithdrawHeader", 100);
+    Label(header, "Text", "Choose how to cash out your whole balance", 38, MUTED, {0.5f, 0.5f}, {0, 0}, {900, 100})->wrap =
+        true;
     c->withdrawHeader = &header->object();
-    UiRect* notAvailable = Block(list, "WithdrawNotAvailable", 160, CARD);
-    c->withdrawNotAvailableText = Label(notAvailable, "Text", WithdrawUIController::NotAvailableText(
+    UiRect* notAvailable = Block(list, "WithdrawNotAvailable", 160, true);
+    c->withdrawNotAvailableText = Title(notAvailable, "Text", WithdrawUIController::NotAvailableText(
                                                                   WithdrawUIController::MIN_WITHDRAW_POINTS),
-                                        46, ACCENT, {0.5f, 0.5f}, {0, 0}, {980, 120});
+                                        50, ACCENT, {0.5f, 0.5f}, {0, 0}, {940, 120});
     c->withdrawNotAvailable = &notAvailable->object();
-    UiRect* fees = Block(list, "FeesToHighWarning", 90);
+    UiRect* fees = Block(list, "FeesToHighWarning", 110);
     Label(fees, "Text", "Some ways are closed while their fees are too high", 36, WARN, {0.5f, 0.5f}, {0, 0},
-          {980, 80});
+          {900, 100})->wrap = true;
     c->feesToHighWarning = &fees->object();
 }
 
@@ -164,7 +176,7 @@ void BuildEmailWay(Object* list, WithdrawUIController* c, const std::string& nam
     slots.feesToHigh = way.feesToHigh;
     // The estimate, the address and the button, top to bottom, apart.
     way.expanded->GetComponent<UiRect>()->sizeDelta.y = 380;
-    slots.estimate = Label(way.expanded, "Estimate", "", 52, ACCENT, {0.5f, 1}, {0, -30});
+    slots.estimate = Title(way.expanded, "Estimate", "", 56, ACCENT, {0.5f, 1}, {0, -30}, {900, 90});
     InputField* input = Ui::CreateInputField(way.expanded, "Email", title + " e-mail address", {900, 100});
     UiRect::Of(&input->object())->Place({0.5f, 0.5f}, {0, 0}, {900, 100});
     slots.field = input;
@@ -183,11 +195,11 @@ void BuildBlockchainWay(Object* list, WithdrawUIController* c) {
     c->feesToHigh_Blockchain = chain.feesToHigh;
     UiRect* ethPanel = Ui::CreateElement(chain.expanded, "ETHEstimatePanel", {900, 80});
     ethPanel->Place({0.5f, 1}, {0, -30}, {900, 80});
-    c->blockchainETHEstimate = Label(ethPanel, "Estimate", "", 52, ACCENT, {0.5f, 0.5f}, {0, 0});
+    c->blockchainETHEstimate = Title(ethPanel, "Estimate", "", 56, ACCENT, {0.5f, 0.5f}, {0, 0}, {900, 80});
     c->blockchainETHEstimatePanel = &ethPanel->object();
     UiRect* usdtPanel = Ui::CreateElement(chain.expanded, "USDTEstimatePanel", {900, 80});
     usdtPanel->Place({0.5f, 1}, {0, -30}, {900, 80});
-    c->blockchainUSDTEstimate = Label(usdtPanel, "Estimate", "", 52, ACCENT, {0.5f, 0.5f}, {0, 0});
+    c->blockchainUSDTEstimate = Title(usdtPanel, "Estimate", "", 56, ACCENT, {0.5f, 0.5f}, {0, 0}, {900, 80});
     c->blockchainUSDTEstimatePanel = &usdtPanel->object();
     usdtPanel->object().SetActive(false);
     Slider* slider = Ui::CreateSlider(chain.expanded, "EthToUsdtSlider", 0, 1, 0, {300, 60});
@@ -212,7 +224,7 @@ void BuildBlockchainWay(Object* list, WithdrawUIController* c) {
 // button for each of its destination and transaction.
 void BuildPending(Object* list, WithdrawUIController* c) {
     constexpr float HEIGHT = 620, STRIP = 120;
-    UiRect* pending = Block(list, "PendingSection", HEIGHT, CARD);
+    UiRect* pending = Block(list, "PendingSection", HEIGHT, true);
     c->pendingSection = &pending->object();
     UiRect* pendingPanel = Ui::CreateElement(pending, "PendingWithdraw", {1000, HEIGHT});
     pendingPanel->Stretch();
@@ -221,14 +233,15 @@ void BuildPending(Object* list, WithdrawUIController* c) {
     for (auto [name, color, slot] : {std::tuple{"GradientBlockchain", BLOCKCHAIN, &p->gradientBlockchain},
                                      std::tuple{"GradientPayPal", PAYPAL, &p->gradientPayPal},
                                      std::tuple{"GradientCoinbase", COINBASE, &p->gradientCoinbase}}) {
-        UiImage* bar = Ui::CreateImage(pendingPanel, name, nullptr, {1000, STRIP}, color);
-        UiRect::Of(&bar->object())->Place({0.5f, 1}, {0, 0}, {1000, STRIP});
+        UiImage* bar = Ui::CreateImage(pendingPanel, name, UiArt::Pill(), {960, STRIP}, color);
+        UiRect::Of(&bar->object())->Place({0.5f, 1}, {0, -14}, {960, STRIP});
+        bar->raycastTarget = false;
         *slot = &bar->object();
     }
-    p->typeText = Label(pendingPanel, "Type", "", 56, Color::White(), {0.5f, 1}, {0, -20}, {900, STRIP - 40});
-    Label(pendingPanel, "Status", "Cash out pending", 42, MUTED, {0.5f, 1}, {0, -STRIP - 20}, {900, 56});
-    p->amountText = Label(pendingPanel, "Amount", "", 66, ACCENT, {0.5f, 1}, {0, -STRIP - 86}, {900, 90});
-    p->dateText = Label(pendingPanel, "Date", "", 40, MUTED, {0.5f, 1}, {0, -STRIP - 186}, {900, 56});
+    p->typeText = Title(pendingPanel, "Type", "", 60, Color::White(), {0.5f, 1}, {0, -34}, {860, STRIP - 40});
+    Label(pendingPanel, "Status", "Cash out pending", 42, MUTED, {0.5f, 1}, {0, -STRIP - 34}, {900, 56});
+    p->amountText = Title(pendingPanel, "Amount", "", 72, ACCENT, {0.5f, 1}, {0, -STRIP - 96}, {900, 96});
+    p->dateText = Label(pendingPanel, "Date", "", 40, MUTED, {0.5f, 1}, {0, -STRIP - 200}, {900, 56});
     Ref<PendingWithdrawUIController> pendingRef(p);
     p->copyReceiverText = CopyButton(pendingPanel, "CopyReceiverButton", {0.5f, 0}, {-240, 30}, {460, 140},
                                      [pendingRef] {
@@ -250,30 +263,32 @@ Template HistoryRowTemplate() {
     return [](App& a) {
         Object* row = a.CreateObject("WithdrawHistoryItem");
         UiRect* r = UiRect::Of(row);
-        r->sizeDelta = {1000, 250};
-        row->AddComponent<UiImage>()->color = CARD;
+        r->sizeDelta = {1000, 260};
+        auto* card = row->AddComponent<UiImage>();
+        card->sprite = UiArt::Card();
+        card->raycastTarget = false;
         auto* item = row->AddComponent<WithdrawHistoryItemUIController>();
         for (auto [name, label, color, slot] : {std::tuple{"TypeCoinbase", "Coinbase", COINBASE, &item->typeCoinbase},
                                                 std::tuple{"TypeBlockchain", "Blockchain", BLOCKCHAIN, &item->typeBlockchain},
                                                 std::tuple{"TypePaypal", "PayPal", PAYPAL, &item->typePaypal}}) {
-            UiImage* mark = Ui::CreateImage(row, name, nullptr, {300, 64}, color);
-            UiRect::Of(&mark->object())->Place({0, 1}, {30, -24}, {300, 64});
+            UiImage* mark = Ui::CreateImage(row, name, UiArt::Pill(), {300, 64}, color);
+            UiRect::Of(&mark->object())->Place({0, 1}, {34, -28}, {300, 64});
             mark->raycastTarget = false;
-            Label(mark, "Name", label, 40, Color::White(), {0.5f, 0.5f}, {0, 0}, {280, 56});
+            Label(mark, "Name", label, 40, Color::White(), {0.5f, 0.5f}, {0, 0}, {270, 56});
             *slot = &mark->object();
         }
-        Text* completed = Label(row, "StatusCompleted", "Completed", 42, GREEN, {1, 1}, {-30, -28}, {320, 56});
+        Text* completed = Label(row, "StatusCompleted", "Completed", 42, GREEN, {1, 1}, {-34, -32}, {320, 56});
         completed->alignment = TextAlign::Right;
         item->statusCompleted = &completed->object();
-        Text* failed = Label(row, "StatusFailed", "Failed", 42, WARN, {1, 1}, {-30, -28}, {320, 56});
+        Text* failed = Label(row, "StatusFailed", "Failed", 42, WARN, {1, 1}, {-34, -32}, {320, 56});
         failed->alignment = TextAlign::Right;
         item->statusFailed = &failed->object();
-        item->amountText = Label(row, "Amount", "", 54, ACCENT, {0, 1}, {30, -100}, {640, 72});
+        item->amountText = Title(row, "Amount", "", 54, ACCENT, {0, 1}, {34, -104}, {640, 72});
         item->amountText->alignment = TextAlign::Left;
-        item->date = Label(row, "Date", "", 40, MUTED, {0, 1}, {30, -178}, {640, 52});
+        item->date = Label(row, "Date", "", 40, MUTED, {0, 1}, {34, -184}, {640, 52});
         item->date->alignment = TextAlign::Left;
         Ref<WithdrawHistoryItemUIController> itemRef(item);
-        Button* copy = MakeButton(row, "CopyTransactionButton", "Copy ID", {1, 0}, {-30, 24}, {260, 96}, COPY, [itemRef] {
+        Button* copy = MakeButton(row, "CopyTransactionButton", "Copy ID", {1, 0}, {-34, 28}, {260, 100}, COPY, [itemRef] {
             if (auto* i = itemRef.get()) i->CopyTransactionId();
         });
         if (Text* label = copy->object().FindChild("Label")->GetComponent<Text>()) label->fontSize = 44;
@@ -284,7 +299,7 @@ Template HistoryRowTemplate() {
 
 void BuildHistory(Object* list, WithdrawUIController* c) {
     UiRect* historyHeader = Block(list, "HistorySectionHeader", 80);
-    Label(historyHeader, "Text", "History", 52, Color::White(), {0, 0.5f}, {30, 0}, {440, 70})->alignment =
+    Title(historyHeader, "Text", "History", 56, Color::White(), {0, 0.5f}, {30, 0}, {440, 76})->alignment =
         TextAlign::Left;
     c->historyTotalText = Label(historyHeader, "Total", "", 40, MUTED, {1, 0.5f}, {-30, 0}, {440, 60});
     c->historyTotalText->alignment = TextAlign::Right;
@@ -298,7 +313,7 @@ void BuildHistory(Object* list, WithdrawUIController* c) {
     // Older cash-outs come a page at a time; the controller keeps this below the rows.
     UiRect* more = Block(list, "HistoryMore", 110);
     Ref<WithdrawUIController> ref(c);
-    MakeButton(more, "HistoryMoreButton", "More", {0.5f, 0.5f}, {0, 0}, {360, 90}, Color::Hex(0x3A4A5A), [ref] {
+    MakeButton(more, "HistoryMoreButton", "More", {0.5f, 0.5f}, {0, 0}, {360, 100}, COPY, [ref] {
         if (auto* w = ref.get()) w->LoadMoreWithdrawHistory();
     });
     c->historyMoreButton = &more->object();

@@ -476,34 +476,38 @@ void WithdrawUIController::LoadHistoryPage(int page) {
             // An answer to a history asked for before a refresh has no rows to add to.
             if (!c.hasRequestedWithdrawHistory || static_cast<int>(c.withdrawHistoryObjects.size()) != rowsBefore) return;
             if (!reply.Succeeded) return;
-            c.withdrawHistoryTotal = std::max(0, reply.TotalWithdraws);
-            if (reply.TotalWithdraws <= 0) {
-                c.historyEmpty_ = true;
-                c.ShowHistoryNotice();
-                return;
-            }
-            Show(c.historySectionHeader, true);
-            SetText(c.historyTotalText, FormatCount(reply.TotalWithdraws) +
-                                            (reply.TotalWithdraws == 1 ? " cash out" : " cash outs"));
-            c.historyPagesLoaded_ = page + 1;
-            if (reply.Withdraws && c.withdrawHistoryDataTemplate) {
-                for (const WithdrawData& data : *reply.Withdraws) {
-                    Object* row = c.app().Instantiate(c.withdrawHistoryDataTemplate, {0, 0}, 0, c.withdrawItemListRoot.get());
-                    if (!row) continue;
-                    c.withdrawHistoryObjects.emplace_back(row);
-                    if (auto* item = row->GetComponent<WithdrawHistoryItemUIController>()) item->SetForWithdraw(data);
-                }
-            }
-            // An empty page (the history shrank meanwhile) ends the paging.
-            const bool more = reply.Withdraws && !reply.Withdraws->empty() &&
-                              static_cast<int>(c.withdrawHistoryObjects.size()) < c.withdrawHistoryTotal;
-            if (Object* button = c.historyMoreButton.get()) {
-                button->SetActive(more);
-                // Below the rows.
-                if (Object* parent = button->transform().parent())
-                    button->transform().SetSiblingIndex(parent->transform().childCount() - 1);
-            }
+            c.ShowHistoryPage(page, reply);
         }));
+}
+
+void WithdrawUIController::ShowHistoryPage(int page, const WithdrawHistoryResponse& reply) {
+    withdrawHistoryTotal = std::max(0, reply.TotalWithdraws);
+    if (reply.TotalWithdraws <= 0) {
+        historyEmpty_ = true;
+        ShowHistoryNotice();
+        return;
+    }
+    Show(historySectionHeader, true);
+    SetText(historyTotalText, FormatCount(reply.TotalWithdraws) +
+                                    (reply.TotalWithdraws == 1 ? " cash out" : " cash outs"));
+    historyPagesLoaded_ = page + 1;
+    if (reply.Withdraws && withdrawHistoryDataTemplate) {
+        for (const WithdrawData& data : *reply.Withdraws) {
+            Object* row = app().Instantiate(withdrawHistoryDataTemplate, {0, 0}, 0, withdrawItemListRoot.get());
+            if (!row) continue;
+            withdrawHistoryObjects.emplace_back(row);
+            if (auto* item = row->GetComponent<WithdrawHistoryItemUIController>()) item->SetForWithdraw(data);
+        }
+    }
+    // An empty page (the history shrank meanwhile) ends the paging.
+    const bool more = reply.Withdraws && !reply.Withdraws->empty() &&
+                      static_cast<int>(withdrawHistoryObjects.size()) < withdrawHistoryTotal;
+    if (Object* button = historyMoreButton.get()) {
+        button->SetActive(more);
+        // Below the rows.
+        if (Object* parent = button->transform().parent())
+            button->transform().SetSiblingIndex(parent->transform().childCount() - 1);
+    }
 }
 
 void WithdrawUIController::RemoveWithdrawHistoryData() {

@@ -97,6 +97,9 @@ public:
     // The next page of the history (the history's MORE button); nothing while one is out or when
     // every row is shown.
     void LoadMoreWithdrawHistory();
+    // Adds the rows of one page of the history (`page` counted from 0) with its total, or says
+    // that there is no cash out yet.
+    void ShowHistoryPage(int page, const WithdrawHistoryResponse& reply);
     // The fewest points a cash-out may be of: the server's figure from the quotes, else the default.
     static int MinimumPoints();
     static std::string NotAvailableText(int minimum);

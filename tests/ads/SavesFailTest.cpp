@@ -74,6 +74,18 @@ TEST_F(SavesFailTest, AFailedSaveIsShownOnceAndAnAwardWaitsWhilePlayGoesOn) {
     EXPECT_EQ(LocalPoints(), before + 40);
 }
 
+// A failure while no screen (and so no popup) is up is told by the next screen's popup.
+TEST_F(SavesFailTest, AFailureBetweenScreensIsToldByTheNextScreen) {
+    ASSERT_EQ(PopupManager::instance, nullptr);
+    FillTheStore();
+    StartGame();
+    app.Advance(0.5);
+    PopupManager* popup = PopupManager::instance;
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->IsShown());
+    EXPECT_NE(popup->POPUP_BODY->text.find(path), std::string::npos) << popup->POPUP_BODY->text;
+}
+
 // The retries themselves bring the waiting award through once the file takes the unsaved write.
 TEST_F(SavesFailTest, AWaitingAwardGoesWhenARetryIsKept) {
     StartGame();

@@ -17,6 +17,8 @@
 #include "scenes/Scenes.hpp"
 #include "support/WindowTestSupport.hpp"
 #include "backends/sim/StandIns.hpp"
+#include "backends/sim/SurveySim.hpp"
+#include "services/Surveys.hpp"
 
 namespace skewer {
 namespace Gallery {
@@ -67,6 +69,8 @@ TEST_P(GalleryTest, IsReachedAndDrawn) {
             App app(std::move(backend));
             Prefs::OpenInMemory();
             InstallMissingStandIns();
+            // The offerwall is a screen of its own.
+            if (!Surveys::Service()) Surveys::SetService(std::make_shared<SurveySim>());
             RegisterScenes(app);
             std::string why;
             EXPECT_TRUE(shot.reach(app, why)) << why;
