@@ -10,7 +10,6 @@
 #include "game/Knife.hpp"
 #include "game/KnifeCounter.hpp"
 #include "game/KnifeShop.hpp"
-#include "game/ScreenFader.hpp"
 #include "game/SettingUI.hpp"
 #include "game/SoundManager.hpp"
 #include "game/Toast.hpp"
@@ -402,16 +401,13 @@ void GamePlayManager::RestartGame() {
 void GamePlayManager::BackToHome() {
     Click();
     OnStopGame.Invoke();
-    // The run ends here: game time runs again, so that the fade plays out of a pause too.
+    // The run ends here: game time runs again for the home screen.
     if (paused_) {
         paused_ = false;
         Time::SetTimeScale(1);
     }
-    // Home fades in as the game did on the way in; a game scene built on its own has no fader.
-    if (ScreenFader::instance)
-        CUtils::LoadScene(HOME_SCENE, true);
-    else
-        LoadSceneByName(app(), HOME_SCENE);
+    // Home loads at once, without the fader: only the way into a run fades.
+    LoadSceneByName(app(), HOME_SCENE);
 }
 
 void GamePlayManager::OpenShop() {

@@ -15,6 +15,8 @@
 #include "game/SettingUI.hpp"
 #include "services/Ads.hpp"
 #include "shell/PopupManager.hpp"
+#include "shell/AppOpenPrompts.hpp"
+#include "storage/EncryptedSave.hpp"
 #include "engine/ui/Ui.hpp"
 #include "services/Surveys.hpp"
 #include "types/WallClock.hpp"
@@ -99,8 +101,9 @@ bool BossStage(App& app, int boss, std::string& why) {
     return true;
 }
 
-// The home screen, settled, as the player first sees it.
+// The home screen of a second launch (no how-to card, no rating prompt), settled.
 bool Home(App& app, std::string& why) {
+    EncryptedSave::Save(SpecialPopupController::COUNT_KEY, 1);
     if (!app.LoadSceneNow(GamePlayManager::HOME_SCENE)) {
         why = "the home scene did not load";
         return false;
@@ -309,7 +312,8 @@ void AddHomeShots(std::vector<Shot>& shots) {
     for (const auto& p : pages)
         shots.push_back({p.shot, [page = std::string(p.page), button = std::string(p.button ? p.button : "")](App& app,
                                                                                                          std::string& why) {
-                             if (!Home(app, why) || !ShowNamed(app, page, why)) return false;
+                             if (!Home(app, why)) return false;
+                             if (!ShowNamed(app, page, why)) return false;
                              if (!button.empty() && !Press(app, button, why)) return false;
                              Run(app, 0.6);
                              return true;

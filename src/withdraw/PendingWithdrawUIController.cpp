@@ -14,6 +14,11 @@ void Show(const Ref<Object>& o, bool shown) {
 void SetText(const Ref<Text>& t, const std::string& text) {
     if (Text* p = t.get()) p->SetText(text);
 }
+// The toast names what went to the clipboard, as its button does: "Email copied".
+std::string CopiedText(const Ref<Text>& what) {
+    const std::string name = what ? what->text : std::string();
+    return name.empty() ? "Copied" : name + " copied";
+}
 } // namespace
 
 void PendingWithdrawUIController::SetPendingWithdrawUIData(const std::optional<WithdrawPendingDTO>& p) {
@@ -58,13 +63,13 @@ void PendingWithdrawUIController::setEmpty() { object().SetActive(false); }
 void PendingWithdrawUIController::CopyReceiver() {
     if (!currentWithdraw) return;
     Device::SetClipboard(currentWithdraw->WalletAddressOrEmail.value_or(""));
-    Toast::ShowMessage("Copied", 1.5f);
+    Toast::ShowMessage(CopiedText(copyReceiverText), 1.5f);
 }
 
 void PendingWithdrawUIController::CopyTransaction() {
     if (!currentWithdraw) return;
     Device::SetClipboard(currentWithdraw->TransactionID.value_or(""));
-    Toast::ShowMessage("Copied", 1.5f);
+    Toast::ShowMessage(CopiedText(copyTransactionText), 1.5f);
 }
 
 } // namespace skewer

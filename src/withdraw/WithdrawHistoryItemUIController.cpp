@@ -42,7 +42,7 @@ void WithdrawHistoryItemUIController::CopyTransactionId() {
     if (!withdrawData) return;
     if (HapticAndSoundController* effects = effectsController.get()) effects->PerformSoundAndHaptic();
     Device::SetClipboard(withdrawData->TransactionID.value_or(""));
-    Toast::ShowMessage("Copied", 1.5f);
+    Toast::ShowMessage("Transaction ID copied", 1.5f);
 }
 
 } // namespace skewer

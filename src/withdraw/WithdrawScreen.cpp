@@ -145,7 +145,7 @@ void BuildBalance(Object* list, WithdrawUIController* c) {
 void BuildNotices(Object* list, WithdrawUIController* c) {
     // The notices wrap: the smallest window draws their text larger than its share of the page.
     UiRect* header = Block(list, "WithdrawHeader", 100);
-    Label(header, "Text", "Choose how to cash out your whole balance", 38, MUTED, {0.5f, 0.5f}, {0, 0}, {900, 100})->wrap =
+    Label(header, "Text", "Choose how to cash out your balance", 38, MUTED, {0.5f, 0.5f}, {0, 0}, {900, 100})->wrap =
         true;
     c->withdrawHeader = &header->object();
     UiRect* notAvailable = Block(list, "WithdrawNotAvailable", 160, true);

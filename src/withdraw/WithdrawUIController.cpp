@@ -484,6 +484,7 @@ void WithdrawUIController::ShowHistoryPage(int page, const WithdrawHistoryRespon
     withdrawHistoryTotal = std::max(0, reply.TotalWithdraws);
     if (reply.TotalWithdraws <= 0) {
         historyEmpty_ = true;
+        Show(historySectionHeader, false);
         ShowHistoryNotice();
         return;
     }

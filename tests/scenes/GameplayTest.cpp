@@ -383,18 +383,10 @@ TEST_F(GameplayTest, LeavingForHomeRaisesOnStopGameFirst) {
     gpm().ShowGameOverPopup();
     app.AdvanceFrames(2);
     Tap(gpm().gameOverView->FindChild("HomeButton"));
-    app.AdvanceFrames(2);
+    app.AdvanceFrames(3);
     EXPECT_EQ(seen, std::vector<std::string>{"GameScene"});
-    // Home comes through the same fade as the way in: the cover fades out over the run first.
-    Object* cover = app.Find("ScreenFader");
-    ASSERT_NE(cover, nullptr);
-    EXPECT_TRUE(cover->activeInHierarchy());
-    EXPECT_EQ(app.activeSceneName(), "GameScene");
-    app.Advance(0.45);
+    // Home loads at once, without the fader.
     EXPECT_EQ(app.activeSceneName(), "HomeScene");
-    EXPECT_TRUE(cover->activeInHierarchy()) << "still covering while home fades in";
-    app.Advance(0.45);
-    EXPECT_FALSE(cover->activeInHierarchy());
     EXPECT_EQ(GamePlayManager::instance, nullptr);
     // The home screen's Play button opens the game again (after the first launch's how-to panel,
     // through the screen fader).

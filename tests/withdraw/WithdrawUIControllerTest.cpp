@@ -8,6 +8,7 @@
 #include "engine/Device.hpp"
 #include "http/Http.hpp"
 #include "engine/ui/Fonts.hpp"
+#include "support/LogCapture.hpp"
 #include "withdraw/Payouts.hpp"
 #include "withdraw/PendingWithdrawUIController.hpp"
 #include "withdraw/WithdrawFixture.hpp"
@@ -224,8 +225,12 @@ TEST_F(WithdrawUIControllerTest, ThePendingPanelFollowsItsWay) {
         EXPECT_EQ(TextOf(p.copyTransactionText), c.transaction);
         EXPECT_TRUE(p.transactionButton->activeSelf());
     }
+    LogCapture log;
     p.CopyTransaction();
     EXPECT_EQ(Device::GetClipboard(), "0xfeed");
+    EXPECT_TRUE(log.HasInfo("Transaction Hash copied"));  // the toast names what was copied
+    p.CopyReceiver();
+    EXPECT_TRUE(log.HasInfo("Wallet copied"));
     p.SetPendingWithdrawUIData(std::nullopt);
     EXPECT_FALSE(p.object().activeSelf());
 }
