@@ -124,7 +124,14 @@ public:
         beginPending_ = false;
         std::vector<Held> held;
         held.swap(atCommit_);
-        for (PGresult* r : RoundTrip(steps)) PQclear(r);
+        try {
+            for (PGresult* r : RoundTrip(steps)) PQclear(r);
+        } catch (...) {
+            // The COMMIT went out with the BEGIN: a lost link leaves its outcome unknown, so the
+            // call must not run again as if nothing had reached the database.
+            lostAtBegin_ = false;
+            throw;
+        }
     }
     void Rollback() override {
         atCommit_.clear();
@@ -136,7 +143,7 @@ public:
         Simple("ROLLBACK");
     }
     const char* ForUpdate() const override { return " FOR UPDATE"; }
-    bool Broken() const override { return PQstatus(conn_) != CONNECTION_OK; }
+    bool Broken() const override { return unusable_ || PQstatus(conn_) != CONNECTION_OK; }
     bool LostAtBegin() const override { return lostAtBegin_; }
 
 private:
@@ -204,7 +211,8 @@ private:
         std::vector<PGresult*> results;
         const auto fail = [&] {
             for (PGresult* r : results) PQclear(r);
-            if (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF) PQexitPipelineMode(conn_);
+            // A connection left in the middle of a pipeline is not used again.
+            if (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF && PQexitPipelineMode(conn_) != 1) unusable_ = true;
             if (beginFirst && Broken()) lostAtBegin_ = true;
             throw SqlError(SqlError::Kind::Unavailable, std::string("the link to PostgreSQL failed: ") + PQerrorMessage(conn_));
         };
@@ -297,6 +305,7 @@ private:
     std::unordered_map<std::string, std::string> prepared_;  // statement text -> prepared name
     bool beginPending_ = false;  // Begin() was called and BEGIN not yet sent
     bool lostAtBegin_ = false;   // the link was gone when the transaction's BEGIN went out
+    bool unusable_ = false;      // left inside a pipeline that could not be ended
     std::vector<Held> atCommit_;
     struct Fetched {
         std::string sql;

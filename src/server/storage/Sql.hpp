@@ -80,7 +80,8 @@ public:
     virtual void ExecuteAtCommit(const std::string& sql, const SqlParams& params) { Execute(sql, params); }
     // The reads a transaction is about to make, all known up front: PostgreSQL sends them (with
     // the BEGIN) in one round trip and answers each Query of the same statement and parameters
-    // from what came back, once. Elsewhere nothing happens until they are queried.
+    // from what came back, once. Elsewhere nothing happens until they are queried. Only for reads
+    // that come before the transaction's first write (PostgreSQL's answer is from when they went).
     virtual void Prefetch(const std::vector<SqlStatement>& reads) { (void)reads; }
 
     // The pool's count of outages when this connection was opened (Database's bookkeeping).
@@ -237,7 +238,9 @@ template <class F> auto Database::Transaction(F&& work) -> decltype(work(std::de
             }
         } catch (const SqlError& e) {
             // A connection that lost its link is dropped by the lease; rolling back on it is moot.
+            // (Read before the rollback, which may discard the connection.)
             const bool broken = c.Broken();
+            const bool nothingRan = !begun || c.LostAtBegin();
             if (!broken) {
                 try {
                     c.Rollback();
@@ -248,7 +251,7 @@ template <class F> auto Database::Transaction(F&& work) -> decltype(work(std::de
             if (e.kind() == SqlError::Kind::Conflict && attempt < 20) continue;
             // A pooled connection that died while idle (the database restarted) fails at BEGIN,
             // before anything ran: the call runs again on a fresh one.
-            if ((!begun || c.LostAtBegin()) && broken && attempt == 1) continue;
+            if (nothingRan && broken && attempt == 1) continue;
             throw;
         } catch (...) {
             if (!c.Broken()) {
