@@ -175,11 +175,11 @@ void BuildLoginPage(Canvas* canvas, AccountPages& out, Object* forgotPage) {
         };
 
     // Sign in.
-    Caption(signInForm, "emailCaption", "E-MAIL", {0, 330});
+    Caption(signInForm, "emailCaption", "E-MAIL", {0, 345});
     auth->login_email = Field(signInForm, "login_email", "you@example.com", {0, 260});
     auth->login_email->contentType = ContentType::Email;
     auth->login_error_email = Mark(signInForm, "login_error_email", "Enter a valid e-mail address.", {0, 185});
-    Caption(signInForm, "passwordCaption", "PASSWORD", {0, 120});
+    Caption(signInForm, "passwordCaption", "PASSWORD", {0, 135});
     auth->login_password = Field(signInForm, "login_password", "Your password", {0, 50});
     auth->login_password->password = true;
     auth->login_error_pass = Mark(signInForm, "login_error_pass", "The password has at least 10 characters.", {0, -25});
@@ -202,15 +202,15 @@ void BuildLoginPage(Canvas* canvas, AccountPages& out, Object* forgotPage) {
     }
 
     // Sign up.
-    Caption(signUpForm, "emailCaption", "E-MAIL", {0, 330});
+    Caption(signUpForm, "emailCaption", "E-MAIL", {0, 345});
     auth->signup_email = Field(signUpForm, "signup_email", "you@example.com", {0, 260});
     auth->signup_email->contentType = ContentType::Email;
     auth->signup_error_email = Mark(signUpForm, "signup_error_email", "Enter a valid e-mail address.", {0, 185});
-    Caption(signUpForm, "passwordCaption", "PASSWORD", {0, 120});
+    Caption(signUpForm, "passwordCaption", "PASSWORD", {0, 135});
     auth->signup_password = Field(signUpForm, "signup_password", "At least 10 characters", {0, 50});
     auth->signup_password->password = true;
     auth->signup_error_pass = Mark(signUpForm, "signup_error_pass", "Choose a password of at least 10 characters.", {0, -25});
-    Caption(signUpForm, "repeatCaption", "REPEAT PASSWORD", {0, -90});
+    Caption(signUpForm, "repeatCaption", "REPEAT PASSWORD", {0, -75});
     auth->signup_repeat_password = Field(signUpForm, "signup_repeat_password", "The same password again", {0, -160});
     auth->signup_repeat_password->password = true;
     offer->signInEmail = auth->login_email.get();

@@ -92,6 +92,22 @@ bool Fail(App& app, std::string& why) {
     return true;
 }
 
+// The advertising layer started and a video ready, as a while after launch: the continue
+// then plays a video rather than paying the flat minimum.
+bool AdsReady(App& app, std::string& why) {
+    AdsService* ads = Ads::Service();
+    if (!ads) {
+        why = "no advertising layer";
+        return false;
+    }
+    ads->Initialize(nullptr);
+    if (!RunUntil(app, [ads] { return ads->IsRewardVideoAvailable(); }, 5)) {
+        why = "no video became ready";
+        return false;
+    }
+    return true;
+}
+
 // A boss stage of `look` (or a standing one-knife boss for the defeated panel).
 bool BossStage(App& app, int boss, std::string& why) {
     if (!LoadGame(app, why)) return false;
@@ -422,7 +438,7 @@ std::vector<Shot> MakeShots() {
                          if (!Fail(app, why)) return false;
                          Run(app, 1);
                          Gpm()->OnShowAds();
-                         Run(app, 1.5);  // the placeholder advertisement answers after a second
+                         Run(app, 1.5);  // no video ready yet: the continue pays the flat minimum
                          return true;
                      }});
     shots.push_back({"game-over", [](App& app, std::string& why) {
@@ -472,8 +488,13 @@ std::vector<Shot> MakeShots() {
     shots.push_back({"advertisement", [](App& app, std::string& why) {
                          if (!Fail(app, why)) return false;
                          Run(app, 1);
+                         if (!AdsReady(app, why)) return false;
                          Gpm()->OnShowAds();
                          Run(app, 0.55);
+                         if (!app.Find("SimulatedAdvertisement")) {
+                             why = "the advertisement did not show";
+                             return false;
+                         }
                          return true;
                      }});
     shots.push_back({"apple-cut", [](App& app, std::string& why) {

@@ -4,6 +4,7 @@
 #include "engine/GameCode.hpp"
 #include "engine/ui/Ui.hpp"
 #include "look/GameUi.hpp"
+#include "types/Decimal.hpp"
 #include "types/Log.hpp"
 
 namespace skewer {
@@ -91,7 +92,7 @@ void SurveySim::Redraw() {
     for (std::size_t i = 0; i < surveys.size(); ++i) {
         const Survey& s = surveys[i];
         UiImage* row = GameUi::Card(content, ("Survey" + std::to_string(i)).c_str(), {0, 0}, {980, 270});
-        GameUi::Title(row, "Reward", std::to_string(s.reward) + " points \xC2\xB7 " + std::to_string(s.minutes) + " min", 54,
+        GameUi::Title(row, "Reward", FormatCount(s.reward) + " points \xC2\xB7 " + std::to_string(s.minutes) + " min", 54,
                       GameUi::ACCENT, {0.5f, 1}, {0, -40}, {900, 90});
         const std::string id = s.id;
         auto act = [weak, id](int action) {
