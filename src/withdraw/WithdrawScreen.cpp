@@ -177,7 +177,7 @@ void BuildEmailWay(Object* list, WithdrawUIController* c, const std::string& nam
     // The estimate, the address and the button, top to bottom, apart.
     way.expanded->GetComponent<UiRect>()->sizeDelta.y = 380;
     slots.estimate = Title(way.expanded, "Estimate", "", 56, ACCENT, {0.5f, 1}, {0, -30}, {900, 90});
-    InputField* input = Ui::CreateInputField(way.expanded, "Email", title + " e-mail address", {900, 100});
+    InputField* input = GameUi::Field(way.expanded, "Email", title + " e-mail address", {900, 100});
     UiRect::Of(&input->object())->Place({0.5f, 0.5f}, {0, 0}, {900, 100});
     slots.field = input;
     MakeButton(way.expanded, "SendButton", "Cash out", {0.5f, 0}, {0, 30}, {420, 100}, GREEN,
@@ -202,16 +202,16 @@ void BuildBlockchainWay(Object* list, WithdrawUIController* c) {
     c->blockchainUSDTEstimate = Title(usdtPanel, "Estimate", "", 56, ACCENT, {0.5f, 0.5f}, {0, 0}, {900, 80});
     c->blockchainUSDTEstimatePanel = &usdtPanel->object();
     usdtPanel->object().SetActive(false);
-    Slider* slider = Ui::CreateSlider(chain.expanded, "EthToUsdtSlider", 0, 1, 0, {300, 60});
-    slider->wholeNumbers = true;
-    UiRect::Of(&slider->object())->Place({0.5f, 1}, {0, -125}, {300, 60});
+    // A switch between the two coins: a tap flips it, like the game's other switches.
+    Slider* slider = GameUi::SwitchSlider(chain.expanded, "EthToUsdtSlider", false, {0, 0}, {190, 80});
+    UiRect::Of(&slider->object())->Place({0.5f, 1}, {0, -125}, {190, 80});
     Label(chain.expanded, "EthLabel", "ETH", 40, Color::White(), {0.5f, 1}, {-240, -125}, {140, 60});
     Label(chain.expanded, "UsdtLabel", "USDT", 40, Color::White(), {0.5f, 1}, {240, -125}, {140, 60});
     c->ethToUsdtSlider = slider;
     slider->onValueChanged += [self = Ref<WithdrawUIController>(c)](float) {
         if (WithdrawUIController* w = self.get()) w->toggleEthUsdt();
     };
-    InputField* wallet = Ui::CreateInputField(chain.expanded, "Wallet", "ERC-20 wallet address (0x...)", {900, 100});
+    InputField* wallet = GameUi::Field(chain.expanded, "Wallet", "ERC-20 wallet address (0x...)", {900, 100});
     UiRect::Of(&wallet->object())->Place({0.5f, 0}, {0, 140}, {900, 100});
     c->blockchainWallet = wallet;
     MakeButton(chain.expanded, "SendButton", "Cash out", {0.5f, 0}, {0, 30}, {420, 100}, GREEN,

@@ -19,6 +19,7 @@ table { border-collapse: collapse; width: 100%; background: #fff; border: 1px so
 th, td { text-align: left; padding: 6px 10px; border-bottom: 1px solid var(--line); vertical-align: top; }
 th { background: #eef0f7; font-weight: 600; font-size: 13px; }
 td.num, th.num { text-align: right; font-variant-numeric: tabular-nums; }
+td.num, td.nowrap { white-space: nowrap; }
 form.inline { display: inline-flex; gap: 6px; align-items: center; margin: 2px 0; }
 input[type=text], input[type=email], input[type=password], input[type=number], input[type=search] {
   padding: 5px 8px; border: 1px solid var(--line); border-radius: 4px; font: inherit; }

@@ -14,6 +14,7 @@
 #include "server/SignInLimits.hpp"
 #include "server/console/ConsoleAssets.hpp"
 #include "server/console/Operations.hpp"
+#include "types/Decimal.hpp"
 #include "types/Log.hpp"
 
 namespace skewer::backend {
@@ -43,6 +44,9 @@ std::string Text(const Json& v) {
     if (v.is_string()) return v.get<std::string>();
     return DumpJson(v);
 }
+
+// A count of points as the game shows it: grouped by thousands.
+std::string Count(const Json& v) { return v.is_number_integer() ? FormatCount(v.get<std::int64_t>()) : Text(v); }
 
 std::string Lower(std::string s) {
     for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -399,9 +403,9 @@ struct ConsoleServer::Impl {
             const std::string status = w["status"].get<std::string>();
             body << "<tr id=\"cashout-" << id << "\"><td>" << id << "</td><td class=\"status-" << Escape(status) << "\">" << Escape(status)
                  << "</td><td><a href=\"/players/" << w["accountId"].get<std::int64_t>() << "\">" << Escape(Text(w["email"])) << "</a></td><td>"
-                 << Escape(Text(w["type"])) << "</td><td>" << Escape(Text(w["destination"])) << "</td><td class=\"num\">" << Text(w["points"])
-                 << "</td><td>" << Escape(Text(status == "pending" ? w["estimated"] : w["payout"])) << " " << Escape(Text(w["currency"]))
-                 << "</td><td>" << Age(Now() - w["createdMs"].get<std::int64_t>()) << "</td><td>";
+                 << Escape(Text(w["type"])) << "</td><td>" << Escape(Text(w["destination"])) << "</td><td class=\"num\">" << Count(w["points"])
+                 << "</td><td class=\"nowrap\">" << Escape(Text(status == "pending" ? w["estimated"] : w["payout"])) << " " << Escape(Text(w["currency"]))
+                 << "</td><td class=\"nowrap\">" << Age(Now() - w["createdMs"].get<std::int64_t>()) << "</td><td>";
             if (status == "pending" && s.canChange()) {
                 body << "<form class=\"inline\" method=\"post\" action=\"/cashouts/complete\">" << CsrfField(s)
                      << "<input type=\"hidden\" name=\"id\" value=\"" << id << "\"><input type=\"text\" name=\"tx\" placeholder=\"transaction id\" "
@@ -457,7 +461,7 @@ struct ConsoleServer::Impl {
              << "<table id=\"players\"><tr><th>Id</th><th>E-mail</th><th>Username</th><th class=\"num\">Points</th><th>Banned</th><th>Since</th></tr>";
         for (const Json& a : ops.FindPlayers(q))
             body << "<tr><td>" << a["id"].get<std::int64_t>() << "</td><td><a href=\"/players/" << a["id"].get<std::int64_t>() << "\">"
-                 << Escape(Text(a["email"])) << "</a></td><td>" << Escape(Text(a["username"])) << "</td><td class=\"num\">" << Text(a["points"])
+                 << Escape(Text(a["email"])) << "</a></td><td>" << Escape(Text(a["username"])) << "</td><td class=\"num\">" << Count(a["points"])
                  << "</td><td>" << (a["banned"].get<bool>() ? "banned" : "") << "</td><td>" << UtcTime(a["createdMs"].get<std::int64_t>()) << "</td></tr>";
         body << "</table>";
         Html(res, Page("Players", "/players", body.str(), &s));
@@ -501,11 +505,11 @@ struct ConsoleServer::Impl {
         body << "<h2>Cash-outs</h2><table><tr><th>Id</th><th>Status</th><th>Way</th><th>Destination</th><th class=\"num\">Points</th><th>Requested</th></tr>";
         for (const Json& w : p["withdrawals"])
             body << "<tr><td>" << Text(w["id"]) << "</td><td class=\"status-" << Escape(Text(w["status"])) << "\">" << Escape(Text(w["status"])) << "</td><td>"
-                 << Escape(Text(w["type"])) << "</td><td>" << Escape(Text(w["destination"])) << "</td><td class=\"num\">" << Text(w["points"]) << "</td><td>"
+                 << Escape(Text(w["type"])) << "</td><td>" << Escape(Text(w["destination"])) << "</td><td class=\"num\">" << Count(w["points"]) << "</td><td>"
                  << UtcTime(w["createdMs"].get<std::int64_t>()) << "</td></tr>";
         body << "</table><h2>Recent submissions</h2><table><tr><th>When</th><th class=\"num\">Points</th><th>Sync id</th></tr>";
         for (const Json& sub : p["submissions"])
-            body << "<tr><td>" << UtcTime(sub["createdMs"].get<std::int64_t>()) << "</td><td class=\"num\">" << Text(sub["points"]) << "</td><td>"
+            body << "<tr><td>" << UtcTime(sub["createdMs"].get<std::int64_t>()) << "</td><td class=\"num\">" << Count(sub["points"]) << "</td><td>"
                  << Escape(Text(sub["syncGuid"])) << "</td></tr>";
         body << "</table>";
         Html(res, Page(Text(p["email"]), "/players", body.str(), &s));
@@ -532,7 +536,7 @@ struct ConsoleServer::Impl {
         if (!Confirmed(req, res, s, "Correct player " + std::to_string(id) + "'s points by " + delta + " (" + reason + ")?", back)) return;
         Act(back, [&] {
             const Json a = ops.CorrectPoints(id, std::stoll(delta), reason, Actor{s.email});
-            return "The player now holds " + Text(a["points"]) + " points.";
+            return "The player now holds " + Count(a["points"]) + " points.";
         });
     }
 
