@@ -18,6 +18,7 @@
 #include "shell/AppOpenPrompts.hpp"
 #include "storage/EncryptedSave.hpp"
 #include "engine/ui/Ui.hpp"
+#include "services/SignIn.hpp"
 #include "services/Surveys.hpp"
 #include "types/WallClock.hpp"
 #include "withdraw/WithdrawPriceQuotesCache.hpp"
@@ -206,6 +207,17 @@ void AddScreenShots(std::vector<Shot>& shots) {
                          if (!Home(app, why)) return false;
                          AccountManager::saveLocalAccountData(GalleryAccount());
                          return Open(app, "accountPage", why);
+                     }});
+    shots.push_back({"account-chooser", [](App& app, std::string& why) {
+                         if (!Home(app, why)) return false;
+                         GoogleSignInService* google = SignIn::Google();
+                         if (!google) {
+                             why = "no Google sign-in";
+                             return false;
+                         }
+                         google->SignIn([](const GoogleSignInTask&) {});
+                         Run(app, 0.4);
+                         return app.Find("AccountChooser") != nullptr || (why = "no account chooser came", false);
                      }});
     shots.push_back({"banner", [](App& app, std::string& why) {
                          if (!Home(app, why)) return false;

@@ -17,7 +17,9 @@
 #include "scenes/Scenes.hpp"
 #include "support/WindowTestSupport.hpp"
 #include "backends/sim/StandIns.hpp"
+#include "backends/sim/SignInSim.hpp"
 #include "backends/sim/SurveySim.hpp"
+#include "services/SignIn.hpp"
 #include "services/Surveys.hpp"
 
 namespace skewer {
@@ -71,6 +73,10 @@ TEST_P(GalleryTest, IsReachedAndDrawn) {
             InstallMissingStandIns();
             // The offerwall is a screen of its own.
             if (!Surveys::Service()) Surveys::SetService(std::make_shared<SurveySim>());
+            // The account chooser is Google's stand-in screen; its key is made only when an
+            // identity is picked, which no shot does.
+            if (!SignIn::Google())
+                SignIn::SetGoogle(std::make_shared<GoogleSignInSim>(SignInKey::WhenFirstUsed(root.string())));
             RegisterScenes(app);
             std::string why;
             EXPECT_TRUE(shot.reach(app, why)) << why;
