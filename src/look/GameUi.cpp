@@ -72,11 +72,14 @@ Button* MakeButton(UiParent parent, const char* name, const char* label, Vec2 po
 void AddVideoMark(Button* button) {
     Object* l = button->object().FindChild("Label");
     if (!l) return;
+    // The mark keeps the left end (27..97); the label is centred in what is left (110 to the
+    // right end less 20), so a long label never runs under the mark.
     UiRect::Of(l)->Stretch();
-    UiRect::Of(l)->anchoredPosition = {40, 0};
+    UiRect::Of(l)->sizeDelta = {-130, 0};
+    UiRect::Of(l)->anchoredPosition = {45, 0};
     UiImage* mark = Ui::CreateImage(button, "VideoMark", UiArt::VideoMark(), {70, 70}, Color::Hex(0xFFFFFF));
     mark->raycastTarget = false;
-    Rect(mark)->Place({0, 0.5f}, {110, 6}, {70, 70});
+    Rect(mark)->Place({0, 0.5f}, {62, 6}, {70, 70});
 }
 
 Button* SecondaryButton(UiParent parent, const char* name, const char* label, Vec2 pos, Vec2 size,
