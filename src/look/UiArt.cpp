@@ -1,29 +1,14 @@
 #include "look/UiArt.hpp"
 
-#include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
 #include "engine/render/Art.hpp"
 
 namespace skewer::UiArt {
-namespace {
-
-// Builds a sprite once and keeps it for the life of the process.
-SpriteRef Cached(const std::string& key, const std::function<SpriteRef()>& make) {
-    static std::map<std::string, SpriteRef> cache;
-    auto it = cache.find(key);
-    if (it != cache.end()) return it->second;
-    SpriteRef s = make();
-    cache.emplace(key, s);
-    return s;
-}
-
-} // namespace
 
 SpriteRef Ring() {
-    return Cached("ring", [] {
+    return Art::Cached("ring", [] {
         Image img = Art::NewImage(200, 200);
         Art::FillRing(img, {100, 100}, 84, 98, Color::White());
         return Art::MakeSprite(std::move(img), "ring");
@@ -50,15 +35,15 @@ SpriteRef Sliced(SpriteRef sprite, SpriteBorder border) {
 } // namespace
 
 SpriteRef Button() {
-    return Cached("button", [] { return Sliced(ButtonPicture("button", 0), {40, 40, 40, 52}); });
+    return Art::Cached("button", [] { return Sliced(ButtonPicture("button", 0), {40, 40, 40, 52}); });
 }
 
 SpriteRef ButtonPressed() {
-    return Cached("button_pressed", [] { return Sliced(ButtonPicture("button_pressed", 9), {40, 40, 40, 52}); });
+    return Art::Cached("button_pressed", [] { return Sliced(ButtonPicture("button_pressed", 9), {40, 40, 40, 52}); });
 }
 
 SpriteRef Card() {
-    return Cached("card", [] {
+    return Art::Cached("card", [] {
         Image img = Art::NewImage(128, 128);
         Art::FillRoundedRect(img, {0, 6}, {128, 128}, 46, Color{0, 0, 0, 0.35f});  // drop shadow
         Art::FillRoundedRect(img, {0, 0}, {128, 122}, 46, Color::Hex(0x161A2E));
@@ -69,7 +54,7 @@ SpriteRef Card() {
 }
 
 SpriteRef Pill() {
-    return Cached("pill", [] {
+    return Art::Cached("pill", [] {
         Image img = Art::NewImage(64, 64);
         Art::FillRoundedRect(img, {0, 0}, {64, 64}, 32, Color::White());
         return Sliced(Art::MakeSprite(std::move(img), "pill"), {31, 31, 31, 31});
@@ -77,7 +62,7 @@ SpriteRef Pill() {
 }
 
 SpriteRef VideoMark() {
-    return Cached("video_mark", [] {
+    return Art::Cached("video_mark", [] {
         Image img = Art::NewImage(64, 64);
         Art::FillRoundedRect(img, {2, 10}, {62, 54}, 12, Color::White());
         Art::FillPolygon(img, {{25, 21}, {43, 32}, {25, 43}}, Color::Clear());

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <functional>
-#include <map>
 
 #include "engine/render/Art.hpp"
 
@@ -13,16 +11,6 @@ namespace {
 
 constexpr float W = static_cast<float>(WHEEL_PIXELS);
 const Vec2 C{W / 2, W / 2};
-
-// Builds a sprite once and keeps it for the life of the process.
-SpriteRef Cached(const std::string& key, const std::function<SpriteRef()>& make) {
-    static std::map<std::string, SpriteRef> cache;
-    auto it = cache.find(key);
-    if (it != cache.end()) return it->second;
-    SpriteRef s = make();
-    cache.emplace(key, s);
-    return s;
-}
 
 Color Shade(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 
@@ -162,13 +150,13 @@ SpriteRef Cookie() {
 } // namespace
 
 SpriteRef WoodWheel() {
-    return Cached("wood", [] { return WoodDisc("wood", Color::Hex(0xD9A066), Color::Hex(0x9C6334), Color::Hex(0x6E3F1C), 11); });
+    return Art::Cached("wood", [] { return WoodDisc("wood", Color::Hex(0xD9A066), Color::Hex(0x9C6334), Color::Hex(0x6E3F1C), 11); });
 }
 
 // Blue-stained boards across the wheel, held by an iron band: long grain, seams and knots, so it
 // reads as another wood and not as the plain wheel tinted.
 SpriteRef BlueWoodWheel() {
-    return Cached("blue_wood", [] {
+    return Art::Cached("blue_wood", [] {
         Image img = Art::NewImage(WHEEL_PIXELS, WHEEL_PIXELS);
         const float r = W / 2 - 2;
         Art::FillCircle(img, C, r, Color::Hex(0x1F3550));
@@ -222,7 +210,7 @@ bool IsBossLook(const std::string& look) {
 }
 
 SpriteRef BossWheel(const std::string& look) {
-    return Cached("boss_" + look, [&]() -> SpriteRef {
+    return Art::Cached("boss_" + look, [&]() -> SpriteRef {
         if (look == "cheese") return Cheese();
         if (look == "tire") return Tire();
         if (look == "orange") return Orange();
@@ -233,7 +221,7 @@ SpriteRef BossWheel(const std::string& look) {
 }
 
 SpriteRef Knife() {
-    return Cached("knife", [] {
+    return Art::Cached("knife", [] {
         Image img = Art::NewImage(40, 150);
         // Blade: steel, pointed at the top, with a bright edge.
         Art::FillPolygon(img, {{20, 1}, {33, 22}, {33, 80}, {7, 80}, {7, 22}},
@@ -249,7 +237,7 @@ SpriteRef Knife() {
 }
 
 SpriteRef Apple() {
-    return Cached("apple", [] {
+    return Art::Cached("apple", [] {
         Image img = Art::NewImage(56, 56);
         const Vec2 c{28, 31};
         Art::FillCircle(img, c + Vec2{-6, 0}, 19, Color::Hex(0xD32F2F));
@@ -263,7 +251,7 @@ SpriteRef Apple() {
 }
 
 SpriteRef Spark() {
-    return Cached("spark", [] {
+    return Art::Cached("spark", [] {
         Image img = Art::NewImage(16, 16);
         Art::FillPolygon(img, {{8, 0}, {10, 6}, {16, 8}, {10, 10}, {8, 16}, {6, 10}, {0, 8}, {6, 6}}, Color::White());
         return Art::MakeSprite(std::move(img), "spark");
@@ -271,7 +259,7 @@ SpriteRef Spark() {
 }
 
 SpriteRef WoodChip() {
-    return Cached("wood_chip", [] {
+    return Art::Cached("wood_chip", [] {
         Image img = Art::NewImage(24, 16);
         Art::FillPolygon(img, {{1, 9}, {7, 1}, {22, 4}, {20, 14}, {6, 15}},
                          Art::PlankGrain(10, Color::Hex(0xD9A066), Color::Hex(0x8D5524), 3, 9));
@@ -280,7 +268,7 @@ SpriteRef WoodChip() {
 }
 
 SpriteRef BlueWoodChip() {
-    return Cached("blue_wood_chip", [] {
+    return Art::Cached("blue_wood_chip", [] {
         Image img = Art::NewImage(24, 16);
         Art::FillPolygon(img, {{1, 9}, {7, 1}, {22, 4}, {20, 14}, {6, 15}},
                          Art::PlankGrain(10, Color::Hex(0x90C2F0), Color::Hex(0x35608F), 3, 19));
@@ -289,7 +277,7 @@ SpriteRef BlueWoodChip() {
 }
 
 SpriteRef Juice() {
-    return Cached("juice", [] {
+    return Art::Cached("juice", [] {
         Image img = Art::NewImage(16, 16);
         Art::FillCircle(img, {8, 8}, 7, Art::RadialGradient({6, 6}, 9, Color::Hex(0xFFF59D), Color::Hex(0xFFE082)));
         return Art::MakeSprite(std::move(img), "juice");
@@ -297,7 +285,7 @@ SpriteRef Juice() {
 }
 
 SpriteRef CounterIcon() {
-    return Cached("counter_icon", [] {
+    return Art::Cached("counter_icon", [] {
         Image img = Art::NewImage(20, 60);
         Art::FillPolygon(img, {{10, 1}, {16, 10}, {16, 32}, {4, 32}, {4, 10}}, Color::White());
         Art::FillRoundedRect(img, {2, 32}, {18, 36}, 2, Color::White());
@@ -307,7 +295,7 @@ SpriteRef CounterIcon() {
 }
 
 SpriteRef StageIcon() {
-    return Cached("stage_icon", [] {
+    return Art::Cached("stage_icon", [] {
         Image img = Art::NewImage(32, 32);
         Art::FillCircle(img, {16, 16}, 14, Color::White());
         return Art::MakeSprite(std::move(img), "stage_icon");
@@ -315,7 +303,7 @@ SpriteRef StageIcon() {
 }
 
 SpriteRef BossIcon() {
-    return Cached("boss_icon", [] {
+    return Art::Cached("boss_icon", [] {
         Image img = Art::NewImage(64, 64);
         // A horned head with a jaw; the eyes and the teeth gaps are cut out.
         Art::FillPolygon(img, {{10, 4}, {22, 20}, {12, 26}}, Color::White());
@@ -334,7 +322,7 @@ SpriteRef BossIcon() {
 }
 
 SpriteRef Glow() {
-    return Cached("glow", [] {
+    return Art::Cached("glow", [] {
         Image img = Art::NewImage(200, 200);
         Art::FillCircle(img, {100, 100}, 99, Art::RadialGradient({100, 100}, 100, Color{1, 0.95f, 0.7f, 0.7f}, Color{1, 0.8f, 0.3f, 0}));
         return Art::MakeSprite(std::move(img), "glow");
@@ -342,7 +330,7 @@ SpriteRef Glow() {
 }
 
 SpriteRef AppleHalf(bool left) {
-    return Cached(left ? "apple_half_left" : "apple_half_right", [left] {
+    return Art::Cached(left ? "apple_half_left" : "apple_half_right", [left] {
         Image img = Art::NewImage(56, 56);
         const Vec2 c{28, 31};
         Art::FillCircle(img, c, 21, Art::RadialGradient(c + Vec2{-7, -7}, 26, Color::Hex(0xFF6659), Color::Hex(0xB71C1C)));
@@ -358,7 +346,7 @@ SpriteRef AppleHalf(bool left) {
 }
 
 SpriteRef WheelFlash() {
-    return Cached("wheel_flash", [] {
+    return Art::Cached("wheel_flash", [] {
         Image img = Art::NewImage(WHEEL_PIXELS, WHEEL_PIXELS);
         Art::FillCircle(img, C, W / 2 - 2, Art::RadialGradient(C, W / 2, Color::White(), Color{1, 1, 1, 0.55f}));
         return Art::MakeSprite(std::move(img), "wheel_flash");
@@ -366,7 +354,7 @@ SpriteRef WheelFlash() {
 }
 
 SpriteRef Trail() {
-    return Cached("trail", [] {
+    return Art::Cached("trail", [] {
         Image img = Art::NewImage(24, 160);
         Art::FillRoundedRect(img, {4, 0}, {20, 160}, 8, Art::LinearGradient({0, 0}, {0, 160}, Color{1, 1, 1, 0.75f}, Color{1, 1, 1, 0}));
         return Art::MakeSprite(std::move(img), "trail", {0.5f, 1});
@@ -374,7 +362,7 @@ SpriteRef Trail() {
 }
 
 SpriteRef MaterialChip(const std::string& look) {
-    return Cached("chip_" + look, [&]() -> SpriteRef {
+    return Art::Cached("chip_" + look, [&]() -> SpriteRef {
         Image img = Art::NewImage(24, 16);
         const std::vector<Vec2> chip{{1, 9}, {7, 1}, {22, 4}, {20, 14}, {6, 15}};
         if (look == "cheese") {
@@ -398,7 +386,7 @@ SpriteRef MaterialChip(const std::string& look) {
 }
 
 SpriteRef Background() {
-    return Cached("background", [] {
+    return Art::Cached("background", [] {
         // The stage's backdrop: lighter behind the wheel (84 pixels from the top), darkening to the
         // colour of the bars right at the stage's edges, so a letterboxed stage shows no seam.
         Image img = Art::NewImage(135, 240);
@@ -415,7 +403,7 @@ SpriteRef Background() {
 }
 
 SpriteRef PatternMark() {
-    return Cached("pattern_mark", [] {
+    return Art::Cached("pattern_mark", [] {
         Image img = Art::NewImage(48, 48);
         Art::FillPolygon(img, {{24, 1}, {47, 24}, {24, 47}, {1, 24}}, Color{1, 1, 1, 0.07f});
         return Art::MakeSprite(std::move(img), "pattern_mark");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace skewer {
 namespace {
@@ -229,6 +230,15 @@ SpriteRef Art::MakeSprite(Image image, std::string name, Vec2 pivot, float pixel
     sprite->pivot = pivot;
     sprite->name = std::move(name);
     return sprite;
+}
+
+SpriteRef Art::Cached(const std::string& key, const std::function<SpriteRef()>& make) {
+    static std::map<std::string, SpriteRef> cache;
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+    SpriteRef s = make();
+    cache.emplace(key, s);
+    return s;
 }
 
 } // namespace skewer

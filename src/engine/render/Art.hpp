@@ -67,6 +67,9 @@ public:
 
     // A sprite of the finished picture; 100 pixels per world unit unless told otherwise.
     static SpriteRef MakeSprite(Image image, std::string name, Vec2 pivot = {0.5f, 0.5f}, float pixelsPerUnit = 100);
+    // The sprite kept under `key`, painted by `make` the first time and kept for the life of the
+    // process (pictures are painted once, not per screen). Main thread only.
+    static SpriteRef Cached(const std::string& key, const std::function<SpriteRef()>& make);
 
 private:
     // Paints every pixel of the box whose signed distance (negative inside) `sdf` gives.
