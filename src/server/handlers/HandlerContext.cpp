@@ -83,7 +83,10 @@ HandlerContext::HandlerContext(Database& database, ServiceOptions o, std::string
       passwordLimits(db, options.nowMs) {}
 
 Account HandlerContext::SessionAccount(SqlConnection& c, const ServiceCall& call, bool lock) const {
-    const std::optional<Session> s = sessions.Read(call.cookieHeader);
+    return SessionAccount(c, sessions.Read(call.cookieHeader), lock);
+}
+
+Account HandlerContext::SessionAccount(SqlConnection& c, const std::optional<Session>& s, bool lock) const {
     if (!s) throw Refusal{failure::USER_NOT_SIGNED_IN};
     std::optional<Account> a = AccountStore::ById(c, s->accountId, lock);
     if (!a || a->generation != s->generation) throw Refusal{failure::USER_NOT_SIGNED_IN};

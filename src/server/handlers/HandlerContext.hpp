@@ -41,6 +41,8 @@ struct HandlerContext {
     // The session's account (locked for the transaction when `lock`); "USER_NOT_SIGNED_IN" when
     // the cookie is missing, forged, expired, or from before a sign-out or password reset.
     Account SessionAccount(SqlConnection& c, const ServiceCall& call, bool lock = true) const;
+    // The same for a cookie read before the transaction (its check is work for no lock to wait on).
+    Account SessionAccount(SqlConnection& c, const std::optional<Session>& session, bool lock = true) const;
     std::string SetSessionCookie(const Account& a) const { return sessions.SetCookie(a.id, a.generation); }
 
     // The stored settings of a game; "UNKNOWN_GAME" when there are none.

@@ -13,14 +13,14 @@ namespace skewer::backend {
 
 namespace {
 
-ServiceReply SubmitIn(HandlerContext& h, SqlConnection& c, const ServiceCall& call, const PointsSyncDTO& rec,
+ServiceReply SubmitIn(HandlerContext& h, SqlConnection& c, const std::optional<Session>& session, const PointsSyncDTO& rec,
                       const std::string& guid, bool offline) {
     // Every read of a submission is known from the call itself: on PostgreSQL they go out in one
     // round trip with the BEGIN (the account's row locked first, then the game's, as below).
-    if (const std::optional<Session> s = h.sessions.Read(call.cookieHeader))
-        c.Prefetch({AccountStore::ByIdRead(c, s->accountId, true), GameStore::FindSubmissionRead(guid),
-                    GameStore::SettingsRead(rec.GameId.value_or("")), GameStore::LockGameDataRead(c, s->accountId, rec.GameId.value_or(""))});
-    const Account a = h.SessionAccount(c, call);
+    if (session)
+        c.Prefetch({AccountStore::ByIdRead(c, session->accountId, true), GameStore::FindSubmissionRead(guid),
+                    GameStore::SettingsRead(rec.GameId.value_or("")), GameStore::LockGameDataRead(c, session->accountId, rec.GameId.value_or(""))});
+    const Account a = h.SessionAccount(c, session);
     if (const std::optional<GameStore::Submission> seen = GameStore::FindSubmission(c, guid)) {
         if (seen->accountId != a.id) throw Refusal{failure::ALREADY_SYNCED};
         return ServiceReply{seen->reply};
@@ -105,9 +105,11 @@ ServiceReply Submit(HandlerContext& h, const ServiceCall& call, bool offline) {
     const std::optional<Guid> parsed = rec && rec->SyncGUID ? Guid::Parse(*rec->SyncGUID) : std::nullopt;
     if (!parsed) throw Refusal{failure::INVALID_REQUEST};
     const std::string guid = parsed->ToString();
+    // Checked before the transaction: on SQLite every award's transaction runs on the one writer.
+    const std::optional<Session> session = h.sessions.Read(call.cookieHeader);
     for (int attempt = 0;; ++attempt) {
         try {
-            return h.db.Transaction([&](SqlConnection& c) { return SubmitIn(h, c, call, *rec, guid, offline); });
+            return h.db.Transaction([&](SqlConnection& c) { return SubmitIn(h, c, session, *rec, guid, offline); });
         } catch (const SqlError& e) {
             // Another process took this SyncGUID first: the next round answers with its reply.
             if (e.kind() != SqlError::Kind::UniqueViolation || attempt > 0) throw;

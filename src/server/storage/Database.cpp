@@ -284,8 +284,17 @@ void Database::StopWriter() {
 }
 
 namespace {
-// 16384 pages of 4 KiB: 64 MiB of log.
-constexpr std::int64_t WAL_TRUNCATE_FRAMES = 16384;
+// 4096 pages of 4 KiB: 16 MiB of log, then the writer is asked to rewind it.
+constexpr std::int64_t WAL_REWIND_FRAMES = 4096;
+// The most frames that may come in during the checkpointer's last pass before it asks for the
+// rewind: the rewind copies them while no commit runs.
+constexpr std::int64_t WAL_REWIND_COPY_FRAMES = 128;
+// How long a rewind waits for readers still on the old log before it leaves the rewind to a later
+// group: a reader that the scheduler put aside must not hold up every commit.
+constexpr std::chrono::milliseconds WAL_REWIND_PATIENCE{2};
+// 65536 pages: 256 MiB (the connections' journal_size_limit), the log that readers kept from
+// rewinding is emptied whatever it costs.
+constexpr std::int64_t WAL_TRUNCATE_FRAMES = 65536;
 // Set on the writer thread: a transaction started from inside one would wait for itself.
 thread_local bool onWriterThread = false;
 // The most calls one commit carries: enough to share a commit among the calls that queued up
@@ -320,12 +329,16 @@ void Database::Writes() {
         }
         try {
             if (!c) c = connector_();
+            // Under a steady stream of commits the log never has every frame copied at a moment
+            // when no writer runs, so it would only grow. Here, between two groups, the writer
+            // copies what came in since the checkpointer's last pass and starts the log again.
+            if (rewindLog_.exchange(false)) c->RewindLog(WAL_REWIND_PATIENCE);
             c->Begin();
             for (WriteJob* job : group) {
-                c->ExecuteScript("SAVEPOINT call");
+                c->Execute("SAVEPOINT call");  // statements of the connection's cache, parsed once
                 try {
                     job->run(*c);
-                    c->ExecuteScript("RELEASE call");
+                    c->Execute("RELEASE call");
                 } catch (...) {
                     job->error = std::current_exception();
                     c->ExecuteScript("ROLLBACK TO call; RELEASE call");
@@ -350,11 +363,13 @@ void Database::Writes() {
     }
 }
 
-// Copies the write-ahead log into the database file a few times a second without holding up the
-// writers (PASSIVE), so that the log stays short and no commit waits for a checkpoint's fsync.
-// Readers that never pause can keep a passive checkpoint from reaching the log's end, and the log
-// then only grows; above WAL_TRUNCATE_FRAMES pages a truncating checkpoint waits for them and
-// empties the file.
+// Copies the write-ahead log into the database file without holding up the writer, a few times
+// a second while the database is quiet and every few milliseconds while commits come in, so that
+// each pass copies little. Above WAL_REWIND_FRAMES pages it passes again at once until little
+// came in during a pass, then asks the writer to rewind the log between two groups, which copies
+// only that little. Readers that never pause can keep the rewind from happening, and the log then
+// only grows; above WAL_TRUNCATE_FRAMES pages a truncating checkpoint waits for them and empties
+// the file.
 void Database::Checkpoints() {
     std::unique_ptr<SqlConnection> c;
     try {
@@ -362,13 +377,25 @@ void Database::Checkpoints() {
     } catch (...) {
         return;
     }
+    SqlConnection::LogState log;
+    std::chrono::milliseconds pause(250);
     std::unique_lock lock(mutex_);
-    while (!stop_.wait_for(lock, std::chrono::milliseconds(250), [&] { return stopping_; })) {
+    while (!stop_.wait_for(lock, pause, [&] { return stopping_; })) {
         lock.unlock();
         try {
-            // busy, frames in the log, frames copied
-            const std::optional<SqlRow> r = c->QueryOne("PRAGMA wal_checkpoint(PASSIVE)");
-            if (r && r->Int(1) > WAL_TRUNCATE_FRAMES) c->ExecuteScript("PRAGMA wal_checkpoint(TRUNCATE)");
+            const std::int64_t framesBefore = log.frames;
+            log = c->CopyLog();
+            pause = std::chrono::milliseconds(log.frames >= 0 && log.frames == framesBefore ? 250 : 5);
+            if (log.frames > WAL_TRUNCATE_FRAMES) {
+                c->ExecuteScript("PRAGMA wal_checkpoint(TRUNCATE)");
+            } else if (log.frames > WAL_REWIND_FRAMES) {
+                for (int round = 0; round < 16; ++round) {
+                    const std::int64_t copiedBefore = log.copied;
+                    log = c->CopyLog();
+                    if (log.frames - copiedBefore < WAL_REWIND_COPY_FRAMES) break;
+                }
+                rewindLog_ = true;
+            }
         } catch (...) {
             // Busy with a reader: the next round copies what this one could not.
         }

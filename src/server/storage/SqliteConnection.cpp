@@ -2,7 +2,10 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstring>
 
 #include <map>
@@ -18,7 +21,7 @@ namespace {
 
 // SQLite has one writer at a time, and a writer that finds the database locked sleeps in
 // millisecond steps. Writers of one process therefore queue on a mutex per file instead, so the
-// lock passes on at once; other processes still meet the busy timeout.
+// lock passes on at once; other processes still meet the busy wait (WaitWhileBusy).
 std::shared_ptr<std::mutex> WriterMutex(const std::string& path) {
     static std::mutex guard;
     static std::map<std::string, std::weak_ptr<std::mutex>> mutexes;
@@ -41,16 +44,18 @@ public:
             db_ = nullptr;
             throw SqlError(SqlError::Kind::Other, "cannot open the database: " + message);
         }
-        sqlite3_busy_timeout(db_, 10000);
+        sqlite3_busy_handler(db_, &SqliteConnection::WaitWhileBusy, this);
         // WAL lets readers run beside the one writer; NORMAL syncs at checkpoints, so a killed
         // process loses no committed transaction (only a power cut could lose the last few).
         // Checkpoints run on the database's own thread (Database), not inside a writer's commit.
-        // A log emptied by a checkpoint is cut back to journal_size_limit (64 MiB) rather than kept
-        // at its largest.
+        // A log emptied by a checkpoint is cut back to journal_size_limit (256 MiB) rather than
+        // kept at its largest; a log rewound in the ordinary way stays well under it, so no
+        // commit waits for the file to be cut.
         ExecuteScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA wal_autocheckpoint=0; "
-                      "PRAGMA journal_size_limit=67108864;");
+                      "PRAGMA journal_size_limit=268435456;");
     }
     ~SqliteConnection() override {
+        if (databaseFile_ >= 0) ::close(databaseFile_);
         for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
         sqlite3_close(db_);
     }
@@ -109,18 +114,18 @@ public:
     }
 
     // IMMEDIATE takes the write lock at once, so two transactions never both read and then
-    // deadlock on upgrading; the busy timeout queues writers.
+    // deadlock on upgrading; the busy wait queues writers of other processes.
     void Begin() override {
         writing_ = std::unique_lock(*writer_);
         try {
-            ExecuteScript("BEGIN IMMEDIATE");
+            Execute("BEGIN IMMEDIATE");
         } catch (...) {
             writing_ = {};
             throw;
         }
     }
     void Commit() override {
-        ExecuteScript("COMMIT");
+        Execute("COMMIT");
         writing_ = {};
     }
     void Rollback() override {
@@ -128,8 +133,40 @@ public:
         writing_ = {};
     }
     const char* ForUpdate() const override { return ""; }
+    LogState CopyLog() override {
+        int frames = 0, copied = 0;
+        const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
+        if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY) Fail(rc);
+        // A pass that commits raced past syncs nothing: the pages it copied would all wait for the
+        // rewind's sync, which holds up every commit. Synced here, beside the writer, they are on
+        // the disk by then.
+        if (copied > 0 && copied != syncedCopy_) {
+            if (databaseFile_ < 0) databaseFile_ = ::open(sqlite3_db_filename(db_, "main"), O_RDONLY | O_CLOEXEC);
+            if (databaseFile_ >= 0 && ::fdatasync(databaseFile_) == 0) syncedCopy_ = copied;
+        }
+        return LogState{frames, copied};
+    }
+    void RewindLog(std::chrono::milliseconds patience) override {
+        busyPatience_ = patience;
+        // A reader still on the old log makes it answer busy: not a fault, the log goes on.
+        const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+        busyPatience_ = BUSY_PATIENCE;
+        if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY) Fail(rc);
+    }
 
 private:
+    static constexpr std::chrono::milliseconds BUSY_PATIENCE{10000};
+    // A lock held in this process is held for a commit or a checkpoint's last frames, well under
+    // a millisecond, so the waits start short; SQLite's own timeout sleeps 1 to 100 ms at a time
+    // and would leave every writer asleep long after the lock was free.
+    static int WaitWhileBusy(void* self, int attempt) {
+        auto* c = static_cast<SqliteConnection*>(self);
+        const auto now = std::chrono::steady_clock::now();
+        if (attempt == 0) c->busySince_ = now;
+        if (now - c->busySince_ > c->busyPatience_) return 0;
+        std::this_thread::sleep_for(std::chrono::microseconds(std::min(50 << std::min(attempt, 6), 2000)));
+        return 1;
+    }
     static SqlError::Kind KindOf(int rc) {
         if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) return SqlError::Kind::UniqueViolation;
         if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) return SqlError::Kind::Conflict;
@@ -150,6 +187,10 @@ private:
     std::shared_ptr<std::mutex> writer_;
     std::unique_lock<std::mutex> writing_;
     sqlite3* db_ = nullptr;
+    std::chrono::steady_clock::time_point busySince_;
+    std::chrono::milliseconds busyPatience_ = BUSY_PATIENCE;
+    int databaseFile_ = -1;  // the database file, opened to sync what a checkpoint copied
+    int syncedCopy_ = 0;     // the log's copied frames when the file was last synced
     std::unordered_map<std::string, sqlite3_stmt*> cache_;
 };
 
