@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -53,6 +54,39 @@ TEST(StorageTest, ConcurrentTransactionsKeepTheirOwnOutcome) {
     }), backend::SqlError);
     EXPECT_THROW(db->Transaction([&](backend::SqlConnection&) { db->Transaction([](backend::SqlConnection&) {}); }),
                  std::logic_error);
+}
+
+// Writes that never pause, with readers beside them, leave no moment with the whole log copied
+// and no writer running; the log must still be rewound, not grow until a truncating checkpoint
+// holds every writer up for the copy of all of it.
+TEST(StorageTest, TheLogIsRewoundUnderWritesThatNeverPause) {
+    IsolatedConfig config;
+    const std::string path = config.dir() + "/stream.sqlite";
+    std::unique_ptr<backend::Database> db = backend::Database::Open(path);
+    const std::string page(3000, 'p');  // about one page of the log a row
+    std::atomic<bool> writing{true};
+    std::atomic<std::uintmax_t> largestLog{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 4000; ++i)
+                db->Transaction([&](backend::SqlConnection& c) {
+                    c.Execute("INSERT INTO server_config (name, value) VALUES (?, ?)", {std::to_string(t) + "-" + std::to_string(i), page});
+                });
+        });
+    std::thread reader([&] {
+        while (writing) {
+            db->WithConnection([](backend::SqlConnection& c) { return c.QueryOne("SELECT COUNT(*) FROM server_config"); });
+            std::error_code ec;
+            const std::uintmax_t size = std::filesystem::file_size(path + "-wal", ec);
+            if (!ec && size > largestLog) largestLog = size;
+        }
+    });
+    for (std::thread& t : threads) t.join();
+    writing = false;
+    reader.join();
+    // 24 000 rows of about a page: some 95 MiB went through the log.
+    EXPECT_LT(largestLog.load(), std::uintmax_t{48} << 20) << "the log was not rewound while the writes went on";
 }
 
 // PostgreSQL sends reads ahead with the BEGIN and writes with the COMMIT; on either engine a

@@ -377,21 +377,26 @@ void Database::Checkpoints() {
     } catch (...) {
         return;
     }
-    SqlConnection::LogState log;
+    // Frames in the log (-1 while another checkpoint runs), frames copied into the database file.
+    const auto pass = [&c] {
+        const std::optional<SqlRow> r = c->QueryOne("PRAGMA wal_checkpoint(PASSIVE)");
+        return r ? LogState{r->Int(1), r->Int(2)} : LogState{};
+    };
+    LogState log;
     std::chrono::milliseconds pause(250);
     std::unique_lock lock(mutex_);
     while (!stop_.wait_for(lock, pause, [&] { return stopping_; })) {
         lock.unlock();
         try {
             const std::int64_t framesBefore = log.frames;
-            log = c->CopyLog();
+            log = pass();
             pause = std::chrono::milliseconds(log.frames >= 0 && log.frames == framesBefore ? 250 : 5);
             if (log.frames > WAL_TRUNCATE_FRAMES) {
                 c->ExecuteScript("PRAGMA wal_checkpoint(TRUNCATE)");
             } else if (log.frames > WAL_REWIND_FRAMES) {
                 for (int round = 0; round < 16; ++round) {
                     const std::int64_t copiedBefore = log.copied;
-                    log = c->CopyLog();
+                    log = pass();
                     if (log.frames - copiedBefore < WAL_REWIND_COPY_FRAMES) break;
                 }
                 rewindLog_ = true;

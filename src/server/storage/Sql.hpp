@@ -84,16 +84,10 @@ public:
     // from what came back, once. Elsewhere nothing happens until they are queried. Only for reads
     // that come before the transaction's first write (PostgreSQL's answer is from when they went).
     virtual void Prefetch(const std::vector<SqlStatement>& reads) { (void)reads; }
-    // SQLite's write-ahead log; elsewhere these do nothing. Outside a transaction.
-    struct LogState {
-        std::int64_t frames = 0;  // pages in the log (-1 while another checkpoint runs)
-        std::int64_t copied = 0;  // of them, copied into the database file
-    };
-    // Copies what it can of the log into the database file beside the writer, and has the copy
-    // reach the disk, so that a rewind has little left to write while no commit runs.
-    virtual LogState CopyLog() { return {}; }
-    // Copies what is left and starts the log again from its beginning, waiting at most `patience`
-    // for readers still on the old log (else the log goes on, and a later call rewinds it).
+    // SQLite: copies what is left of the write-ahead log into the database file and starts the
+    // log again from its beginning, waiting at most `patience` in all for readers still on the old
+    // log (else the log goes on, and a later call rewinds it). Outside a transaction. Elsewhere
+    // nothing.
     virtual void RewindLog(std::chrono::milliseconds patience) { (void)patience; }
 
     // The pool's count of outages when this connection was opened (Database's bookkeeping).
@@ -177,6 +171,9 @@ private:
     void Reached(SqlConnection& c);
 
     void Checkpoints();
+    struct LogState {
+        std::int64_t frames = 0, copied = 0;
+    };
 
     SqlConnector connector_;
     SqlEngine engine_;

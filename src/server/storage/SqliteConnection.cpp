@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "server/storage/Sql.hpp"
@@ -55,7 +56,6 @@ public:
                       "PRAGMA journal_size_limit=268435456;");
     }
     ~SqliteConnection() override {
-        if (databaseFile_ >= 0) ::close(databaseFile_);
         for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
         sqlite3_close(db_);
     }
@@ -133,38 +133,28 @@ public:
         writing_ = {};
     }
     const char* ForUpdate() const override { return ""; }
-    LogState CopyLog() override {
-        int frames = 0, copied = 0;
-        const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
-        if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY) Fail(rc);
-        // A pass that commits raced past syncs nothing: the pages it copied would all wait for the
-        // rewind's sync, which holds up every commit. Synced here, beside the writer, they are on
-        // the disk by then.
-        if (copied > 0 && copied != syncedCopy_) {
-            if (databaseFile_ < 0) databaseFile_ = ::open(sqlite3_db_filename(db_, "main"), O_RDONLY | O_CLOEXEC);
-            if (databaseFile_ >= 0 && ::fdatasync(databaseFile_) == 0) syncedCopy_ = copied;
-        }
-        return LogState{frames, copied};
-    }
     void RewindLog(std::chrono::milliseconds patience) override {
-        busyPatience_ = patience;
+        // One budget for the whole call: it may meet a lock for each reader's mark in turn.
+        busyDeadline_ = std::chrono::steady_clock::now() + patience;
         // A reader still on the old log makes it answer busy: not a fault, the log goes on.
         const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
-        busyPatience_ = BUSY_PATIENCE;
+        busyDeadline_.reset();
         if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY) Fail(rc);
     }
 
 private:
-    static constexpr std::chrono::milliseconds BUSY_PATIENCE{10000};
     // A lock held in this process is held for a commit or a checkpoint's last frames, well under
     // a millisecond, so the waits start short; SQLite's own timeout sleeps 1 to 100 ms at a time
-    // and would leave every writer asleep long after the lock was free.
+    // and would leave every writer asleep long after the lock was free. Gives up after 10 s, or at
+    // a rewind's deadline.
     static int WaitWhileBusy(void* self, int attempt) {
         auto* c = static_cast<SqliteConnection*>(self);
         const auto now = std::chrono::steady_clock::now();
         if (attempt == 0) c->busySince_ = now;
-        if (now - c->busySince_ > c->busyPatience_) return 0;
-        std::this_thread::sleep_for(std::chrono::microseconds(std::min(50 << std::min(attempt, 6), 2000)));
+        const auto deadline = c->busyDeadline_.value_or(c->busySince_ + std::chrono::seconds(10));
+        if (now >= deadline) return 0;
+        const auto nap = std::chrono::microseconds(std::min(50 << std::min(attempt, 6), 2000));
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(nap, deadline - now));
         return 1;
     }
     static SqlError::Kind KindOf(int rc) {
@@ -188,9 +178,7 @@ private:
     std::unique_lock<std::mutex> writing_;
     sqlite3* db_ = nullptr;
     std::chrono::steady_clock::time_point busySince_;
-    std::chrono::milliseconds busyPatience_ = BUSY_PATIENCE;
-    int databaseFile_ = -1;  // the database file, opened to sync what a checkpoint copied
-    int syncedCopy_ = 0;     // the log's copied frames when the file was last synced
+    std::optional<std::chrono::steady_clock::time_point> busyDeadline_;  // while a rewind runs
     std::unordered_map<std::string, sqlite3_stmt*> cache_;
 };
 
