@@ -270,6 +270,9 @@ void RegisterPoints(benchmark::State& state, const char* engine) {
             http = std::make_unique<httplib::Client>("127.0.0.1", current->server->port());
             http->set_keep_alive(true);
             http->set_tcp_nodelay(true);
+            // The connection is made before the clock runs: what is measured is keep-alive calls,
+            // not 512 connects at once.
+            if (n == 0) http->Get("/health");
         }
         const std::vector<std::string>& bodies = current->bodies[client];
         const auto& cookie = current->accounts[client][n / AWARDS_PER_ACCOUNT].second;
