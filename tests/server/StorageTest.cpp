@@ -76,7 +76,8 @@ TEST(StorageTest, TheLogIsRewoundUnderWritesThatNeverPause) {
         });
     std::thread reader([&] {
         while (writing) {
-            db->WithConnection([](backend::SqlConnection& c) { return c.QueryOne("SELECT COUNT(*) FROM server_config"); });
+            // Short reads, as a player's are, one after another: some reader is nearly always on the log.
+            db->WithConnection([](backend::SqlConnection& c) { return c.QueryOne("SELECT value FROM server_config WHERE name = '0-0'"); });
             std::error_code ec;
             const std::uintmax_t size = std::filesystem::file_size(path + "-wal", ec);
             if (!ec && size > largestLog) largestLog = size;
