@@ -378,6 +378,9 @@ void Database::Checkpoints() {
         return;
     }
     // Frames in the log (-1 while another checkpoint runs), frames copied into the database file.
+    struct LogState {
+        std::int64_t frames = 0, copied = 0;
+    };
     const auto pass = [&c] {
         const std::optional<SqlRow> r = c->QueryOne("PRAGMA wal_checkpoint(PASSIVE)");
         return r ? LogState{r->Int(1), r->Int(2)} : LogState{};

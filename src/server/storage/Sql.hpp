@@ -171,9 +171,6 @@ private:
     void Reached(SqlConnection& c);
 
     void Checkpoints();
-    struct LogState {
-        std::int64_t frames = 0, copied = 0;
-    };
 
     SqlConnector connector_;
     SqlEngine engine_;
