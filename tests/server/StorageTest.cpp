@@ -90,40 +90,25 @@ TEST(StorageTest, TheLogIsRewoundUnderWritesThatNeverPause) {
     EXPECT_LT(largestLog.load(), std::uintmax_t{48} << 20) << "the log was not rewound while the writes went on";
 }
 
-// PostgreSQL sends reads ahead with the BEGIN and writes with the COMMIT; on either engine a
-// transaction means what it says: a read sent ahead answers its query once and the next one reads
-// anew, one not asked for is gone with its transaction, and a write held for the commit that fails
-// takes the whole transaction with it.
+// PostgreSQL sends the BEGIN with the first statement and writes with the COMMIT; on either
+// engine a transaction means what it says: a write held for the commit that fails takes the whole
+// transaction with it, and one that succeeds is committed with it.
 class StorageEngineTest : public ServerTest {};
 
-TEST_F(StorageEngineTest, ReadsSentAheadAndWritesHeldForTheCommitKeepTheTransactionWhole) {
+TEST_F(StorageEngineTest, WritesHeldForTheCommitKeepTheTransactionWhole) {
     backend::Database& db = server.database();
     using backend::SqlConnection;
     const auto value = [](SqlConnection& c, const std::string& name) {
         const std::optional<backend::SqlRow> row = c.QueryOne("SELECT value FROM server_config WHERE name = ?", {name});
         return row ? row->Text(0) : std::string("(none)");
     };
-    const auto read = [](const std::string& name) {
-        return backend::SqlStatement{"SELECT value FROM server_config WHERE name = ?", {name}};
-    };
-    db.Transaction([](SqlConnection& c) { c.Execute("INSERT INTO server_config (name, value) VALUES ('sent-ahead', 'first')"); });
-
-    db.Transaction([&](SqlConnection& c) {
-        c.Prefetch({read("sent-ahead"), read("never-asked")});
-        EXPECT_EQ(value(c, "sent-ahead"), "first");
-        c.Execute("UPDATE server_config SET value = 'second' WHERE name = 'sent-ahead'");
-        EXPECT_EQ(value(c, "sent-ahead"), "second") << "read anew";
-    });
-    db.Transaction([&](SqlConnection& c) {
-        c.Execute("INSERT INTO server_config (name, value) VALUES ('never-asked', 'now')");
-        EXPECT_EQ(value(c, "never-asked"), "now") << "nothing left over from the transaction before";
-    });
+    db.Transaction([](SqlConnection& c) { c.Execute("INSERT INTO server_config (name, value) VALUES ('taken', 'first')"); });
 
     try {
         db.Transaction([&](SqlConnection& c) {
-            c.Prefetch({read("sent-ahead")});
+            EXPECT_EQ(value(c, "taken"), "first");
             c.Execute("INSERT INTO server_config (name, value) VALUES ('beside', 'x')");
-            c.ExecuteAtCommit("INSERT INTO server_config (name, value) VALUES (?, 'again')", {std::string("sent-ahead")});
+            c.ExecuteAtCommit("INSERT INTO server_config (name, value) VALUES (?, 'again')", {std::string("taken")});
         });
         ADD_FAILURE() << "the taken key was accepted";
     } catch (const backend::SqlError& e) {
@@ -131,7 +116,7 @@ TEST_F(StorageEngineTest, ReadsSentAheadAndWritesHeldForTheCommitKeepTheTransact
     }
     db.WithConnection([&](SqlConnection& c) {
         EXPECT_EQ(value(c, "beside"), "(none)") << "the failed write took its transaction with it";
-        EXPECT_EQ(value(c, "sent-ahead"), "second");
+        EXPECT_EQ(value(c, "taken"), "first");
     });
     // A held write that succeeds is committed with the transaction.
     db.Transaction([](SqlConnection& c) { c.ExecuteAtCommit("INSERT INTO server_config (name, value) VALUES ('held', 'kept')", {}); });

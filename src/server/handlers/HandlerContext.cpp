@@ -88,13 +88,19 @@ Account HandlerContext::SessionAccount(SqlConnection& c, const ServiceCall& call
 
 Account HandlerContext::SessionAccount(SqlConnection& c, const std::optional<Session>& s, bool lock) const {
     if (!s) throw Refusal{failure::USER_NOT_SIGNED_IN};
-    std::optional<Account> a = AccountStore::ById(c, s->accountId, lock);
-    if (!a || a->generation != s->generation) throw Refusal{failure::USER_NOT_SIGNED_IN};
+    return SessionAccount(AccountStore::ById(c, s->accountId, lock), s);
+}
+
+Account HandlerContext::SessionAccount(const std::optional<Account>& a, const std::optional<Session>& s) const {
+    if (!s || !a || a->id != s->accountId || a->generation != s->generation) throw Refusal{failure::USER_NOT_SIGNED_IN};
     return *a;
 }
 
 GameSettingsDTO HandlerContext::Settings(SqlConnection& c, const std::string& gameId) const {
-    std::optional<GameStore::StoredSettings> stored = GameStore::Settings(c, gameId);
+    return Settings(gameId, GameStore::Settings(c, gameId));
+}
+
+GameSettingsDTO HandlerContext::Settings(const std::string& gameId, std::optional<GameStore::StoredSettings> stored) const {
     if (!stored) throw Refusal{failure::UNKNOWN_GAME};
     // Every award reads the settings; they are parsed again only when their text changed.
     {
@@ -119,8 +125,12 @@ std::optional<GameSettingsDTO> HandlerContext::SettingsIfNewer(SqlConnection& c,
 }
 
 GameUserData HandlerContext::LoadGameData(SqlConnection& c, std::int64_t accountId, const std::string& gameId) const {
+    return LoadGameData(c, accountId, gameId, GameStore::LockGameData(c, accountId, gameId));
+}
+
+GameUserData HandlerContext::LoadGameData(SqlConnection& c, std::int64_t accountId, const std::string& gameId,
+                                          std::optional<GameStore::GameData> d) const {
     const std::int64_t now = Now();
-    std::optional<GameStore::GameData> d = GameStore::LockGameData(c, accountId, gameId);
     if (!d) {
         d = GameStore::GameData{GameRules::MAX_ENERGY, now + RECHARGE_MS, 0};
         GameStore::AddGameData(c, accountId, gameId, *d);

@@ -9,6 +9,7 @@
 #include "protocol/GameSettingsDTO.hpp"
 #include "server/handlers/Api.hpp"
 #include "server/storage/AccountStore.hpp"
+#include "server/storage/GameStore.hpp"
 #include "server/storage/PasswordLimits.hpp"
 #include "server/transport/Sessions.hpp"
 #include "types/DateTime.hpp"
@@ -43,10 +44,13 @@ struct HandlerContext {
     Account SessionAccount(SqlConnection& c, const ServiceCall& call, bool lock = true) const;
     // The same for a cookie read before the transaction (its check is work for no lock to wait on).
     Account SessionAccount(SqlConnection& c, const std::optional<Session>& session, bool lock = true) const;
+    // The same for the session's account row as the caller read it.
+    Account SessionAccount(const std::optional<Account>& read, const std::optional<Session>& session) const;
     std::string SetSessionCookie(const Account& a) const { return sessions.SetCookie(a.id, a.generation); }
 
     // The stored settings of a game; "UNKNOWN_GAME" when there are none.
     GameSettingsDTO Settings(SqlConnection& c, const std::string& gameId) const;
+    GameSettingsDTO Settings(const std::string& gameId, std::optional<GameStore::StoredSettings> stored) const;
     // The stored settings when their version is above the device's `versionText`.
     std::optional<GameSettingsDTO> SettingsIfNewer(SqlConnection& c, const std::string& gameId,
                                                    const std::string& versionText) const;
@@ -54,6 +58,9 @@ struct HandlerContext {
     // The account's data for the game, made on first use and refilled when its recharge time has
     // come: the whole pool at once, the next recharge six hours after the refill.
     GameUserData LoadGameData(SqlConnection& c, std::int64_t accountId, const std::string& gameId) const;
+    // The same from the game data's row as the caller read and locked it.
+    GameUserData LoadGameData(SqlConnection& c, std::int64_t accountId, const std::string& gameId,
+                              std::optional<GameStore::GameData> locked) const;
 
     // The replies that carry the account.
     std::string AuthReply(SqlConnection& c, const Account& a, const std::string& loginProvider, const std::string& gameId,

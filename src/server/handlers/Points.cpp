@@ -15,20 +15,19 @@ namespace {
 
 ServiceReply SubmitIn(HandlerContext& h, SqlConnection& c, const std::optional<Session>& session, const PointsSyncDTO& rec,
                       const std::string& guid, bool offline) {
-    // Every read of a submission is known from the call itself: on PostgreSQL they go out in one
-    // round trip with the BEGIN (the account's row locked first, then the game's, as below).
-    if (session)
-        c.Prefetch({AccountStore::ByIdRead(c, session->accountId, true), GameStore::FindSubmissionRead(guid),
-                    GameStore::SettingsRead(rec.GameId.value_or("")), GameStore::LockGameDataRead(c, session->accountId, rec.GameId.value_or(""))});
-    const Account a = h.SessionAccount(c, session);
-    if (const std::optional<GameStore::Submission> seen = GameStore::FindSubmission(c, guid)) {
+    if (!session) throw Refusal{failure::USER_NOT_SIGNED_IN};
+    const std::string gameId = rec.GameId.value_or("");
+    // Every read of a submission is known from the call itself: they go in one statement. Before
+    // the account's first call for the game there is no game row to lock, and each goes alone.
+    const std::optional<GameStore::SubmissionReads> read = GameStore::ReadForSubmission(c, session->accountId, gameId, guid);
+    const Account a = h.SessionAccount(read ? std::optional(read->account) : AccountStore::ById(c, session->accountId, true), session);
+    if (const std::optional<GameStore::Submission> seen = read ? read->seen : GameStore::FindSubmission(c, guid)) {
         if (seen->accountId != a.id) throw Refusal{failure::ALREADY_SYNCED};
         return ServiceReply{seen->reply};
     }
     if (!rec.UserEmail || Lower(*rec.UserEmail) != Lower(a.email)) throw Refusal{failure::INCORRECT_ACCOUNT};
     if (a.banned) throw Refusal{failure::USER_BANNED};
-    const std::string gameId = rec.GameId.value_or("");
-    const GameSettingsDTO s = h.Settings(c, gameId);
+    const GameSettingsDTO s = h.Settings(gameId, read ? read->settings : GameStore::Settings(c, gameId));
     if (rec.Points < 0 || rec.SurveyPoints < 0 || rec.eCPM.IsNegative() || rec.GetTotalPoints() <= 0)
         throw Refusal{failure::INVALID_REQUEST};
     if (s.isDisabled) throw Refusal{failure::GAME_DISABLED};
@@ -60,7 +59,7 @@ ServiceReply SubmitIn(HandlerContext& h, SqlConnection& c, const std::optional<S
     const std::int64_t total = std::max<std::int64_t>(0, points) + std::max<std::int64_t>(0, survey);
     if (total <= 0) throw Refusal{failure::INVALID_REQUEST};
 
-    const GameUserData g = h.LoadGameData(c, a.id, gameId);
+    const GameUserData g = h.LoadGameData(c, a.id, gameId, read ? std::optional(read->gameData) : GameStore::LockGameData(c, a.id, gameId));
     if (g.EnergyCount <= 0) throw Refusal{failure::NO_ENERGY};
     std::int64_t energy = g.EnergyCount - 1;
     // Pending points were paid for with the device's energy while it was offline: the device

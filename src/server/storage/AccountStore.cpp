@@ -1,6 +1,7 @@
 #include "server/storage/AccountStore.hpp"
 
 #include <stdexcept>
+#include <string_view>
 
 #include "server/storage/Text.hpp"
 
@@ -13,7 +14,9 @@ const char* const ACCOUNT_COLUMNS =
     "ads_watched, banned, email_confirmed, first_name, last_name, last_ad_ms, ping_ms, session_generation, "
     "guest_points_synced";
 
-Account ReadAccount(const SqlRow& r) {
+} // namespace
+
+Account AccountStore::FromRow(const SqlRow& r) {
     Account a;
     a.id = r.Int(0);
     a.email = r.Text(1);
@@ -38,12 +41,24 @@ Account ReadAccount(const SqlRow& r) {
     return a;
 }
 
+std::string AccountStore::Columns(const std::string& alias) {
+    std::string out;
+    for (std::string_view rest = ACCOUNT_COLUMNS; !rest.empty();) {
+        const std::size_t comma = rest.find(", ");
+        out += (out.empty() ? "" : ", ") + alias + "." + std::string(rest.substr(0, comma));
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 2);
+    }
+    return out;
+}
+
+namespace {
+
 std::optional<Account> Find(SqlConnection& c, const std::string& where, const SqlParams& params, bool lock) {
     std::string sql = std::string("SELECT ") + ACCOUNT_COLUMNS + " FROM accounts WHERE " + where;
     if (lock) sql += c.ForUpdate();
     std::optional<SqlRow> row = c.QueryOne(sql, params);
     if (!row) return std::nullopt;
-    return ReadAccount(*row);
+    return AccountStore::FromRow(*row);
 }
 
 // The column of a provider's ids; the names are fixed here, never taken from a request.
@@ -57,7 +72,7 @@ std::string IdColumn(const std::string& provider) {
 Account Returned(SqlConnection& c, const std::string& write, const SqlParams& params) {
     std::optional<SqlRow> row = c.QueryOne(write + " RETURNING " + ACCOUNT_COLUMNS, params);
     if (!row) throw SqlError(SqlError::Kind::Other, "a write of an account changed no row");
-    return ReadAccount(*row);
+    return AccountStore::FromRow(*row);
 }
 
 SqlValue OrNull(const std::optional<std::string>& v) { return v ? SqlValue(*v) : SqlValue(nullptr); }
@@ -65,10 +80,6 @@ SqlValue OrNull(const std::optional<std::string>& v) { return v ? SqlValue(*v) :
 } // namespace
 
 std::optional<Account> AccountStore::ById(SqlConnection& c, std::int64_t id, bool lock) { return Find(c, "id = ?", {id}, lock); }
-
-SqlStatement AccountStore::ByIdRead(SqlConnection& c, std::int64_t id, bool lock) {
-    return {std::string("SELECT ") + ACCOUNT_COLUMNS + " FROM accounts WHERE id = ?" + (lock ? c.ForUpdate() : ""), {id}};
-}
 
 std::optional<Account> AccountStore::ByEmail(SqlConnection& c, const std::string& email, bool lock) {
     return Find(c, "email_lower = ?", {Lower(email)}, lock);

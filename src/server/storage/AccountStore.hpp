@@ -23,8 +23,11 @@ struct Account {
 class AccountStore {
 public:
     static std::optional<Account> ById(SqlConnection& c, std::int64_t id, bool lock);
-    // The read ById makes, for SqlConnection::Prefetch.
-    static SqlStatement ByIdRead(SqlConnection& c, std::int64_t id, bool lock);
+    // For a statement that reads an account beside other rows: the account's columns under
+    // `alias`, first in its result, and the account they read to.
+    static std::string Columns(const std::string& alias);
+    static constexpr std::size_t COLUMN_COUNT = 20;
+    static Account FromRow(const SqlRow& row);
     static std::optional<Account> ByEmail(SqlConnection& c, const std::string& email, bool lock);
     // `provider` is "google" or "facebook"; `subject` the provider's id of the player.
     static std::optional<Account> ByProviderId(SqlConnection& c, const std::string& provider, const std::string& subject,

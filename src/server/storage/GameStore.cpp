@@ -2,11 +2,8 @@
 
 namespace skewer::backend {
 
-SqlStatement GameStore::SettingsRead(const std::string& gameId) { return {"SELECT version, body FROM game_settings WHERE game_id = ?", {gameId}}; }
-
 std::optional<GameStore::StoredSettings> GameStore::Settings(SqlConnection& c, const std::string& gameId) {
-    const SqlStatement read = SettingsRead(gameId);
-    std::optional<SqlRow> row = c.QueryOne(read.sql, read.params);
+    std::optional<SqlRow> row = c.QueryOne("SELECT version, body FROM game_settings WHERE game_id = ?", {gameId});
     if (!row) return std::nullopt;
     return StoredSettings{row->Int(0), row->Text(1)};
 }
@@ -27,14 +24,10 @@ std::vector<GameStore::CatalogueEntry> GameStore::Catalogue(SqlConnection& c) {
     return out;
 }
 
-SqlStatement GameStore::LockGameDataRead(SqlConnection& c, std::int64_t accountId, const std::string& gameId) {
-    return {std::string("SELECT energy, recharge_ms, points_height FROM game_data WHERE account_id = ? AND game_id = ?") + c.ForUpdate(),
-            {accountId, gameId}};
-}
-
 std::optional<GameStore::GameData> GameStore::LockGameData(SqlConnection& c, std::int64_t accountId, const std::string& gameId) {
-    const SqlStatement read = LockGameDataRead(c, accountId, gameId);
-    std::optional<SqlRow> row = c.QueryOne(read.sql, read.params);
+    std::optional<SqlRow> row = c.QueryOne(
+        std::string("SELECT energy, recharge_ms, points_height FROM game_data WHERE account_id = ? AND game_id = ?") + c.ForUpdate(),
+        {accountId, gameId});
     if (!row) return std::nullopt;
     return GameData{row->Int(0), row->Int(1), row->Int(2)};
 }
@@ -49,15 +42,31 @@ void GameStore::SaveGameData(SqlConnection& c, std::int64_t accountId, const std
               {d.energy, d.rechargeMs, d.pointsHeight, accountId, gameId});
 }
 
-SqlStatement GameStore::FindSubmissionRead(const std::string& syncGuid) {
-    return {"SELECT account_id, reply FROM submissions WHERE sync_guid = ?", {syncGuid}};
-}
-
 std::optional<GameStore::Submission> GameStore::FindSubmission(SqlConnection& c, const std::string& syncGuid) {
-    const SqlStatement read = FindSubmissionRead(syncGuid);
-    std::optional<SqlRow> row = c.QueryOne(read.sql, read.params);
+    std::optional<SqlRow> row = c.QueryOne("SELECT account_id, reply FROM submissions WHERE sync_guid = ?", {syncGuid});
     if (!row) return std::nullopt;
     return Submission{row->Int(0), row->Text(1)};
+}
+
+std::optional<GameStore::SubmissionReads> GameStore::ReadForSubmission(SqlConnection& c, std::int64_t accountId,
+                                                                       const std::string& gameId, const std::string& syncGuid) {
+    // A lock of the whole join would reach the rows of the outer joins, which PostgreSQL refuses:
+    // only the two rows the submission changes are locked.
+    const std::string lock = *c.ForUpdate() ? std::string(c.ForUpdate()) + " OF a, g" : "";
+    static const std::string READ = "SELECT " + AccountStore::Columns("a") +
+                                    ", g.energy, g.recharge_ms, g.points_height, s.account_id, s.reply, gs.version, gs.body"
+                                    " FROM accounts a JOIN game_data g ON g.account_id = a.id AND g.game_id = ?"
+                                    " LEFT JOIN submissions s ON s.sync_guid = ?"
+                                    " LEFT JOIN game_settings gs ON gs.game_id = g.game_id WHERE a.id = ?";
+    std::optional<SqlRow> row = c.QueryOne(READ + lock, {gameId, syncGuid, accountId});
+    if (!row) return std::nullopt;
+    constexpr std::size_t G = AccountStore::COLUMN_COUNT;
+    SubmissionReads out;
+    out.account = AccountStore::FromRow(*row);
+    out.gameData = GameData{row->Int(G), row->Int(G + 1), row->Int(G + 2)};
+    if (!row->IsNull(G + 3)) out.seen = Submission{row->Int(G + 3), row->Text(G + 4)};
+    if (!row->IsNull(G + 5)) out.settings = StoredSettings{row->Int(G + 5), row->Text(G + 6)};
+    return out;
 }
 
 void GameStore::RecordSubmission(SqlConnection& c, const Accepted& s) {

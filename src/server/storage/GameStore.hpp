@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "server/storage/AccountStore.hpp"
 #include "server/storage/Sql.hpp"
 
 namespace skewer::backend {
@@ -17,10 +18,6 @@ public:
         std::string body;  // the GameSettingsDTO record
     };
     static std::optional<StoredSettings> Settings(SqlConnection& c, const std::string& gameId);
-    // The reads of Settings, LockGameData and FindSubmission, for SqlConnection::Prefetch.
-    static SqlStatement SettingsRead(const std::string& gameId);
-    static SqlStatement LockGameDataRead(SqlConnection& c, std::int64_t accountId, const std::string& gameId);
-    static SqlStatement FindSubmissionRead(const std::string& syncGuid);
     static bool GameExists(SqlConnection& c, const std::string& gameId);
     static void AddSettingsIfMissing(SqlConnection& c, const std::string& gameId, std::int64_t version, const std::string& body);
 
@@ -43,6 +40,19 @@ public:
         std::string reply;
     };
     static std::optional<Submission> FindSubmission(SqlConnection& c, const std::string& syncGuid);
+
+    // Everything a points submission reads, in one statement: the account's row and its game
+    // data's, locked in that order, the submission already answered under the SyncGUID, and the
+    // game's settings. std::nullopt when there is no such account or it has no data for the game
+    // yet; the caller then reads each on its own.
+    struct SubmissionReads {
+        Account account;
+        GameData gameData;
+        std::optional<Submission> seen;
+        std::optional<StoredSettings> settings;
+    };
+    static std::optional<SubmissionReads> ReadForSubmission(SqlConnection& c, std::int64_t accountId, const std::string& gameId,
+                                                            const std::string& syncGuid);
 
     // An accepted submission and everything it changes: the submission with its reply, the
     // game's energy and height, and the account's points (ads watched, last ad, guest sync).

@@ -1,7 +1,6 @@
 #include <libpq-fe.h>
 
 #include <optional>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -48,46 +47,26 @@ public:
         // standard error, one per connection; the pool reports an outage once instead.
         PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
         ExecuteScript("SET client_min_messages TO warning");
+        // Prepared while the link is fresh: a BEGIN that went out on a link found dead later
+        // counts as one that never ran (LostAtBegin), which a prepare before it would not.
+        Prepared("BEGIN", 0);
+        Prepared("COMMIT", 0);
     }
     ~PostgresConnection() override { PQfinish(conn_); }
 
     SqlEngine engine() const override { return SqlEngine::Postgres; }
 
     SqlRows Query(const std::string& sql, const SqlParams& params) override {
-        Texts texts(params);
-        for (auto it = prefetched_.begin(); it != prefetched_.end(); ++it)
-            if (it->sql == sql && it->texts == texts) {
-                SqlRows rows = std::move(it->rows);
-                prefetched_.erase(it);
-                return rows;
-            }
+        const Texts texts(params);
         const std::string& name = Prepared(sql, static_cast<int>(params.size()));
         std::vector<Step> steps;
-        if (beginPending_) steps.push_back(Step::Command("BEGIN"));
-        steps.push_back(Step::Statement(name, texts));
+        if (beginPending_) steps.push_back(BeginStep());
+        steps.push_back(Step{&name, &texts});
         beginPending_ = false;
         std::vector<PGresult*> results = RoundTrip(steps);
         SqlRows rows = Rows(results.back());
         for (PGresult* r : results) PQclear(r);
         return rows;
-    }
-
-    void Prefetch(const std::vector<SqlStatement>& reads) override {
-        std::vector<Texts> texts;
-        texts.reserve(reads.size());
-        std::vector<const std::string*> names;
-        for (const SqlStatement& read : reads) {
-            texts.emplace_back(read.params);
-            names.push_back(&Prepared(read.sql, static_cast<int>(read.params.size())));
-        }
-        std::vector<Step> steps;
-        if (beginPending_) steps.push_back(Step::Command("BEGIN"));
-        for (std::size_t i = 0; i < reads.size(); ++i) steps.push_back(Step::Statement(*names[i], texts[i]));
-        beginPending_ = false;
-        std::vector<PGresult*> results = RoundTrip(steps);
-        const std::size_t first = results.size() - reads.size();
-        for (std::size_t i = 0; i < reads.size(); ++i) prefetched_.push_back({reads[i].sql, texts[i], Rows(results[first + i])});
-        for (PGresult* r : results) PQclear(r);
     }
 
     // Held back and sent with the COMMIT, in one round trip; its error comes from Commit().
@@ -109,18 +88,16 @@ public:
         beginPending_ = true;
         lostAtBegin_ = false;
         atCommit_.clear();
-        prefetched_.clear();
     }
     void Commit() override {
-        prefetched_.clear();
         if (beginPending_ && atCommit_.empty()) {
             beginPending_ = false;  // nothing was sent: there is nothing to commit
             return;
         }
         std::vector<Step> steps;
-        if (beginPending_) steps.push_back(Step::Command("BEGIN"));
-        for (const Held& h : atCommit_) steps.push_back(Step::Statement(h.name, h.texts));
-        steps.push_back(Step::Command("COMMIT"));
+        if (beginPending_) steps.push_back(BeginStep());
+        for (const Held& h : atCommit_) steps.push_back(Step{&h.name, &h.texts});
+        steps.push_back(Step{&Prepared("COMMIT", 0), &NO_TEXTS});
         beginPending_ = false;
         std::vector<Held> held;
         held.swap(atCommit_);
@@ -135,7 +112,6 @@ public:
     }
     void Rollback() override {
         atCommit_.clear();
-        prefetched_.clear();
         if (beginPending_) {
             beginPending_ = false;
             return;
@@ -187,27 +163,27 @@ private:
             for (const std::optional<std::string>& t : texts) out.push_back(t ? t->c_str() : nullptr);
             return out;
         }
-        bool operator==(const Texts&) const = default;
         std::vector<std::optional<std::string>> texts;
     };
     struct Held {
         std::string name;
         Texts texts;
     };
-    // One statement of a round trip: a prepared one by name, or a command without parameters.
+    // One prepared statement of a round trip. BEGIN and COMMIT are prepared too: a round trip
+    // then parses nothing.
     struct Step {
-        const char* command = nullptr;
         const std::string* name = nullptr;
         const Texts* texts = nullptr;
-        static Step Command(const char* text) { return Step{text, nullptr, nullptr}; }
-        static Step Statement(const std::string& name, const Texts& texts) { return Step{nullptr, &name, &texts}; }
+        bool begin = false;
     };
+    inline static const Texts NO_TEXTS{SqlParams{}};
+    Step BeginStep() { return Step{&Prepared("BEGIN", 0), &NO_TEXTS, true}; }
 
     // Sends every step and then reads every result (libpq's pipeline mode): one round trip for
     // all of them. The results come back in order; the first failure is thrown, after which the
     // database skipped the rest.
     std::vector<PGresult*> RoundTrip(const std::vector<Step>& steps) {
-        const bool beginFirst = steps.front().command && std::string_view(steps.front().command) == "BEGIN";
+        const bool beginFirst = steps.front().begin;
         std::vector<PGresult*> results;
         const auto fail = [&] {
             for (PGresult* r : results) PQclear(r);
@@ -216,7 +192,7 @@ private:
             if (beginFirst && Broken()) lostAtBegin_ = true;
             throw SqlError(SqlError::Kind::Unavailable, std::string("the link to PostgreSQL failed: ") + PQerrorMessage(conn_));
         };
-        if (steps.size() == 1 && steps.front().name) {
+        if (steps.size() == 1) {
             // A lone statement needs no pipeline.
             const Step& st = steps.front();
             const std::vector<const char*> values = st.texts->Values();
@@ -226,11 +202,9 @@ private:
         }
         if (PQenterPipelineMode(conn_) != 1) fail();
         for (const Step& st : steps) {
-            const std::vector<const char*> values = st.texts ? st.texts->Values() : std::vector<const char*>{};
-            const int sent = st.command ? PQsendQueryParams(conn_, st.command, 0, nullptr, nullptr, nullptr, nullptr, 0)
-                                        : PQsendQueryPrepared(conn_, st.name->c_str(), static_cast<int>(values.size()), values.data(),
-                                                              nullptr, nullptr, 0);
-            if (sent != 1) fail();
+            const std::vector<const char*> values = st.texts->Values();
+            if (PQsendQueryPrepared(conn_, st.name->c_str(), static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0) != 1)
+                fail();
         }
         if (PQpipelineSync(conn_) != 1) fail();
         for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -307,12 +281,6 @@ private:
     bool lostAtBegin_ = false;   // the link was gone when the transaction's BEGIN went out
     bool unusable_ = false;      // left inside a pipeline that could not be ended
     std::vector<Held> atCommit_;
-    struct Fetched {
-        std::string sql;
-        Texts texts;
-        SqlRows rows;
-    };
-    std::vector<Fetched> prefetched_;  // reads sent ahead, each answered once
 };
 
 } // namespace

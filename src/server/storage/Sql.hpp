@@ -79,11 +79,6 @@ public:
     // A write whose result nothing needs: PostgreSQL sends it with the COMMIT, in one round trip,
     // so its error (a unique key taken, say) comes from Commit(). Elsewhere it runs at once.
     virtual void ExecuteAtCommit(const std::string& sql, const SqlParams& params) { Execute(sql, params); }
-    // The reads a transaction is about to make, all known up front: PostgreSQL sends them (with
-    // the BEGIN) in one round trip and answers each Query of the same statement and parameters
-    // from what came back, once. Elsewhere nothing happens until they are queried. Only for reads
-    // that come before the transaction's first write (PostgreSQL's answer is from when they went).
-    virtual void Prefetch(const std::vector<SqlStatement>& reads) { (void)reads; }
     // SQLite: copies what is left of the write-ahead log into the database file and starts the
     // log again from its beginning, waiting at most `patience` in all for readers still on the old
     // log (else the log goes on, and a later call rewinds it). Outside a transaction. Elsewhere
