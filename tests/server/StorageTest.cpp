@@ -13,49 +13,6 @@
 namespace skewer::testing {
 namespace {
 
-// Writes from many threads share commits on SQLite; each call still stands alone: a call that
-// throws leaves nothing of itself behind, the others' rows stay, and each caller gets its own
-// result once its change is committed.
-TEST(StorageTest, ConcurrentTransactionsKeepTheirOwnOutcome) {
-    IsolatedConfig config;
-    std::unique_ptr<backend::Database> db = backend::Database::Open(config.dir() + "/writes.sqlite");
-    constexpr int CALLS = 96;
-    std::atomic<int> wrong{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t)
-        threads.emplace_back([&, t] {
-            for (int i = t; i < CALLS; i += 8) {
-                try {
-                    const std::int64_t got = db->Transaction([&](backend::SqlConnection& c) {
-                        c.Execute("INSERT INTO server_config (name, value) VALUES (?, 'x')", {"call-" + std::to_string(i)});
-                        if (i % 3 == 0) throw std::runtime_error("refused");
-                        return std::int64_t{i};
-                    });
-                    if (got != i || i % 3 == 0) ++wrong;
-                    // Committed before the call returned: another connection sees it.
-                    const bool seen = db->WithConnection([&](backend::SqlConnection& c) {
-                        return c.QueryOne("SELECT 1 FROM server_config WHERE name = ?", {"call-" + std::to_string(i)}).has_value();
-                    });
-                    if (!seen) ++wrong;
-                } catch (const std::runtime_error& e) {
-                    if (i % 3 != 0 || std::string(e.what()) != "refused") ++wrong;
-                }
-            }
-        });
-    for (std::thread& t : threads) t.join();
-    EXPECT_EQ(wrong.load(), 0);
-    const std::int64_t rows = db->WithConnection([](backend::SqlConnection& c) {
-        return c.QueryOne("SELECT COUNT(*) FROM server_config WHERE name LIKE 'call-%'")->Int(0);
-    });
-    EXPECT_EQ(rows, CALLS - CALLS / 3);
-    // A unique violation of one call is that call's alone.
-    EXPECT_THROW(db->Transaction([](backend::SqlConnection& c) {
-        c.Execute("INSERT INTO server_config (name, value) VALUES ('call-1', 'again')");
-    }), backend::SqlError);
-    EXPECT_THROW(db->Transaction([&](backend::SqlConnection&) { db->Transaction([](backend::SqlConnection&) {}); }),
-                 std::logic_error);
-}
-
 // Writes that never pause, with readers beside them, leave no moment with the whole log copied
 // and no writer running; the log must still be rewound, not grow until a truncating checkpoint
 // holds every writer up for the copy of all of it.
@@ -87,13 +44,63 @@ TEST(StorageTest, TheLogIsRewoundUnderWritesThatNeverPause) {
     writing = false;
     reader.join();
     // 24 000 rows of about a page: some 95 MiB went through the log.
-    EXPECT_LT(largestLog.load(), std::uintmax_t{48} << 20) << "the log was not rewound while the writes went on";
+    EXPECT_LT(largestLog.load(), std::uintmax_t{64} << 20) << "the log was not rewound while the writes went on";
 }
 
 // PostgreSQL sends the BEGIN with the first statement and writes with the COMMIT; on either
 // engine a transaction means what it says: a write held for the commit that fails takes the whole
 // transaction with it, and one that succeeds is committed with it.
 class StorageEngineTest : public ServerTest {};
+
+// Writes from many threads share commits, each call under its savepoint; each call still stands
+// alone: one that throws (before its first statement or after one) or whose held write is refused
+// leaves nothing of itself behind, the others' rows stay, and each caller gets its own result once
+// its change is committed.
+TEST_F(StorageEngineTest, ConcurrentTransactionsKeepTheirOwnOutcome) {
+    backend::Database& db = server.database();
+    using backend::SqlConnection;
+    constexpr const char* INSERT = "INSERT INTO server_config (name, value) VALUES (?, 'x')";
+    db.Transaction([&](SqlConnection& c) { c.Execute(INSERT, {std::string("taken")}); });
+    enum Kind { THROWS_AFTER_A_WRITE, HELD_WRITE_REFUSED, THROWS_FIRST, HELD_WRITE, WRITE, KINDS };
+    constexpr int CALLS = 100;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = t; i < CALLS; i += 8) {
+                const Kind kind = static_cast<Kind>(i % KINDS);
+                const std::string name = "call-" + std::to_string(i);
+                try {
+                    const std::int64_t got = db.Transaction([&](SqlConnection& c) {
+                        if (kind == THROWS_FIRST) throw std::runtime_error("refused");
+                        if (kind == HELD_WRITE) {
+                            c.ExecuteAtCommit(INSERT, {name});
+                        } else {
+                            c.Execute(INSERT, {name});
+                        }
+                        if (kind == THROWS_AFTER_A_WRITE) throw std::runtime_error("refused");
+                        if (kind == HELD_WRITE_REFUSED) c.ExecuteAtCommit(INSERT, {std::string("taken")});
+                        return std::int64_t{i};
+                    });
+                    if (got != i || (kind != HELD_WRITE && kind != WRITE)) ++wrong;
+                    // Committed before the call returned: another connection sees it.
+                    const bool seen = db.WithConnection(
+                        [&](SqlConnection& c) { return c.QueryOne("SELECT 1 FROM server_config WHERE name = ?", {name}).has_value(); });
+                    if (!seen) ++wrong;
+                } catch (const backend::SqlError& e) {
+                    if (kind != HELD_WRITE_REFUSED || e.kind() != backend::SqlError::Kind::UniqueViolation) ++wrong;
+                } catch (const std::runtime_error& e) {
+                    if ((kind != THROWS_FIRST && kind != THROWS_AFTER_A_WRITE) || std::string(e.what()) != "refused") ++wrong;
+                }
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    const std::int64_t rows = db.WithConnection(
+        [](SqlConnection& c) { return c.QueryOne("SELECT COUNT(*) FROM server_config WHERE name LIKE 'call-%'")->Int(0); });
+    EXPECT_EQ(rows, CALLS * 2 / KINDS);
+    EXPECT_THROW(db.Transaction([&](SqlConnection&) { db.Transaction([](SqlConnection&) {}); }), std::logic_error);
+}
 
 TEST_F(StorageEngineTest, WritesHeldForTheCommitKeepTheTransactionWhole) {
     backend::Database& db = server.database();

@@ -54,6 +54,14 @@ public:
         // commit waits for the file to be cut.
         ExecuteScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA wal_autocheckpoint=0; "
                       "PRAGMA journal_size_limit=268435456;");
+        // (Set after the pragmas: turning the automatic checkpoints off clears the hook.)
+        sqlite3_wal_hook(
+            db_,
+            [](void* self, sqlite3*, const char*, int frames) {
+                static_cast<SqliteConnection*>(self)->logFrames_ = frames;
+                return SQLITE_OK;
+            },
+            this);
     }
     ~SqliteConnection() override {
         for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
@@ -132,15 +140,22 @@ public:
         if (!sqlite3_get_autocommit(db_)) ExecuteScript("ROLLBACK");
         writing_ = {};
     }
+    // Statements of the connection's cache, parsed once.
+    void OpenSavepoint() override { Execute("SAVEPOINT call"); }
+    void ReleaseSavepoint() override { Execute("RELEASE call"); }
+    void RollbackToSavepoint() override { ExecuteScript("ROLLBACK TO call; RELEASE call"); }
     const char* ForUpdate() const override { return ""; }
-    void RewindLog(std::chrono::milliseconds patience) override {
+    bool RewindLog(std::chrono::milliseconds patience) override {
         // One budget for the whole call: it may meet a lock for each reader's mark in turn.
         busyDeadline_ = std::chrono::steady_clock::now() + patience;
         // A reader still on the old log makes it answer busy: not a fault, the log goes on.
         const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
         busyDeadline_.reset();
         if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY) Fail(rc);
+        if (rc == SQLITE_OK) logFrames_ = 0;
+        return rc == SQLITE_OK;
     }
+    std::int64_t LogFrames() const override { return logFrames_; }
 
 private:
     // A lock held in this process is held for a commit or a checkpoint's last frames, well under
@@ -179,6 +194,7 @@ private:
     sqlite3* db_ = nullptr;
     std::chrono::steady_clock::time_point busySince_;
     std::optional<std::chrono::steady_clock::time_point> busyDeadline_;  // while a rewind runs
+    std::int64_t logFrames_ = 0;  // in the log after this connection's last commit
     std::unordered_map<std::string, sqlite3_stmt*> cache_;
 };
 
