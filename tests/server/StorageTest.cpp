@@ -52,10 +52,10 @@ TEST(StorageTest, TheLogIsRewoundUnderWritesThatNeverPause) {
 // transaction with it, and one that succeeds is committed with it.
 class StorageEngineTest : public ServerTest {};
 
-// Writes from many threads share commits, each call under its savepoint; each call still stands
-// alone: one that throws (before its first statement or after one) or whose held write is refused
-// leaves nothing of itself behind, the others' rows stay, and each caller gets its own result once
-// its change is committed.
+// Writes from many threads (on SQLite sharing commits, each call under its savepoint): each call
+// stands alone. One that throws (before its first statement or after one) or whose held write is
+// refused leaves nothing of itself behind, the others' rows stay, and each caller gets its own
+// result once its change is committed.
 TEST_F(StorageEngineTest, ConcurrentTransactionsKeepTheirOwnOutcome) {
     backend::Database& db = server.database();
     using backend::SqlConnection;
@@ -99,7 +99,10 @@ TEST_F(StorageEngineTest, ConcurrentTransactionsKeepTheirOwnOutcome) {
     const std::int64_t rows = db.WithConnection(
         [](SqlConnection& c) { return c.QueryOne("SELECT COUNT(*) FROM server_config WHERE name LIKE 'call-%'")->Int(0); });
     EXPECT_EQ(rows, CALLS * 2 / KINDS);
-    EXPECT_THROW(db.Transaction([&](SqlConnection&) { db.Transaction([](SqlConnection&) {}); }), std::logic_error);
+    // On SQLite's one writer a transaction inside another would wait for itself.
+    if (db.engine() == backend::SqlEngine::Sqlite) {
+        EXPECT_THROW(db.Transaction([&](SqlConnection&) { db.Transaction([](SqlConnection&) {}); }), std::logic_error);
+    }
 }
 
 TEST_F(StorageEngineTest, WritesHeldForTheCommitKeepTheTransactionWhole) {

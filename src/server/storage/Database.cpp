@@ -250,19 +250,11 @@ bool IsPostgresUrl(const std::string& url) {
     return url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0;
 }
 
-namespace {
-// PostgreSQL's writers: each commits a group at a time on a connection of its own, and a group's
-// round trips and its commit's flush overlap with the others' (eight left the server waiting on
-// them at 64 clients, 32 cost more in switches between threads than they gained).
-constexpr int POSTGRES_WRITERS = 16;
-} // namespace
-
 Database::Database(SqlConnector connector) : connector_(std::move(connector)) {
     std::unique_ptr<SqlConnection> first = connector_();
     engine_ = first->engine();
     idle_.push_back(std::move(first));
-    const int writers = engine_ == SqlEngine::Sqlite ? 1 : POSTGRES_WRITERS;
-    for (int i = 0; i < writers; ++i) writers_.emplace_back([this] { Writes(); });
+    if (engine_ == SqlEngine::Sqlite) writer_ = std::thread([this] { Writes(); });
     try {
         Migrate(*this, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
     } catch (...) {
@@ -288,8 +280,7 @@ void Database::StopWriter() {
         writerStopping_ = true;
     }
     writeQueued_.notify_all();
-    for (std::thread& w : writers_) w.join();
-    writers_.clear();
+    if (writer_.joinable()) writer_.join();
 }
 
 namespace {
@@ -322,14 +313,13 @@ void Database::Write(WriteJob& job) {
     job.answered.wait(lock, [&] { return job.done; });
 }
 
-// A writer: takes every call queued (up to GROUP_LIMIT), runs each under a savepoint in one
+// The writer: takes every call queued (up to GROUP_LIMIT), runs each under a savepoint in one
 // transaction and commits once, then answers them all. A call that throws is rolled back to its
 // savepoint alone; a commit that fails fails every call of its group, none of which is then
-// acknowledged. SQLite's one writer keeps a connection of its own; PostgreSQL's take one from the
-// pool for each group, which keeps the pool's accounts of outages.
+// acknowledged.
 void Database::Writes() {
     onWriterThread = true;
-    std::unique_ptr<SqlConnection> own;
+    std::unique_ptr<SqlConnection> c;
     std::vector<WriteJob*> group;
     for (;;) {
         {
@@ -340,18 +330,8 @@ void Database::Writes() {
             group.assign(writeQueue_.begin(), writeQueue_.begin() + static_cast<std::ptrdiff_t>(n));
             writeQueue_.erase(writeQueue_.begin(), writeQueue_.begin() + static_cast<std::ptrdiff_t>(n));
         }
-        std::unique_ptr<SqlConnection> leased;
-        bool acquired = false;
-        SqlConnection* c = nullptr;
         try {
-            if (engine_ == SqlEngine::Sqlite) {
-                if (!own) own = connector_();
-                c = own.get();
-            } else {
-                leased = Acquire();
-                acquired = true;
-                c = leased.get();
-            }
+            if (!c) c = connector_();
             // Under a steady stream of commits the log never has every frame copied at a moment
             // when no writer runs, so it would only grow. Here, between two groups, the writer
             // copies what came in since the checkpointer's last pass and starts the log again. A
@@ -361,33 +341,26 @@ void Database::Writes() {
             if (rewindLog_.exchange(false) || c->LogFrames() > WAL_WRITER_REWIND_FRAMES) c->RewindLog(WAL_REWIND_PATIENCE);
             c->Begin();
             for (WriteJob* job : group) {
-                c->OpenSavepoint();
+                c->Execute("SAVEPOINT call");  // statements of the connection's cache, parsed once
                 try {
                     job->run(*c);
-                    c->ReleaseSavepoint();
+                    c->Execute("RELEASE call");
                 } catch (...) {
                     job->error = std::current_exception();
-                    c->RollbackToSavepoint();
+                    c->ExecuteScript("ROLLBACK TO call; RELEASE call");
                 }
             }
             c->Commit();
         } catch (...) {
             const std::exception_ptr failed = std::current_exception();
-            // A link found gone as the group's BEGIN went out: nothing of the group ran.
-            const bool nothingRan = c && c->Broken() && c->LostAtBegin();
-            for (WriteJob* job : group) {
+            for (WriteJob* job : group)
                 if (!job->error) job->error = failed;
-                job->nothingRan = nothingRan;
-            }
             try {
-                if (c && !c->Broken()) c->Rollback();
+                if (c) c->Rollback();
             } catch (...) {
-                // A connection that cannot roll back is not used again.
-                if (c == own.get()) own.reset();
-                leased.reset();
+                c.reset();  // a connection that cannot roll back is not used again
             }
         }
-        if (acquired) Release(std::move(leased));
         std::lock_guard lock(writeMutex_);
         for (WriteJob* job : group) {
             job->done = true;

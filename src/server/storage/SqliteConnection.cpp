@@ -140,12 +140,8 @@ public:
         if (!sqlite3_get_autocommit(db_)) ExecuteScript("ROLLBACK");
         writing_ = {};
     }
-    // Statements of the connection's cache, parsed once.
-    void OpenSavepoint() override { Execute("SAVEPOINT call"); }
-    void ReleaseSavepoint() override { Execute("RELEASE call"); }
-    void RollbackToSavepoint() override { ExecuteScript("ROLLBACK TO call; RELEASE call"); }
     const char* ForUpdate() const override { return ""; }
-    bool RewindLog(std::chrono::milliseconds patience) override {
+    void RewindLog(std::chrono::milliseconds patience) override {
         // One budget for the whole call: it may meet a lock for each reader's mark in turn.
         busyDeadline_ = std::chrono::steady_clock::now() + patience;
         // A reader still on the old log makes it answer busy: not a fault, the log goes on.
@@ -153,7 +149,6 @@ public:
         busyDeadline_.reset();
         if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY) Fail(rc);
         if (rc == SQLITE_OK) logFrames_ = 0;
-        return rc == SQLITE_OK;
     }
     std::int64_t LogFrames() const override { return logFrames_; }
 
