@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
@@ -52,8 +53,8 @@ TEST(StorageTest, TheLogIsRewoundUnderWritesThatNeverPause) {
 // transaction with it, and one that succeeds is committed with it.
 class StorageEngineTest : public ServerTest {};
 
-// Writes from many threads (on SQLite sharing commits, each call under its savepoint): each call
-// stands alone. One that throws (before its first statement or after one) or whose held write is
+// Writes from many threads (sharing commits on SQLite, and on PostgreSQL once many are in flight,
+// each call under its savepoint): each call stands alone. One that throws (before its first statement or after one) or whose held write is
 // refused leaves nothing of itself behind, the others' rows stay, and each caller gets its own
 // result once its change is committed.
 TEST_F(StorageEngineTest, ConcurrentTransactionsKeepTheirOwnOutcome) {
@@ -62,16 +63,20 @@ TEST_F(StorageEngineTest, ConcurrentTransactionsKeepTheirOwnOutcome) {
     constexpr const char* INSERT = "INSERT INTO server_config (name, value) VALUES (?, 'x')";
     db.Transaction([&](SqlConnection& c) { c.Execute(INSERT, {std::string("taken")}); });
     enum Kind { THROWS_AFTER_A_WRITE, HELD_WRITE_REFUSED, THROWS_FIRST, HELD_WRITE, WRITE, KINDS };
-    constexpr int CALLS = 100;
+    // More threads than PostgreSQL runs calls on their own threads and has writers, each call a
+    // millisecond long: the calls queue and share commits on either engine.
+    constexpr int THREADS = 64;
+    constexpr int CALLS = 320;
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t)
+    for (int t = 0; t < THREADS; ++t)
         threads.emplace_back([&, t] {
-            for (int i = t; i < CALLS; i += 8) {
+            for (int i = t; i < CALLS; i += THREADS) {
                 const Kind kind = static_cast<Kind>(i % KINDS);
                 const std::string name = "call-" + std::to_string(i);
                 try {
                     const std::int64_t got = db.Transaction([&](SqlConnection& c) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
                         if (kind == THROWS_FIRST) throw std::runtime_error("refused");
                         if (kind == HELD_WRITE) {
                             c.ExecuteAtCommit(INSERT, {name});

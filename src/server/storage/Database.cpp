@@ -250,11 +250,23 @@ bool IsPostgresUrl(const std::string& url) {
     return url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0;
 }
 
+namespace {
+// On PostgreSQL a call runs on its own thread while fewer than POSTGRES_ALONE others do: handing
+// it to a writer costs two switches between threads (some 30 µs of the server's CPU a call on this
+// machine) for a commit that it would share with few. Beyond that, calls queue for the writers,
+// which share one commit among the calls of a group and so spare the database a quarter of its
+// CPU per call when it is the bound. Each writer works a group at a time on a connection of its
+// own, and the groups' round trips and flushes overlap.
+constexpr int POSTGRES_ALONE = 8;
+constexpr int POSTGRES_WRITERS = 16;
+} // namespace
+
 Database::Database(SqlConnector connector) : connector_(std::move(connector)) {
     std::unique_ptr<SqlConnection> first = connector_();
     engine_ = first->engine();
     idle_.push_back(std::move(first));
-    if (engine_ == SqlEngine::Sqlite) writer_ = std::thread([this] { Writes(); });
+    const int writers = engine_ == SqlEngine::Sqlite ? 1 : POSTGRES_WRITERS;
+    for (int i = 0; i < writers; ++i) writers_.emplace_back([this] { Writes(); });
     try {
         Migrate(*this, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
     } catch (...) {
@@ -280,7 +292,8 @@ void Database::StopWriter() {
         writerStopping_ = true;
     }
     writeQueued_.notify_all();
-    if (writer_.joinable()) writer_.join();
+    for (std::thread& w : writers_) w.join();
+    writers_.clear();
 }
 
 namespace {
@@ -307,19 +320,52 @@ constexpr std::size_t GROUP_LIMIT = 32;
 
 void Database::Write(WriteJob& job) {
     if (onWriterThread) throw std::logic_error("a transaction was started inside another one");
+    if (engine_ == SqlEngine::Postgres) {
+        const bool alone = running_.fetch_add(1) < POSTGRES_ALONE;
+        if (alone) RunAlone(job);
+        running_.fetch_sub(1);
+        if (alone) return;
+    }
     std::unique_lock lock(writeMutex_);
     writeQueue_.push_back(&job);
     writeQueued_.notify_one();
     job.answered.wait(lock, [&] { return job.done; });
 }
 
-// The writer: takes every call queued (up to GROUP_LIMIT), runs each under a savepoint in one
+// A call on its caller's thread and a connection of the pool, in a transaction of its own.
+void Database::RunAlone(WriteJob& job) {
+    std::unique_ptr<SqlConnection> c;
+    try {
+        c = Acquire();
+    } catch (...) {
+        job.error = std::current_exception();
+        return;
+    }
+    try {
+        c->Begin();
+        job.run(*c);
+        c->Commit();
+    } catch (...) {
+        job.error = std::current_exception();
+        // A link found gone as the BEGIN went out: nothing of the call ran.
+        job.nothingRan = c->Broken() && c->LostAtBegin();
+        try {
+            if (!c->Broken()) c->Rollback();
+        } catch (...) {
+            c.reset();  // a connection that cannot roll back is not used again
+        }
+    }
+    Release(std::move(c));
+}
+
+// A writer: takes every call queued (up to GROUP_LIMIT), runs each under a savepoint in one
 // transaction and commits once, then answers them all. A call that throws is rolled back to its
 // savepoint alone; a commit that fails fails every call of its group, none of which is then
-// acknowledged.
+// acknowledged. SQLite's one writer keeps a connection of its own; PostgreSQL's take one from the
+// pool for each group, which keeps the pool's accounts of outages.
 void Database::Writes() {
     onWriterThread = true;
-    std::unique_ptr<SqlConnection> c;
+    std::unique_ptr<SqlConnection> own;
     std::vector<WriteJob*> group;
     for (;;) {
         {
@@ -330,8 +376,18 @@ void Database::Writes() {
             group.assign(writeQueue_.begin(), writeQueue_.begin() + static_cast<std::ptrdiff_t>(n));
             writeQueue_.erase(writeQueue_.begin(), writeQueue_.begin() + static_cast<std::ptrdiff_t>(n));
         }
+        std::unique_ptr<SqlConnection> leased;
+        bool acquired = false;
+        SqlConnection* c = nullptr;
         try {
-            if (!c) c = connector_();
+            if (engine_ == SqlEngine::Sqlite) {
+                if (!own) own = connector_();
+                c = own.get();
+            } else {
+                leased = Acquire();
+                acquired = true;
+                c = leased.get();
+            }
             // Under a steady stream of commits the log never has every frame copied at a moment
             // when no writer runs, so it would only grow. Here, between two groups, the writer
             // copies what came in since the checkpointer's last pass and starts the log again. A
@@ -341,26 +397,33 @@ void Database::Writes() {
             if (rewindLog_.exchange(false) || c->LogFrames() > WAL_WRITER_REWIND_FRAMES) c->RewindLog(WAL_REWIND_PATIENCE);
             c->Begin();
             for (WriteJob* job : group) {
-                c->Execute("SAVEPOINT call");  // statements of the connection's cache, parsed once
+                c->OpenSavepoint();
                 try {
                     job->run(*c);
-                    c->Execute("RELEASE call");
+                    c->ReleaseSavepoint();
                 } catch (...) {
                     job->error = std::current_exception();
-                    c->ExecuteScript("ROLLBACK TO call; RELEASE call");
+                    c->RollbackToSavepoint();
                 }
             }
             c->Commit();
         } catch (...) {
             const std::exception_ptr failed = std::current_exception();
-            for (WriteJob* job : group)
+            // A link found gone as the group's BEGIN went out: nothing of the group ran.
+            const bool nothingRan = c && c->Broken() && c->LostAtBegin();
+            for (WriteJob* job : group) {
                 if (!job->error) job->error = failed;
+                job->nothingRan = nothingRan;
+            }
             try {
-                if (c) c->Rollback();
+                if (c && !c->Broken()) c->Rollback();
             } catch (...) {
-                c.reset();  // a connection that cannot roll back is not used again
+                // A connection that cannot roll back is not used again.
+                if (c == own.get()) own.reset();
+                leased.reset();
             }
         }
+        if (acquired) Release(std::move(leased));
         std::lock_guard lock(writeMutex_);
         for (WriteJob* job : group) {
             job->done = true;

@@ -49,8 +49,7 @@ public:
         ExecuteScript("SET client_min_messages TO warning");
         // Prepared while the link is fresh: a BEGIN that went out on a link found dead later
         // counts as one that never ran (LostAtBegin), which a prepare before it would not.
-        Prepared("BEGIN", 0);
-        Prepared("COMMIT", 0);
+        for (const char* control : {"BEGIN", "COMMIT", "SAVEPOINT call", "RELEASE call"}) Prepared(control, 0);
     }
     ~PostgresConnection() override { PQfinish(conn_); }
 
@@ -59,50 +58,56 @@ public:
     SqlRows Query(const std::string& sql, const SqlParams& params) override {
         const Texts texts(params);
         const std::string& name = Prepared(sql, static_cast<int>(params.size()));
-        std::vector<Step> steps;
-        if (beginPending_) steps.push_back(BeginStep());
+        std::vector<Step> steps = TakePending();
         steps.push_back(Step{&name, &texts});
-        beginPending_ = false;
         std::vector<PGresult*> results = RoundTrip(steps);
         SqlRows rows = Rows(results.back());
         for (PGresult* r : results) PQclear(r);
         return rows;
     }
 
-    // Held back and sent with the COMMIT, in one round trip; its error comes from Commit().
+    // Held back and sent with the RELEASE or the COMMIT, in one round trip; its error comes from
+    // there.
     void ExecuteAtCommit(const std::string& sql, const SqlParams& params) override {
-        atCommit_.push_back({Prepared(sql, static_cast<int>(params.size())), Texts(params)});
+        held_.push_back({Prepared(sql, static_cast<int>(params.size())), Texts(params)});
     }
 
     void ExecuteScript(const std::string& sql) override {
-        if (beginPending_) {
-            beginPending_ = false;
-            Simple("BEGIN");
-        }
+        if (!pending_.empty())
+            for (PGresult* r : RoundTrip(TakePending())) PQclear(r);
         Simple(sql);
     }
 
-    // BEGIN goes out with the transaction's first statement, COMMIT with the writes held for it:
-    // a transaction costs no round trip of its own.
+    // BEGIN and a call's SAVEPOINT go out with the first statement after them, RELEASE and COMMIT
+    // with the writes held for them: neither a transaction nor a call costs a round trip of its own.
     void Begin() override {
-        beginPending_ = true;
+        pending_.assign(1, Step{&Prepared("BEGIN", 0), &NO_TEXTS, true});
         lostAtBegin_ = false;
-        atCommit_.clear();
+        held_.clear();
     }
-    void Commit() override {
-        if (beginPending_ && atCommit_.empty()) {
-            beginPending_ = false;  // nothing was sent: there is nothing to commit
+    void OpenSavepoint() override { pending_.push_back(Step{&Prepared("SAVEPOINT call", 0), &NO_TEXTS}); }
+    void ReleaseSavepoint() override {
+        if (SavepointPending() && held_.empty()) {
+            pending_.pop_back();  // nothing ran under it
             return;
         }
-        std::vector<Step> steps;
-        if (beginPending_) steps.push_back(BeginStep());
-        for (const Held& h : atCommit_) steps.push_back(Step{&h.name, &h.texts});
-        steps.push_back(Step{&Prepared("COMMIT", 0), &NO_TEXTS});
-        beginPending_ = false;
-        std::vector<Held> held;
-        held.swap(atCommit_);
+        SendHeldWith("RELEASE call");
+    }
+    void RollbackToSavepoint() override {
+        held_.clear();
+        if (SavepointPending()) {
+            pending_.pop_back();
+            return;
+        }
+        Simple("ROLLBACK TO call; RELEASE call");
+    }
+    void Commit() override {
+        if (BeginPending() && held_.empty()) {
+            pending_.clear();  // nothing was sent: there is nothing to commit
+            return;
+        }
         try {
-            for (PGresult* r : RoundTrip(steps)) PQclear(r);
+            SendHeldWith("COMMIT");
         } catch (...) {
             // The COMMIT went out with the BEGIN: a lost link leaves its outcome unknown, so the
             // call must not run again as if nothing had reached the database.
@@ -111,12 +116,10 @@ public:
         }
     }
     void Rollback() override {
-        atCommit_.clear();
-        if (beginPending_) {
-            beginPending_ = false;
-            return;
-        }
-        Simple("ROLLBACK");
+        held_.clear();
+        const bool sent = !BeginPending();
+        pending_.clear();
+        if (sent) Simple("ROLLBACK");
     }
     const char* ForUpdate() const override { return " FOR UPDATE"; }
     bool Broken() const override { return unusable_ || PQstatus(conn_) != CONNECTION_OK; }
@@ -177,7 +180,22 @@ private:
         bool begin = false;
     };
     inline static const Texts NO_TEXTS{SqlParams{}};
-    Step BeginStep() { return Step{&Prepared("BEGIN", 0), &NO_TEXTS, true}; }
+    bool BeginPending() const { return !pending_.empty() && pending_.front().begin; }
+    bool SavepointPending() const { return !pending_.empty() && !pending_.back().begin; }
+    std::vector<Step> TakePending() {
+        std::vector<Step> steps;
+        steps.swap(pending_);
+        return steps;
+    }
+    // What is pending, the held writes and then `last`, in one round trip.
+    void SendHeldWith(const std::string& last) {
+        std::vector<Step> steps = TakePending();
+        std::vector<Held> held;
+        held.swap(held_);
+        for (const Held& h : held) steps.push_back(Step{&h.name, &h.texts});
+        steps.push_back(Step{&Prepared(last, 0), &NO_TEXTS});
+        for (PGresult* r : RoundTrip(steps)) PQclear(r);
+    }
 
     // Sends every step and then reads every result (libpq's pipeline mode): one round trip for
     // all of them. The results come back in order; the first failure is thrown, after which the
@@ -277,10 +295,10 @@ private:
 
     PGconn* conn_;
     std::unordered_map<std::string, std::string> prepared_;  // statement text -> prepared name
-    bool beginPending_ = false;  // Begin() was called and BEGIN not yet sent
     bool lostAtBegin_ = false;   // the link was gone when the transaction's BEGIN went out
     bool unusable_ = false;      // left inside a pipeline that could not be ended
-    std::vector<Held> atCommit_;
+    std::vector<Step> pending_;  // BEGIN and SAVEPOINT not yet sent, in order
+    std::vector<Held> held_;     // writes held for the next RELEASE or COMMIT
 };
 
 } // namespace

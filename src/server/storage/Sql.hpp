@@ -76,8 +76,14 @@ public:
     // True when the link was found gone as the transaction's BEGIN went out (PostgreSQL sends it
     // with the first statement): nothing of the transaction ran.
     virtual bool LostAtBegin() const { return false; }
-    // A write whose result nothing needs: PostgreSQL sends it with the COMMIT, in one round trip,
-    // so its error (a unique key taken, say) comes from Commit(). Elsewhere it runs at once.
+    // Each call of a group commit runs under its own savepoint, opened here and then released, or
+    // rolled back to when the call failed.
+    virtual void OpenSavepoint() = 0;
+    virtual void ReleaseSavepoint() = 0;
+    virtual void RollbackToSavepoint() = 0;
+    // A write whose result nothing needs: PostgreSQL sends it with the savepoint's RELEASE or the
+    // COMMIT, whichever comes first, in one round trip, so its error (a unique key taken, say)
+    // comes from there. Elsewhere it runs at once.
     virtual void ExecuteAtCommit(const std::string& sql, const SqlParams& params) { Execute(sql, params); }
     // SQLite: copies what is left of the write-ahead log into the database file and starts the
     // log again from its beginning, waiting at most `patience` in all for readers still on the old
@@ -116,9 +122,10 @@ public:
 
     // Runs `work` in one write transaction, committing when it returns and rolling back when it
     // throws, and returns once its change is committed. A transaction that the engine aborted for
-    // a concurrent one is run again. On SQLite every write runs on the database's one writer
-    // thread, which commits what has queued up in one go, each call under its own savepoint so
-    // that a call that throws changes nothing. `work` must not start another transaction.
+    // a concurrent one is run again. Writes run on the database's writer threads (one on SQLite,
+    // several on PostgreSQL once many calls are in flight), each of which commits what has queued
+    // up in one go, each call under its own savepoint so that a call that throws changes nothing.
+    // `work` must not start another transaction.
     template <class F> auto Transaction(F&& work) -> decltype(work(std::declval<SqlConnection&>()));
     // Runs `work` on a pooled connection without a transaction (single statements).
     template <class F> auto WithConnection(F&& work) -> decltype(work(std::declval<SqlConnection&>()));
@@ -136,15 +143,18 @@ public:
     PoolUse poolUse();
 
 private:
-    // One call queued for the writer thread; its caller waits for `done`.
+    // One call queued for the writer threads; its caller waits for `done`.
     struct WriteJob {
         std::function<void(SqlConnection&)> run;
         std::exception_ptr error;
+        bool nothingRan = false;  // it failed before any of it reached the database
         bool done = false;
         std::condition_variable answered;  // each caller is woken alone, not every waiting one
     };
-    // Queues the job and waits until its group is committed (or failed).
+    // Runs the job and returns once it is committed (or failed): on PostgreSQL on this thread
+    // while few calls run so, else queued for the writers, in a group.
     void Write(WriteJob& job);
+    void RunAlone(WriteJob& job);
     void Writes();
     void StopWriter();
 
@@ -187,7 +197,8 @@ private:
     std::vector<WriteJob*> writeQueue_;
     bool writerStopping_ = false;
     std::atomic<bool> rewindLog_{false};  // the checkpointer asks the writer to rewind the log
-    std::thread writer_;
+    std::vector<std::thread> writers_;
+    std::atomic<int> running_{0};  // PostgreSQL's calls in flight on their own threads, or about to be
 };
 
 template <class F> auto Database::WithConnection(F&& work) -> decltype(work(std::declval<SqlConnection&>())) {
@@ -197,75 +208,32 @@ template <class F> auto Database::WithConnection(F&& work) -> decltype(work(std:
 
 template <class F> auto Database::Transaction(F&& work) -> decltype(work(std::declval<SqlConnection&>())) {
     using Result = decltype(work(std::declval<SqlConnection&>()));
-    if (engine_ == SqlEngine::Sqlite) {
-        for (int attempt = 1;; ++attempt) {
-            std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> result{};
-            WriteJob job;
-            job.run = [&](SqlConnection& c) {
-                if constexpr (std::is_void_v<Result>) {
-                    work(c);
-                } else {
-                    result.emplace(work(c));
-                }
-            };
-            Write(job);
-            if (job.error) {
-                try {
-                    std::rethrow_exception(job.error);
-                } catch (const SqlError& e) {
-                    if (e.kind() == SqlError::Kind::Conflict && attempt < 20) continue;
-                    throw;
-                }
-            }
+    for (int attempt = 1;; ++attempt) {
+        std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> result{};
+        WriteJob job;
+        job.run = [&](SqlConnection& c) {
             if constexpr (std::is_void_v<Result>) {
-                return;
+                work(c);
             } else {
-                return std::move(*result);
+                result.emplace(work(c));
+            }
+        };
+        Write(job);
+        if (job.error) {
+            try {
+                std::rethrow_exception(job.error);
+            } catch (const SqlError& e) {
+                if (e.kind() == SqlError::Kind::Conflict && attempt < 20) continue;
+                // A pooled connection that died while idle (the database restarted) fails at
+                // BEGIN, before anything ran: the call runs again on a fresh one.
+                if (e.kind() == SqlError::Kind::Unavailable && job.nothingRan && attempt == 1) continue;
+                throw;
             }
         }
-    }
-    for (int attempt = 1;; ++attempt) {
-        Lease lease(*this, Acquire());
-        SqlConnection& c = *lease;
-        bool begun = false;
-        try {
-            c.Begin();
-            begun = true;
-            if constexpr (std::is_void_v<decltype(work(c))>) {
-                work(c);
-                c.Commit();
-                return;
-            } else {
-                auto result = work(c);
-                c.Commit();
-                return result;
-            }
-        } catch (const SqlError& e) {
-            // A connection that lost its link is dropped by the lease; rolling back on it is moot.
-            // (Read before the rollback, which may discard the connection.)
-            const bool broken = c.Broken();
-            const bool nothingRan = !begun || c.LostAtBegin();
-            if (!broken) {
-                try {
-                    c.Rollback();
-                } catch (...) {
-                    lease.Discard();
-                }
-            }
-            if (e.kind() == SqlError::Kind::Conflict && attempt < 20) continue;
-            // A pooled connection that died while idle (the database restarted) fails at BEGIN,
-            // before anything ran: the call runs again on a fresh one.
-            if (nothingRan && broken && attempt == 1) continue;
-            throw;
-        } catch (...) {
-            if (!c.Broken()) {
-                try {
-                    c.Rollback();
-                } catch (...) {
-                    lease.Discard();
-                }
-            }
-            throw;
+        if constexpr (std::is_void_v<Result>) {
+            return;
+        } else {
+            return std::move(*result);
         }
     }
 }

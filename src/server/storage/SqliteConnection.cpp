@@ -140,6 +140,10 @@ public:
         if (!sqlite3_get_autocommit(db_)) ExecuteScript("ROLLBACK");
         writing_ = {};
     }
+    // Statements of the connection's cache, parsed once.
+    void OpenSavepoint() override { Execute("SAVEPOINT call"); }
+    void ReleaseSavepoint() override { Execute("RELEASE call"); }
+    void RollbackToSavepoint() override { ExecuteScript("ROLLBACK TO call; RELEASE call"); }
     const char* ForUpdate() const override { return ""; }
     void RewindLog(std::chrono::milliseconds patience) override {
         // One budget for the whole call: it may meet a lock for each reader's mark in turn.
