@@ -143,7 +143,7 @@ public:
     PoolUse poolUse();
 
 private:
-    // One call queued for the writer threads; its caller waits for `done`.
+    // One call for a writer thread (or run on its own); its caller waits for `done`.
     struct WriteJob {
         std::function<void(SqlConnection&)> run;
         std::exception_ptr error;
