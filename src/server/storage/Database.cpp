@@ -252,8 +252,8 @@ bool IsPostgresUrl(const std::string& url) {
 
 namespace {
 // On PostgreSQL a call runs on its own thread while fewer than POSTGRES_ALONE others do: handing
-// it to a writer costs two switches between threads (some 30 µs of the server's CPU a call on this
-// machine) for a commit that it would share with few. Beyond that, calls queue for the writers,
+// it to a writer costs two switches between threads (tens of µs of the server's CPU a call) for a
+// commit that it would share with few. Beyond that, calls queue for the writers,
 // which share one commit among the calls of a group and so spare the database a quarter of its
 // CPU per call when it is the bound. Each writer works a group at a time on a connection of its
 // own, and the groups' round trips and flushes overlap.

@@ -172,8 +172,8 @@ private:
         std::string name;
         Texts texts;
     };
-    // One prepared statement of a round trip. BEGIN and COMMIT are prepared too: a round trip
-    // then parses nothing.
+    // One prepared statement of a round trip. BEGIN, COMMIT, SAVEPOINT and RELEASE are prepared
+    // too: a round trip then parses nothing.
     struct Step {
         const std::string* name = nullptr;
         const Texts* texts = nullptr;
