@@ -50,15 +50,15 @@ std::optional<GameStore::Submission> GameStore::FindSubmission(SqlConnection& c,
 
 std::optional<GameStore::SubmissionReads> GameStore::ReadForSubmission(SqlConnection& c, std::int64_t accountId,
                                                                        const std::string& gameId, const std::string& syncGuid) {
-    // A lock of the whole join would reach the rows of the outer joins, which PostgreSQL refuses:
-    // only the two rows the submission changes are locked.
-    const std::string lock = *c.ForUpdate() ? std::string(c.ForUpdate()) + " OF a, g" : "";
     static const std::string READ = "SELECT " + AccountStore::Columns("a") +
                                     ", g.energy, g.recharge_ms, g.points_height, s.account_id, s.reply, gs.version, gs.body"
                                     " FROM accounts a JOIN game_data g ON g.account_id = a.id AND g.game_id = ?"
                                     " LEFT JOIN submissions s ON s.sync_guid = ?"
                                     " LEFT JOIN game_settings gs ON gs.game_id = g.game_id WHERE a.id = ?";
-    std::optional<SqlRow> row = c.QueryOne(READ + lock, {gameId, syncGuid, accountId});
+    // A lock of the whole join would reach the rows of the outer joins, which PostgreSQL refuses:
+    // only the two rows the submission changes are locked. Both texts are made once, not per award.
+    static const std::string LOCKED = READ + " FOR UPDATE OF a, g";
+    std::optional<SqlRow> row = c.QueryOne(*c.ForUpdate() ? LOCKED : READ, {gameId, syncGuid, accountId});
     if (!row) return std::nullopt;
     constexpr std::size_t G = AccountStore::COLUMN_COUNT;
     SubmissionReads out;
